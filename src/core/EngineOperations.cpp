@@ -1,0 +1,61 @@
+#include "core/EngineOperations.h"
+
+#include "db/DataSet.h"
+#include "db/sqlite/DBISAMComponents.h"
+#include "engines/DbDBISAM.h"
+#include "rtl/Exceptions.h"
+
+int TEngineOperations::TableRecordCount(const QString& tableName)
+{
+    if (!CurrentEngine)
+        return 0;
+    const QString& name = CurrentEngine->Name;
+    if (name == QLatin1String("DBISAM") || name == QLatin1String("BDE") || name == QLatin1String("ADS"))
+        return CurrentEngine->TableRecordCount(tableName);
+    return 0;
+}
+
+bool TEngineOperations::TableExists(const QString& tableName)
+{
+    if (!CurrentEngine)
+        return false;
+    TDataSet* lookup = CurrentEngine->LookupDataSet();
+    try {
+        lookup->SetSQLText(QStringLiteral("select * from %1").arg(tableName));
+        lookup->Open();
+        lookup->Close();
+        // Release the statement at once so that the table can be dropped right after the check.
+        lookup->UnPrepare();
+        return true;
+    } catch (const Exception&) {
+        lookup->UnPrepare();
+        return false;
+    }
+}
+
+void TEngineOperations::StartBenchTransaction()
+{
+    const QString& name = CurrentEngine->Name;
+    if (name == QLatin1String("DBISAM"))
+        static_cast<TDBISAM*>(CurrentEngine)->Database->StartTransaction();
+}
+
+void TEngineOperations::CommitBenchTransaction()
+{
+    const QString& name = CurrentEngine->Name;
+    if (name == QLatin1String("DBISAM"))
+        static_cast<TDBISAM*>(CurrentEngine)->Database->Commit();
+}
+
+void TEngineOperations::RollbackBenchTransaction()
+{
+    const QString& name = CurrentEngine->Name;
+    if (name == QLatin1String("DBISAM"))
+        static_cast<TDBISAM*>(CurrentEngine)->Database->Rollback();
+}
+
+void TEngineOperations::ApplyRequestLive(bool checked)
+{
+    if (CurrentEngine)
+        CurrentEngine->MainDataSet()->RequestLive = checked;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The window's engine operations that dispatch on the current back-end's Name: table checks, the bench
+// transaction bracket and the RequestLive setting.
+#include <QString>
+
+class TEngineBackEnd;
+
+class TEngineOperations {
+public:
+    TEngineBackEnd* CurrentEngine = nullptr; // owned by the window
+
+    // The record count of the table on the current engine; 0 when the engine name matches none.
+    int TableRecordCount(const QString& tableName);
+    // True when "select * from <table>" opens on the lookup query; any error means false.
+    bool TableExists(const QString& tableName);
+
+    void StartBenchTransaction();
+    void CommitBenchTransaction();
+    void RollbackBenchTransaction();
+
+    // The main query's RequestLive := the checked state of the RequestLive command.
+    void ApplyRequestLive(bool checked);
+};

@@ -1,0 +1,483 @@
+#include "db/DataSet.h"
+
+#include "db/DataSource.h"
+#include "db/Database.h"
+#include "db/DatabaseError.h"
+
+namespace {
+
+// Collects the values a statement returns for one row (the key of an inserted record).
+class ValueSink final : public db::RowSink {
+public:
+    std::vector<QVariant> values;
+    void beginRow() override { values.clear(); }
+    void putNull() override { values.emplace_back(); }
+    void putInt(int64_t v) override { values.emplace_back(qlonglong(v)); }
+    void putFloat(double v) override { values.emplace_back(v); }
+    void putText(const char* s, size_t n) override { values.emplace_back(QString::fromUtf8(s, qsizetype(n))); }
+    void putBlob(const char* s, size_t n) override { values.emplace_back(QByteArray(s, qsizetype(n))); }
+    void putDateTime(int64_t jd, int ms) override
+    {
+        values.emplace_back(QDateTime(QDate::fromJulianDay(jd), QTime::fromMSecsSinceStartOfDay(ms)));
+    }
+    void endRow() override {}
+};
+
+QString columnName(const db::Column& c) { return c.baseColumn.isEmpty() ? c.name : c.baseColumn; }
+
+} // namespace
+
+TDataSet::TDataSet(TComponent* owner) : TComponent(owner) {}
+
+TDataSet::~TDataSet()
+{
+    for (TDataSource* s : sources_)
+        s->dataSet_ = nullptr;
+    insertStatements_.clear();
+    statement_.reset();
+    if (boundTo_)
+        boundTo_->detach(this);
+}
+
+void TDataSet::SetSQLText(const QString& text)
+{
+    Close();
+    UnPrepare();
+    sql_.SetText(text);
+    parsed_ = db::parseSql(sql_.Text());
+    Params.Reset(parsed_.names);
+}
+
+// ---- statements ----
+
+void TDataSet::ensureStatement()
+{
+    BeforeStatement();
+    TCustomDatabase& database = Database();
+    db::Connection& conn = database.Connection();
+    if (statement_ && boundTo_ == &database)
+        return;
+    statement_.reset();
+    if (boundTo_ != &database) {
+        if (boundTo_)
+            boundTo_->detach(this);
+        boundTo_ = &database;
+        database.attach(this);
+    }
+    statement_ = conn.prepare(parsed_);
+    liveResolved_ = false;
+}
+
+void TDataSet::releaseStatement()
+{
+    fieldsFor_ = nullptr;
+    insertStatements_.clear();
+    statement_.reset();
+    prepared_ = false;
+    liveResolved_ = false;
+}
+
+void TDataSet::bindParams(db::Statement& st)
+{
+    for (int i = 0; i < Params.Count(); ++i)
+        st.bind(i, Params.Items(i).Value);
+}
+
+void TDataSet::Prepare()
+{
+    if (prepared_ && statement_)
+        return;
+    ensureStatement();
+    prepared_ = true;
+}
+
+void TDataSet::UnPrepare()
+{
+    Close();
+    releaseStatement();
+}
+
+void TDataSet::ExecSQL()
+{
+    if (sql_.Count() == 0 || sql_.Text().trimmed().isEmpty()) { // nothing to run
+        rowsAffected_ = 0;
+        return;
+    }
+    ensureStatement();
+    db::Statement& st = *statement_;
+    try {
+        bindParams(st);
+        st.execute();
+        rowsAffected_ = st.rowsAffected();
+        st.reset();
+    } catch (...) {
+        st.reset();
+        if (!prepared_)
+            releaseStatement();
+        throw;
+    }
+    if (!prepared_)
+        releaseStatement();
+}
+
+// ---- open and close ----
+
+void TDataSet::Open()
+{
+    if (Active())
+        return;
+    ensureStatement();
+    db::Statement& st = *statement_;
+    try {
+        bindParams(st);
+        st.execute();
+        if (fieldsFor_ != &st) {
+            columns_ = st.columns();
+            buildFields();
+            fieldsFor_ = &st;
+        }
+        rows_.clear();
+        rows_.setColumnCount(int(columns_.size()));
+        while (st.fetch(rows_)) {
+        }
+        rowsAffected_ = st.rowsAffected();
+        st.reset();
+        if (RequestLive && !liveResolved_)
+            resolveLive(Database().Connection());
+    } catch (...) {
+        st.reset();
+        rows_.clear();
+        if (!prepared_)
+            releaseStatement();
+        throw;
+    }
+    state_ = dsBrowse;
+    setCursor(0);
+    notify(int(TDataEvent::ActiveChanged));
+    if (AfterOpen)
+        AfterOpen(this);
+}
+
+void TDataSet::Close()
+{
+    if (!Active())
+        return;
+    state_ = dsInactive;
+    rows_.clear();
+    editValues_.clear();
+    cursor_ = 0;
+    eof_ = bof_ = true;
+    if (!prepared_)
+        releaseStatement();
+    notify(int(TDataEvent::ActiveChanged));
+    if (AfterClose)
+        AfterClose(this);
+}
+
+void TDataSet::buildFields()
+{
+    fields_.clear();
+    for (int i = 0; i < int(columns_.size()); ++i)
+        fields_.push_back(std::make_unique<TField>(this, i, columns_[size_t(i)]));
+}
+
+TField* TDataSet::FindField(const QString& name)
+{
+    for (auto& f : fields_)
+        if (f->FieldName.compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+TField* TDataSet::FieldByName(const QString& name)
+{
+    if (TField* f = FindField(name))
+        return f;
+    throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name, name));
+}
+
+// ---- navigation ----
+
+void TDataSet::setCursor(int row)
+{
+    const int n = rows_.rowCount();
+    cursor_ = std::max(0, std::min(row, n - 1));
+    eof_ = n == 0;
+    bof_ = true;
+}
+
+void TDataSet::SetRecNo(int index)
+{
+    if (state_ == dsEdit || state_ == dsInsert)
+        Post();
+    setCursor(index);
+    eof_ = rows_.rowCount() == 0;
+    bof_ = cursor_ == 0;
+    notify(int(TDataEvent::Scrolled));
+}
+
+void TDataSet::First() { SetRecNo(0); }
+void TDataSet::Last()
+{
+    SetRecNo(rows_.rowCount() - 1);
+    eof_ = true;
+}
+
+void TDataSet::Next()
+{
+    if (cursor_ + 1 < rows_.rowCount()) {
+        ++cursor_;
+        bof_ = false;
+    } else {
+        eof_ = true;
+    }
+    if (disableCount_ == 0 && !sources_.empty())
+        notify(int(TDataEvent::Scrolled));
+}
+
+void TDataSet::Prior()
+{
+    if (cursor_ > 0) {
+        --cursor_;
+        eof_ = false;
+    } else {
+        bof_ = true;
+    }
+    notify(int(TDataEvent::Scrolled));
+}
+
+QVariant TDataSet::CellValue(int row, int col) const { return rows_.value(row, col); }
+
+QVariant TDataSet::fieldValue(int col) const
+{
+    if (state_ == dsEdit || state_ == dsInsert)
+        return editValues_.at(size_t(col));
+    if (state_ == dsInactive || rows_.rowCount() == 0)
+        return QVariant();
+    return rows_.value(cursor_, col);
+}
+
+void TDataSet::setFieldValue(int col, const QVariant& v)
+{
+    if (state_ != dsEdit && state_ != dsInsert)
+        throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name));
+    editValues_.at(size_t(col)) = v;
+    editAssigned_.at(size_t(col)) = true;
+}
+
+// ---- live results ----
+
+void TDataSet::resolveLive(db::Connection& conn)
+{
+    liveResolved_ = true;
+    live_ = false;
+    keyColumns_.clear();
+    const db::LiveTarget target = db::analyzeSelect(sql_.Text());
+    if (!target.possible || columns_.empty())
+        return;
+    QString table = target.table;
+    if (table.startsWith(u'"'))
+        table = table.mid(1, table.size() - 2);
+    for (const db::Column& c : columns_)
+        if (!c.baseTable.isEmpty() && c.baseTable.compare(table, Qt::CaseInsensitive) != 0)
+            return;
+    const QStringList key = conn.primaryKey(table);
+    if (key.isEmpty())
+        return;
+    for (const QString& k : key) {
+        int found = -1;
+        for (int i = 0; i < int(columns_.size()); ++i)
+            if (columnName(columns_[size_t(i)]).compare(k, Qt::CaseInsensitive) == 0)
+                found = i;
+        if (found < 0)
+            return;
+        keyColumns_.push_back(found);
+    }
+    liveTable_ = target.table;
+    live_ = true;
+}
+
+void TDataSet::checkLive() const
+{
+    if (!Active())
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(Name));
+    if (!CanModify())
+        throw EDatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(Name));
+}
+
+void TDataSet::Insert()
+{
+    checkLive();
+    if (state_ == dsEdit || state_ == dsInsert)
+        Post();
+    editValues_.assign(columns_.size(), QVariant());
+    editAssigned_.assign(columns_.size(), false);
+    state_ = dsInsert;
+    notify(int(TDataEvent::StateChanged));
+}
+
+void TDataSet::Append()
+{
+    Insert();
+    cursor_ = rows_.rowCount(); // the new record goes after the last
+}
+
+void TDataSet::Edit()
+{
+    checkLive();
+    if (state_ == dsEdit || state_ == dsInsert)
+        return;
+    if (rows_.rowCount() == 0) {
+        Insert();
+        return;
+    }
+    editValues_ = rows_.rowValues(cursor_);
+    editAssigned_.assign(columns_.size(), false);
+    state_ = dsEdit;
+    notify(int(TDataEvent::StateChanged));
+}
+
+void TDataSet::Cancel()
+{
+    if (state_ != dsEdit && state_ != dsInsert)
+        return;
+    state_ = dsBrowse;
+    editValues_.clear();
+    if (cursor_ >= rows_.rowCount())
+        setCursor(rows_.rowCount() - 1);
+    notify(int(TDataEvent::StateChanged));
+}
+
+std::vector<QVariant> TDataSet::keyValues(int row) const
+{
+    std::vector<QVariant> out;
+    for (int k : keyColumns_)
+        out.push_back(rows_.value(row, k));
+    return out;
+}
+
+QString TDataSet::keyFilter(int firstParam) const
+{
+    QString where;
+    for (size_t i = 0; i < keyColumns_.size(); ++i) {
+        if (i)
+            where += QLatin1String(" AND ");
+        where += columnName(columns_[size_t(keyColumns_[i])]) + QStringLiteral(" = :k%1").arg(firstParam + int(i));
+    }
+    return where;
+}
+
+void TDataSet::Post()
+{
+    if (state_ != dsEdit && state_ != dsInsert)
+        return;
+    db::Connection& conn = Database().Connection();
+    if (state_ == dsInsert) {
+        // One statement per set of assigned columns, prepared once for this result.
+        std::unique_ptr<db::Statement>& st = insertStatements_[editAssigned_];
+        if (!st) {
+            QString cols, values, keys;
+            int n = 0;
+            for (size_t i = 0; i < columns_.size(); ++i) {
+                if (!editAssigned_[i])
+                    continue;
+                cols += (n ? QStringLiteral(", ") : QString()) + columnName(columns_[i]);
+                values += (n ? QStringLiteral(", ") : QString()) + QStringLiteral(":v%1").arg(n);
+                ++n;
+            }
+            for (size_t i = 0; i < keyColumns_.size(); ++i)
+                keys += (i ? QStringLiteral(", ") : QString()) + columnName(columns_[size_t(keyColumns_[i])]);
+            const QString sql = n ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                                        .arg(liveTable_, cols, values, keys)
+                                  : QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(liveTable_, keys);
+            st = conn.prepare(db::parseSql(sql));
+        }
+        int p = 0;
+        for (size_t i = 0; i < columns_.size(); ++i)
+            if (editAssigned_[i])
+                st->bind(p++, editValues_[i]);
+        ValueSink returned;
+        try {
+            st->execute();
+            if (st->fetch(returned))
+                for (size_t i = 0; i < keyColumns_.size() && i < returned.values.size(); ++i)
+                    editValues_[size_t(keyColumns_[i])] = returned.values[i];
+            st->reset();
+        } catch (...) {
+            st->reset();
+            throw; // the record stays in insert state for correction
+        }
+        const int at = std::min(cursor_, rows_.rowCount());
+        rows_.insertRow(at, editValues_);
+        cursor_ = at;
+    } else {
+        QString sets;
+        std::vector<QVariant> values;
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            if (!editAssigned_[i])
+                continue;
+            sets += (values.empty() ? QString() : QStringLiteral(", ")) + columnName(columns_[i])
+                    + QStringLiteral(" = :v%1").arg(values.size());
+            values.push_back(editValues_[i]);
+        }
+        if (!values.empty()) {
+            const int first = int(values.size());
+            for (const QVariant& k : keyValues(cursor_))
+                values.push_back(k);
+            const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(liveTable_, sets, keyFilter(first));
+            std::unique_ptr<db::Statement> st = conn.prepare(db::parseSql(sql));
+            for (int i = 0; i < int(values.size()); ++i)
+                st->bind(i, values[size_t(i)]);
+            st->execute();
+            const int64_t changed = st->rowsAffected();
+            st->reset();
+            if (changed == 0)
+                throw EDatabaseError(QStringLiteral("The record was not found: it was changed or deleted by another user."));
+            rows_.replaceRow(cursor_, editValues_);
+        }
+    }
+    state_ = dsBrowse;
+    editValues_.clear();
+    eof_ = false;
+    notify(int(TDataEvent::DataSetChanged));
+}
+
+void TDataSet::Delete()
+{
+    checkLive();
+    if (state_ == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (rows_.rowCount() == 0)
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(Name));
+    state_ = dsBrowse;
+    const std::vector<QVariant> key = keyValues(cursor_);
+    std::unique_ptr<db::Statement> st =
+        Database().Connection().prepare(db::parseSql(QStringLiteral("DELETE FROM %1 WHERE %2").arg(liveTable_, keyFilter(0))));
+    for (int i = 0; i < int(key.size()); ++i)
+        st->bind(i, key[size_t(i)]);
+    st->execute();
+    st->reset();
+    rows_.removeRow(cursor_);
+    setCursor(cursor_);
+    bof_ = cursor_ == 0;
+    notify(int(TDataEvent::DataSetChanged));
+}
+
+// ---- bound controls ----
+
+void TDataSet::EnableControls()
+{
+    if (disableCount_ > 0 && --disableCount_ == 0)
+        notify(int(TDataEvent::DataSetChanged));
+}
+
+void TDataSet::notify(int event)
+{
+    if (disableCount_ > 0)
+        return;
+    for (TDataSource* s : sources_)
+        if (s->OnDataChange)
+            s->OnDataChange(TDataEvent(event));
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The dataset every engine's query component is: SQL text with named parameters, prepare, open into a
+// compact buffer, execute, forward and random navigation, fields by index, and live edits written back
+// to the table by its key.
+#include "db/Driver.h"
+#include "db/Field.h"
+#include "db/LiveResult.h"
+#include "db/Params.h"
+#include "db/RowBuffer.h"
+#include "rtl/Component.h"
+#include "rtl/Strings.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class TCustomDatabase;
+class TDataSource;
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+class TDataSet : public TComponent {
+public:
+    explicit TDataSet(TComponent* owner = nullptr);
+    ~TDataSet() override;
+
+    // The statement text. Changing it closes and unprepares the dataset and rebuilds Params.
+    QString SQLText() const { return sql_.Text(); }
+    void SetSQLText(const QString& text);
+    const TStrings& SQL() const { return sql_; }
+
+    TParams Params;
+    bool RequestLive = false;
+    std::function<void(TDataSet*)> AfterOpen;
+    std::function<void(TDataSet*)> AfterClose;
+
+    void Prepare();
+    void UnPrepare();
+    bool Prepared() const { return prepared_; }
+
+    void Open();
+    void Close();
+    bool Active() const { return state_ != dsInactive; }
+    void ExecSQL();
+    int RowsAffected() const { return int(rowsAffected_); }
+
+    int RecordCount() const { return rows_.rowCount(); }
+    int RecNo() const { return cursor_; } // 0-based index of the current record
+    void SetRecNo(int index);
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
+    bool IsEmpty() const { return rows_.rowCount() == 0; }
+
+    int FieldCount() const { return int(fields_.size()); }
+    TField* Fields(int i) { return fields_.at(size_t(i)).get(); }
+    TField* FindField(const QString& name);
+    TField* FieldByName(const QString& name);
+    const std::vector<db::Column>& Columns() const { return columns_; }
+
+    // Live results.
+    bool CanModify() const { return RequestLive && live_; }
+    TDataSetState State() const { return state_; }
+    void Insert();
+    void Append();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+
+    // Bound controls are told nothing while controls are disabled.
+    void DisableControls() { ++disableCount_; }
+    void EnableControls();
+    bool ControlsDisabled() const { return disableCount_ > 0; }
+
+    // Read access for views: the value of any buffered record.
+    QVariant CellValue(int row, int col) const;
+    size_t BufferMemory() const { return rows_.memoryUsed(); }
+
+    // The database this dataset works on; resolved by the engine's query component.
+    virtual TCustomDatabase& Database() = 0;
+
+protected:
+    // Runs before every statement reaches the engine (a component may connect again here).
+    virtual void BeforeStatement() {}
+
+private:
+    friend class TField;
+    friend class TCustomDatabase;
+    friend class TDataSource;
+
+    QVariant fieldValue(int col) const;
+    void setFieldValue(int col, const QVariant& v);
+    void ensureStatement();
+    void bindParams(db::Statement& st);
+    void releaseStatement(); // also called by the database before it drops its connection
+    void buildFields();
+    void resolveLive(db::Connection& conn);
+    void checkLive() const;
+    void notify(int event);
+    void setCursor(int row);
+    std::vector<QVariant> keyValues(int row) const;
+    QString keyFilter(int firstParam) const;
+
+    TStrings sql_;
+    db::ParsedSql parsed_;
+    std::unique_ptr<db::Statement> statement_;
+    TCustomDatabase* boundTo_ = nullptr;
+    bool prepared_ = false; // prepared by Prepare (not just for one open or execute)
+    int64_t rowsAffected_ = 0;
+
+    TDataSetState state_ = dsInactive;
+    std::vector<db::Column> columns_;
+    std::vector<std::unique_ptr<TField>> fields_;
+    const db::Statement* fieldsFor_ = nullptr; // the statement the fields were built for
+    db::RowBuffer rows_;
+    int cursor_ = 0;
+    bool eof_ = true;
+    bool bof_ = true;
+
+    // Live result: known once per prepared statement.
+    bool liveResolved_ = false;
+    bool live_ = false;
+    QString liveTable_;
+    std::vector<int> keyColumns_;
+    std::vector<QVariant> editValues_;
+    std::vector<bool> editAssigned_;
+    std::map<std::vector<bool>, std::unique_ptr<db::Statement>> insertStatements_;
+
+    int disableCount_ = 0;
+    std::vector<TDataSource*> sources_;
+};

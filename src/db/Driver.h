@@ -1,0 +1,73 @@
+#pragma once
+// The one interface the three engine drivers implement. Drivers sit directly on each engine's C API;
+// everything above them (datasets, back-ends, jobs) is engine-neutral.
+#include "db/SqlParams.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+enum class FieldType { Unknown, Integer, Float, Text, DateTime, Blob };
+
+struct Column {
+    QString name;        // as the result names it
+    FieldType type = FieldType::Unknown;
+    QString baseTable;   // the table the column comes from, when the engine can tell; empty otherwise
+    QString baseColumn;  // its name in that table
+};
+
+// Receives the values of one fetched row, column by column, in order.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual void beginRow() = 0;
+    virtual void putNull() = 0;
+    virtual void putInt(int64_t v) = 0;
+    virtual void putFloat(double v) = 0;
+    virtual void putText(const char* utf8, size_t size) = 0;
+    virtual void putBlob(const char* data, size_t size) = 0;
+    // A date and time without zone: days of the Julian calendar as QDate counts them, milliseconds of day.
+    virtual void putDateTime(int64_t julianDay, int msecOfDay) = 0;
+    virtual void endRow() = 0;
+};
+
+// One prepared statement. Parameters are bound by their index in the statement's ParsedSql::names;
+// a driver binds every place a parameter stands.
+class Statement {
+public:
+    virtual ~Statement() = default;
+    virtual int paramCount() const = 0;
+    // Null, integer, float, text (QString) and date-time (QDateTime) values bind; others raise.
+    virtual void bind(int param, const QVariant& value) = 0;
+    // Runs the statement with the bound values. A statement that returns rows can be fetched afterwards.
+    virtual void execute() = 0;
+    // Result columns; empty for a statement that returns no rows.
+    virtual const std::vector<Column>& columns() const = 0;
+    // Hands the next row to the sink; false at the end of the result.
+    virtual bool fetch(RowSink& sink) = 0;
+    // Rows inserted, changed or deleted by the last execute.
+    virtual int64_t rowsAffected() const = 0;
+    // Ends the current execution: releases the cursor and any lock it holds. The statement stays prepared.
+    virtual void reset() = 0;
+};
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual std::unique_ptr<Statement> prepare(const ParsedSql& sql) = 0;
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+    // Columns of the table's primary key, in key order; empty when it has none (or no such table).
+    virtual QStringList primaryKey(const QString& table) = 0;
+    // The real engine and its version, for the About box and the ReadMe introduction.
+    virtual QString engineDescription() = 0;
+};
+
+} // namespace db

@@ -1,0 +1,60 @@
+#include "db/Field.h"
+
+#include "db/DataSet.h"
+#include "db/DatabaseError.h"
+
+namespace {
+
+// Engines that keep date-times as text (SQLite) hand them over as ISO text.
+QDateTime parseDateTime(const QString& s)
+{
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime(QDate::fromString(s, Qt::ISODate), QTime(0, 0));
+    return dt;
+}
+
+} // namespace
+
+bool TField::IsNull() const { return dataSet_->fieldValue(Index).isNull(); }
+
+QVariant TField::AsVariant() const
+{
+    QVariant v = dataSet_->fieldValue(Index);
+    if (DataType == db::FieldType::DateTime && v.typeId() == QMetaType::QString)
+        return parseDateTime(v.toString());
+    return v;
+}
+
+QString TField::AsString() const
+{
+    const QVariant v = dataSet_->fieldValue(Index);
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    return v.toString();
+}
+
+int TField::AsInteger() const { return int(AsLargeInt()); }
+
+int64_t TField::AsLargeInt() const
+{
+    const QVariant v = dataSet_->fieldValue(Index);
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    if (!ok)
+        throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
+                                 .arg(v.toString(), FieldName));
+    return n;
+}
+
+double TField::AsFloat() const { return dataSet_->fieldValue(Index).toDouble(); }
+
+QDateTime TField::AsDateTime() const { return AsVariant().toDateTime(); }
+
+void TField::SetAsVariant(const QVariant& v) { dataSet_->setFieldValue(Index, v); }

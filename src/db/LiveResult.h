@@ -1,0 +1,15 @@
+#pragma once
+// Decides from a SELECT's text whether its result can be live: one base table, no joins, grouping,
+// aggregates, DISTINCT, set operations or sub-queries, and only plain columns (or *) in the select list.
+#include <QString>
+
+namespace db {
+
+struct LiveTarget {
+    bool possible = false;
+    QString table; // as written in the FROM clause
+};
+
+LiveTarget analyzeSelect(const QString& sql);
+
+} // namespace db

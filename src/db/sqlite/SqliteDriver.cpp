@@ -1,0 +1,271 @@
+#include "db/sqlite/SqliteDriver.h"
+
+#include "db/DatabaseError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace db {
+
+namespace {
+
+FieldType typeFromDeclaration(const char* decl)
+{
+    if (!decl)
+        return FieldType::Unknown;
+    const QByteArray d = QByteArray(decl).toUpper();
+    if (d.contains("INT"))
+        return FieldType::Integer;
+    if (d.contains("DATE") || d.contains("TIME"))
+        return FieldType::DateTime;
+    if (d.contains("CHAR") || d.contains("TEXT") || d.contains("CLOB"))
+        return FieldType::Text;
+    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUMERIC")
+        || d.contains("DECIMAL"))
+        return FieldType::Float;
+    if (d.contains("BLOB"))
+        return FieldType::Blob;
+    return FieldType::Unknown;
+}
+
+class SqliteStatement final : public Statement {
+public:
+    SqliteStatement(SqliteConnection& conn, sqlite3_stmt* stmt, int params)
+        : conn_(conn), stmt_(stmt), params_(params)
+    {
+        if (!stmt_)
+            return;
+        const int n = sqlite3_column_count(stmt_);
+        for (int i = 0; i < n; ++i) {
+            Column c;
+            c.name = QString::fromUtf8(sqlite3_column_name(stmt_, i));
+            c.type = typeFromDeclaration(sqlite3_column_decltype(stmt_, i));
+            c.baseTable = QString::fromUtf8(sqlite3_column_table_name(stmt_, i));
+            c.baseColumn = QString::fromUtf8(sqlite3_column_origin_name(stmt_, i));
+            columns_.push_back(std::move(c));
+        }
+    }
+    ~SqliteStatement() override { sqlite3_finalize(stmt_); }
+
+    int paramCount() const override { return params_; }
+
+    void bind(int param, const QVariant& v) override
+    {
+        if (!stmt_)
+            return;
+        const int at = param + 1;
+        int rc;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(stmt_, at);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::Bool:
+                rc = sqlite3_bind_int64(stmt_, at, v.toLongLong());
+                break;
+            case QMetaType::Double: case QMetaType::Float: rc = sqlite3_bind_double(stmt_, at, v.toDouble()); break;
+            case QMetaType::QDateTime: {
+                char buf[32];
+                const int n = formatSqliteDateTime(v.toDateTime(), buf);
+                rc = sqlite3_bind_text(stmt_, at, buf, n, SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(stmt_, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QString: {
+                const QByteArray b = v.toString().toUtf8();
+                rc = sqlite3_bind_text(stmt_, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray b = v.toString().toUtf8();
+                rc = sqlite3_bind_text(stmt_, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            conn_.raise();
+    }
+
+    void execute() override
+    {
+        changes_ = 0;
+        hasRow_ = false;
+        if (!stmt_)
+            return;
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) {
+            hasRow_ = true;
+        } else if (rc == SQLITE_DONE) {
+            if (columns_.empty())
+                changes_ = sqlite3_changes64(conn_.handle());
+        } else {
+            raiseStep();
+        }
+    }
+
+    const std::vector<Column>& columns() const override { return columns_; }
+
+    bool fetch(RowSink& sink) override
+    {
+        if (!hasRow_)
+            return false;
+        const int n = int(columns_.size());
+        sink.beginRow();
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(stmt_, i)) {
+            case SQLITE_INTEGER: sink.putInt(sqlite3_column_int64(stmt_, i)); break;
+            case SQLITE_FLOAT: sink.putFloat(sqlite3_column_double(stmt_, i)); break;
+            case SQLITE_TEXT: {
+                const char* s = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+                sink.putText(s, size_t(sqlite3_column_bytes(stmt_, i)));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const char* s = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+                sink.putBlob(s, size_t(sqlite3_column_bytes(stmt_, i)));
+                break;
+            }
+            default: sink.putNull();
+            }
+        }
+        sink.endRow();
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_DONE)
+            hasRow_ = false;
+        else if (rc != SQLITE_ROW)
+            raiseStep();
+        return true;
+    }
+
+    int64_t rowsAffected() const override { return changes_; }
+
+    void reset() override
+    {
+        hasRow_ = false;
+        if (stmt_)
+            sqlite3_reset(stmt_);
+    }
+
+private:
+    [[noreturn]] void raiseStep()
+    {
+        hasRow_ = false;
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(conn_.handle()));
+        sqlite3_reset(stmt_);
+        throw EDatabaseError(msg);
+    }
+
+    SqliteConnection& conn_;
+    sqlite3_stmt* stmt_;
+    int params_;
+    std::vector<Column> columns_;
+    bool hasRow_ = false;
+    int64_t changes_ = 0;
+};
+
+} // namespace
+
+int formatSqliteDateTime(const QDateTime& dt, char* out)
+{
+    const QDate d = dt.date();
+    const int ms = dt.time().msecsSinceStartOfDay();
+    return std::snprintf(out, 32, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
+                         ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+}
+
+SqliteConnection::SqliteConnection(const QString& folder)
+{
+    if (folder.isEmpty())
+        throw EDatabaseError(QStringLiteral("No database folder is given."));
+    if (!QDir().mkpath(folder))
+        throw EDatabaseError(QStringLiteral("The database folder %1 cannot be created.").arg(folder));
+    const QString path = QDir(folder).filePath(fileName());
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(path, msg));
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_extended_result_codes(db_, 0);
+    // Reading the schema proves the file is a database.
+    if (sqlite3_exec(db_, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString msg = QStringLiteral("%1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db_)));
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw EDatabaseError(msg);
+    }
+}
+
+SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
+
+void SqliteConnection::raise() const { throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_))); }
+
+std::unique_ptr<Statement> SqliteConnection::prepare(const ParsedSql& sql)
+{
+    const QByteArray text = sql.rewrite([](int, int p) { return QStringLiteral("?%1").arg(p + 1); }).toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr)
+        != SQLITE_OK)
+        raise();
+    return std::make_unique<SqliteStatement>(*this, stmt, int(sql.names.size()));
+}
+
+void SqliteConnection::exec(const char* sql)
+{
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        raise();
+}
+
+void SqliteConnection::begin() { exec("BEGIN"); }
+void SqliteConnection::commit() { exec("COMMIT"); }
+void SqliteConnection::rollback() { exec("ROLLBACK"); }
+bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+QStringList SqliteConnection::primaryKey(const QString& table)
+{
+    sqlite3_stmt* stmt = nullptr;
+    QStringList key;
+    if (sqlite3_prepare_v2(db_, "SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk", -1, &stmt,
+                           nullptr) != SQLITE_OK)
+        raise();
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        key << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return key;
+}
+
+QString SqliteConnection::engineDescription() { return QStringLiteral("SQLite %1").arg(sqlite3_libversion()); }
+
+QStringList SqliteConnection::splitScript(const QString& script)
+{
+    QStringList out;
+    const QByteArray text = script.toUtf8();
+    int start = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] != ';')
+            continue;
+        const QByteArray candidate = text.mid(start, i - start + 1);
+        if (sqlite3_complete(candidate.constData())) {
+            const QString stmt = QString::fromUtf8(candidate).trimmed();
+            if (stmt != QLatin1String(";"))
+                out << stmt;
+            start = i + 1;
+        }
+    }
+    const QString rest = QString::fromUtf8(text.mid(start)).trimmed();
+    if (!rest.isEmpty())
+        out << rest;
+    return out;
+}
+
+} // namespace db

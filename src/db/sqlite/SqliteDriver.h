@@ -1,0 +1,39 @@
+#pragma once
+// The SQLite driver: one database file per folder, on the sqlite3 C API.
+#include "db/Driver.h"
+
+struct sqlite3;
+
+namespace db {
+
+class SqliteConnection final : public Connection {
+public:
+    // Opens (and creates when missing) the database file of the folder; raises EDatabaseError.
+    explicit SqliteConnection(const QString& folder);
+    ~SqliteConnection() override;
+
+    static QString fileName() { return QStringLiteral("tarnwick.sqlite3"); }
+
+    std::unique_ptr<Statement> prepare(const ParsedSql& sql) override;
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override;
+    QStringList primaryKey(const QString& table) override;
+    QString engineDescription() override;
+
+    // Splits a script into its statements, the way the engine itself reads them.
+    static QStringList splitScript(const QString& script);
+
+    sqlite3* handle() const { return db_; }
+    [[noreturn]] void raise() const;
+
+private:
+    void exec(const char* sql);
+    sqlite3* db_ = nullptr;
+};
+
+// Text form in which date-times are stored: "yyyy-MM-dd hh:mm:ss.zzz".
+int formatSqliteDateTime(const QDateTime& dt, char* out /* at least 24 bytes */);
+
+} // namespace db

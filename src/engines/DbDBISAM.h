@@ -1,0 +1,29 @@
+#pragma once
+// The DBISAM back-end: its session, database, main and lookup queries and data source, on SQLite.
+#include "engines/EngineBackEnd.h"
+
+class TDBISAMSession;
+class TDBISAMDatabase;
+class TDBISAMQuery;
+
+class TDBISAM : public TEngineBackEnd {
+public:
+    explicit TDBISAM(TComponent* owner = nullptr);
+    ~TDBISAM() override;
+
+    TDBISAMSession* Session = nullptr;
+    TDBISAMDatabase* Database = nullptr;
+    TDBISAMQuery* MainQuery = nullptr;
+    TDBISAMQuery* LookupQuery = nullptr;
+    TDataSource* DataSource = nullptr;
+
+    TDataSet* MainDataSet() const override;
+    TDataSet* LookupDataSet() const override;
+    TCustomDatabase* DatabaseComponent() const override;
+    TDataSource* DataSourceComponent() const override { return DataSource; }
+
+    static QString UniqueSessionName();
+
+private:
+    void CreateComponents();
+};

@@ -1,0 +1,23 @@
+#include "engines/EngineBackEnd.h"
+
+#include "db/DataSet.h"
+
+#include <QDateTime>
+
+int TEngineBackEnd::TableRecordCount(const QString& tableName)
+{
+    TDataSet* q = LookupDataSet();
+    q->SetSQLText(QStringLiteral("select * from %1").arg(tableName));
+    q->Open();
+    const int count = q->RecordCount();
+    q->Close();
+    return count;
+}
+
+QString MakeUniqueSessionName(const QString& prefix)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 day = now.date().toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1;
+    const int msecs = now.time().msecsSinceStartOfDay();
+    return QStringLiteral("%1_%2%3").arg(prefix).arg(day).arg(msecs);
+}

@@ -1,0 +1,281 @@
+// Behaviour every engine slot must show through the data-access layer, run on each real engine.
+#include "core/EngineOperations.h"
+#include "db/DataSet.h"
+#include "db/Database.h"
+#include "db/DatabaseError.h"
+#include "support/EngineEnvironment.h"
+#include "support/TempFolder.h"
+
+#include <QDateTime>
+
+namespace {
+
+class EngineBehaviour : public ::testing::TestWithParam<EngineContext> {
+protected:
+    void SetUp() override
+    {
+        engine = GetParam().open(folder.sub(QStringLiteral("db")));
+        ops.CurrentEngine = engine.get();
+        exec(GetParam().createATable());
+    }
+    void TearDown() override
+    {
+        if (engine) {
+            engine->MainDataSet()->Close();
+            engine->LookupDataSet()->Close();
+        }
+        engine.reset();
+    }
+
+    TDataSet& q() { return *engine->MainDataSet(); }
+
+    int exec(const QString& sql)
+    {
+        q().SetSQLText(sql);
+        q().ExecSQL();
+        return q().RowsAffected();
+    }
+
+    void insertRows(int n)
+    {
+        q().SetSQLText(QStringLiteral("INSERT INTO ATable (SField1, SField2, TLastUpdate) VALUES (:a, :b, :c)"));
+        q().Prepare();
+        for (int i = 0; i < n; ++i) {
+            q().Params[0].SetAsString(QStringLiteral("row %1").arg(i));
+            q().Params[1].SetAsString(QStringLiteral("b%1").arg(i % 3));
+            q().Params[2].SetAsDateTime(QDateTime(QDate(2024, 2, 29), QTime(13, 45, 6, 789)));
+            q().ExecSQL();
+        }
+        q().UnPrepare();
+    }
+
+    int count(const QString& where = QString())
+    {
+        q().SetSQLText(QStringLiteral("SELECT * FROM ATable ") + where);
+        q().Open();
+        const int n = q().RecordCount();
+        q().Close();
+        return n;
+    }
+
+    TempFolder folder;
+    std::unique_ptr<TEngineBackEnd> engine;
+    TEngineOperations ops;
+};
+
+TEST_P(EngineBehaviour, OpensFetchesAndCountsExactly)
+{
+    insertRows(7);
+    q().SetSQLText(QStringLiteral("select ID, SField1, SField2, TLastUpdate from ATable order by ID"));
+    q().Open();
+    ASSERT_TRUE(q().Active());
+    EXPECT_EQ(q().RecordCount(), 7);
+    EXPECT_EQ(q().FieldCount(), 4);
+    int seen = 0;
+    int lastId = 0;
+    for (q().First(); !q().Eof(); q().Next()) {
+        EXPECT_GT(q().Fields(0)->AsInteger(), lastId);
+        lastId = q().Fields(0)->AsInteger();
+        EXPECT_EQ(q().Fields(1)->AsString(), QStringLiteral("row %1").arg(seen));
+        EXPECT_EQ(q().Fields(3)->AsDateTime(), QDateTime(QDate(2024, 2, 29), QTime(13, 45, 6, 789)));
+        EXPECT_TRUE(q().Fields(3)->AsVariant().isValid());
+        ++seen;
+    }
+    EXPECT_EQ(seen, 7);
+    q().Close();
+    EXPECT_FALSE(q().Active());
+    q().Close(); // closing a closed dataset does nothing
+}
+
+TEST_P(EngineBehaviour, ReportsRowsAffectedAndKeepsParameterValues)
+{
+    EXPECT_EQ(exec(QStringLiteral("INSERT INTO ATable (SField1) VALUES ('x')")), 1);
+    insertRows(5);
+    q().SetSQLText(QStringLiteral("UPDATE ATable SET SField3 = :v WHERE SField2 = :k"));
+    q().Params[0].SetAsString(QStringLiteral("changed"));
+    q().Params[1].SetAsString(QStringLiteral("b1"));
+    q().ExecSQL();
+    EXPECT_EQ(q().RowsAffected(), 2);
+    EXPECT_EQ(q().Params[1].AsString(), QStringLiteral("b1"));
+    EXPECT_EQ(exec(QStringLiteral("DELETE FROM ATable WHERE ID > 0")), 6);
+    EXPECT_EQ(exec(QStringLiteral("DELETE FROM ATable WHERE ID > 0")), 0);
+}
+
+TEST_P(EngineBehaviour, BindsIntegerTextDateTimeAndNull)
+{
+    q().SetSQLText(QStringLiteral("INSERT INTO ATable (SField1, SField2, TLastUpdate) VALUES (:t, :n, :d)"));
+    q().Params[0].SetAsString(QStringLiteral("Grüße 'quoted'"));
+    q().Params[1].Clear();
+    q().Params[2].SetAsDateTime(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)));
+    q().ExecSQL();
+    q().SetSQLText(QStringLiteral("select SField1, SField2, TLastUpdate, ID from ATable where ID >= :first"));
+    q().Params[0].SetAsInteger(1);
+    q().Open();
+    ASSERT_EQ(q().RecordCount(), 1);
+    EXPECT_EQ(q().Fields(0)->AsString(), QStringLiteral("Grüße 'quoted'"));
+    EXPECT_TRUE(q().Fields(1)->IsNull());
+    EXPECT_EQ(q().Fields(2)->AsDateTime(), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)));
+}
+
+TEST_P(EngineBehaviour, EngineErrorsRaiseAndKeepCommittedRows)
+{
+    insertRows(3);
+    const QStringList bad = {QStringLiteral("SELEC * FROM ATable"), QStringLiteral("select * from NoSuchTable"),
+                             QStringLiteral("INSERT INTO ATable (NoColumn) VALUES (1)")};
+    for (const QString& sql : bad) {
+        q().SetSQLText(sql);
+        try {
+            q().Open();
+            ADD_FAILURE() << "no error for " << sql.toStdString();
+        } catch (const EDatabaseError& e) {
+            EXPECT_FALSE(e.Message.isEmpty());
+        }
+        EXPECT_FALSE(q().Active());
+    }
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_P(EngineBehaviour, EmptyStatementExecutesAsNothing)
+{
+    for (const QString& sql : {QString(), QStringLiteral("  \r\n ")}) {
+        q().SetSQLText(sql);
+        q().ExecSQL();
+        EXPECT_EQ(q().RowsAffected(), 0);
+    }
+}
+
+TEST_P(EngineBehaviour, TableChecksOnMissingAndEmptyTables)
+{
+    EXPECT_FALSE(ops.TableExists(QStringLiteral("NoSuchTable")));
+    EXPECT_THROW(ops.TableRecordCount(QStringLiteral("NoSuchTable")), EDatabaseError);
+    EXPECT_TRUE(ops.TableExists(QStringLiteral("ATable")));
+    EXPECT_EQ(ops.TableRecordCount(QStringLiteral("ATable")), 0);
+    insertRows(4);
+    EXPECT_EQ(ops.TableRecordCount(QStringLiteral("atable")), 4); // unquoted names in any letter case
+}
+
+TEST_P(EngineBehaviour, TableJustCheckedCanBeDroppedAndIsGoneAtOnce)
+{
+    ASSERT_TRUE(ops.TableExists(QStringLiteral("ATable")));
+    exec(QStringLiteral("DROP TABLE ATable"));
+    EXPECT_FALSE(ops.TableExists(QStringLiteral("ATable")));
+    exec(GetParam().createATable());
+    EXPECT_TRUE(ops.TableExists(QStringLiteral("ATable")));
+}
+
+TEST_P(EngineBehaviour, BenchTransactionCommitsAndRollsBack)
+{
+    ops.StartBenchTransaction();
+    insertRows(3);
+    ops.CommitBenchTransaction();
+    ops.StartBenchTransaction();
+    insertRows(2);
+    ops.RollbackBenchTransaction();
+    EXPECT_EQ(count(), 3);
+}
+
+struct LiveCase {
+    const char* sql;
+    bool live;
+};
+
+TEST_P(EngineBehaviour, DecidesWhichResultsAreLive)
+{
+    insertRows(2);
+    const LiveCase cases[] = {
+        {"Select * from ATable order by ID", true},
+        {"select ID, SField1 from ATable where SField2 = 'b1'", true},
+        {"select SField1 from ATable", false}, // no key to write back by
+        {"select a.ID, b.SField1 from ATable a join ATable b on a.ID = b.ID", false},
+        {"select a.ID, b.SField1 from ATable a, ATable b where a.ID = b.ID", false},
+        {"select count(*) from ATable", false},
+        {"select distinct ID, SField2 from ATable", false},
+        {"select ID from ATable group by ID", false},
+    };
+    for (const LiveCase& c : cases) {
+        q().SetSQLText(QString::fromUtf8(c.sql));
+        q().Open();
+        EXPECT_EQ(q().CanModify(), c.live) << c.sql;
+        q().Close();
+    }
+    q().RequestLive = false;
+    q().SetSQLText(QStringLiteral("Select * from ATable"));
+    q().Open();
+    EXPECT_FALSE(q().CanModify());
+}
+
+TEST_P(EngineBehaviour, EditsAppendsAndDeletesThroughALiveResult)
+{
+    insertRows(3);
+    q().SetSQLText(QStringLiteral("Select * from ATable order by ID"));
+    q().Open();
+    ASSERT_TRUE(q().CanModify());
+    // Append through Insert, as the append test does, with fields by position.
+    for (int i = 0; i < 2; ++i) {
+        q().Insert();
+        for (int f = 1; f <= 8; ++f)
+            q().Fields(f)->SetAsString(QStringLiteral("Field%1 Test value").arg(f));
+        q().Fields(9)->SetAsDateTime(QDateTime::currentDateTime());
+        q().Post();
+        EXPECT_GT(q().Fields(0)->AsInteger(), 0) << "the generated key comes back";
+    }
+    EXPECT_EQ(q().RecordCount(), 5);
+    // Edit the last record.
+    q().Last();
+    const int editedId = q().Fields(0)->AsInteger();
+    q().Edit();
+    q().Fields(1)->SetAsString(QStringLiteral("edited"));
+    q().Post();
+    // Delete the first record that was there before.
+    q().First();
+    while (q().Fields(1)->AsString() != QStringLiteral("row 0"))
+        q().Next();
+    const int deletedId = q().Fields(0)->AsInteger();
+    q().Delete();
+    EXPECT_EQ(q().RecordCount(), 4);
+    q().Close();
+
+    EXPECT_EQ(count(), 4);
+    EXPECT_EQ(count(QStringLiteral("where SField8 = 'Field8 Test value'")), 2);
+    EXPECT_EQ(count(QStringLiteral("where ID = %1 and SField1 = 'edited'").arg(editedId)), 1);
+    EXPECT_EQ(count(QStringLiteral("where ID = %1").arg(deletedId)), 0);
+}
+
+TEST_P(EngineBehaviour, RefusedEditRaisesAndKeepsTheRecordForCorrection)
+{
+    q().SetSQLText(QStringLiteral("Select * from ATable"));
+    q().Open();
+    q().Insert();
+    q().Fields(0)->SetAsString(QStringLiteral("not a number"));
+    EXPECT_THROW(q().Post(), EDatabaseError);
+    EXPECT_EQ(q().State(), dsInsert);
+    q().Fields(0)->Clear();
+    q().Fields(1)->SetAsString(QStringLiteral("fixed"));
+    q().Post();
+    EXPECT_EQ(q().State(), dsBrowse);
+    q().Close();
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_P(EngineBehaviour, NotifiesAfterOpenAndAfterClose)
+{
+    int opened = 0, closed = 0;
+    q().AfterOpen = [&](TDataSet*) { ++opened; };
+    q().AfterClose = [&](TDataSet*) { ++closed; };
+    q().SetSQLText(QStringLiteral("Select * from ATable"));
+    q().Prepare();
+    q().Open();
+    q().Close();
+    q().Open();
+    EXPECT_TRUE(q().Prepared());
+    q().SetSQLText(QString()); // a new text closes and unprepares
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(closed, 2);
+    EXPECT_FALSE(q().Prepared());
+    q().AfterOpen = nullptr;
+    q().AfterClose = nullptr;
+}
+
+INSTANTIATE_FOR_ALL_ENGINES(EngineBehaviour);
+
+} // namespace
