@@ -1,1 +1,145 @@
-int main() { return 0; }
+// tarnwick-bench: times each workload through the workbench's own path and directly on the engine's C API,
+// alternating the two, and prints one line per engine and workload:
+//   <engine> <workload> layer_ms=<n> raw_ms=<n> ratio=<layer/raw>
+// Options: --engines=sqlite,firebird,postgres  --workloads=insert,append,...  --rows=N  --runs=N
+#include "RawEngine.h"
+#include "Workloads.h"
+#include "core/EngineOperations.h"
+#include "db/DataSet.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Timer.h"
+#include "support/EngineContext.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+struct Options {
+    QStringList engines;
+    QStringList workloads = {"insert", "append", "update", "delete", "traversal", "exttraversal"};
+    int rows = 100000;
+    int runs = 5;
+};
+
+std::unique_ptr<RawEngine> openRaw(const std::string& id, const QString& folder)
+{
+    if (id == "sqlite")
+        return OpenRawSqlite(folder);
+    if (id == "firebird")
+        return OpenRawFirebird(folder);
+    if (id == "postgres")
+        return OpenRawPostgres(folder);
+    return nullptr;
+}
+
+uint32_t median(std::vector<uint32_t> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+long peakRssKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// One run of a workload: a fresh table, filled when the workload needs rows, then the timed part.
+uint32_t timeRun(const EngineContext& engine, const QString& workload, bool layer, const QString& folder,
+                 const Options& opt)
+{
+    auto backEnd = engine.open(folder);
+    auto raw = openRaw(engine.id, folder);
+    TEngineOperations ops;
+    ops.CurrentEngine = backEnd.get();
+    try {
+        raw->exec("DROP TABLE ATable");
+    } catch (const std::exception&) { // no table yet
+    }
+    raw->exec(engine.createATable().toStdString());
+    const bool needsRows = workload != QLatin1String("insert") && workload != QLatin1String("append");
+    if (needsRows)
+        raw->insert(opt.rows);
+
+    const uint32_t start = TickCount();
+    if (workload == QLatin1String("insert"))
+        layer ? LayerInsert(ops, opt.rows) : raw->insert(opt.rows);
+    else if (workload == QLatin1String("append"))
+        layer ? LayerAppend(ops, opt.rows) : raw->insert(opt.rows);
+    else if (workload == QLatin1String("update"))
+        layer ? (void)LayerUpdate(ops) : (void)raw->update();
+    else if (workload == QLatin1String("delete"))
+        layer ? (void)LayerDelete(ops) : (void)raw->remove();
+    else if (workload == QLatin1String("traversal"))
+        layer ? (void)LayerTraversal(ops, false) : (void)raw->traverse(10, false);
+    else if (workload == QLatin1String("exttraversal"))
+        layer ? (void)LayerTraversal(ops, true) : (void)raw->traverse(10, true);
+    return TickCount() - start;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Options opt;
+    for (const QString& arg : app.arguments().mid(1)) {
+        if (arg.startsWith(QLatin1String("--engines=")))
+            opt.engines = arg.mid(10).split(u',');
+        else if (arg.startsWith(QLatin1String("--workloads=")))
+            opt.workloads = arg.mid(12).split(u',');
+        else if (arg.startsWith(QLatin1String("--rows=")))
+            opt.rows = arg.mid(7).toInt();
+        else if (arg.startsWith(QLatin1String("--runs=")))
+            opt.runs = std::max(1, arg.mid(7).toInt());
+        else {
+            std::fprintf(stderr, "usage: tarnwick-bench [--engines=a,b] [--workloads=a,b] [--rows=N] [--runs=N]\n");
+            return 2;
+        }
+    }
+    int status = 0;
+    for (const EngineContext& engine : AllEngines()) {
+        if (!opt.engines.isEmpty() && !opt.engines.contains(QString::fromStdString(engine.id)))
+            continue;
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("db"));
+        if (engine.setUp)
+            engine.setUp();
+        try {
+            if (!openRaw(engine.id, folder)) {
+                std::printf("%s (no raw baseline yet)\n", engine.id.c_str());
+                continue;
+            }
+            for (const QString& w : opt.workloads) {
+                std::vector<uint32_t> layer, raw;
+                for (int r = 0; r < opt.runs; ++r) { // alternate which side goes first
+                    const bool layerFirst = r % 2 == 0;
+                    (layerFirst ? layer : raw).push_back(timeRun(engine, w, layerFirst, folder, opt));
+                    (layerFirst ? raw : layer).push_back(timeRun(engine, w, !layerFirst, folder, opt));
+                }
+                const uint32_t l = median(layer), rw = median(raw);
+                std::printf("%s %s layer_ms=%u raw_ms=%u ratio=%.2f\n", engine.id.c_str(), w.toUtf8().constData(),
+                            l, rw, rw ? double(l) / rw : 0.0);
+                std::fflush(stdout);
+            }
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "%s: %s\n", engine.id.c_str(), e.what());
+            status = 1;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", engine.id.c_str(), e.what());
+            status = 1;
+        }
+        if (engine.tearDown)
+            engine.tearDown();
+    }
+    std::printf("peak_rss_kb=%ld\n", peakRssKb());
+    return status;
+}

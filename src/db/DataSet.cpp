@@ -294,6 +294,7 @@ void TDataSet::resolveLive(db::Connection& conn)
         keyColumns_.push_back(found);
     }
     liveTable_ = target.table;
+    keyIsRowId_ = conn.keyIsRowId(table, key);
     live_ = true;
 }
 
@@ -387,9 +388,10 @@ void TDataSet::Post()
             }
             for (size_t i = 0; i < keyColumns_.size(); ++i)
                 keys += (i ? QStringLiteral(", ") : QString()) + columnName(columns_[size_t(keyColumns_[i])]);
-            const QString sql = n ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                                        .arg(liveTable_, cols, values, keys)
-                                  : QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(liveTable_, keys);
+            const QString returning = keyIsRowId_ ? QString() : QStringLiteral(" RETURNING ") + keys;
+            const QString sql = n ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
+                                        .arg(liveTable_, cols, values, returning)
+                                  : QStringLiteral("INSERT INTO %1 DEFAULT VALUES%2").arg(liveTable_, returning);
             st = conn.prepare(db::parseSql(sql));
         }
         int p = 0;
@@ -399,7 +401,9 @@ void TDataSet::Post()
         ValueSink returned;
         try {
             st->execute();
-            if (st->fetch(returned))
+            if (keyIsRowId_)
+                editValues_[size_t(keyColumns_[0])] = qlonglong(conn.lastInsertId());
+            else if (st->fetch(returned))
                 for (size_t i = 0; i < keyColumns_.size() && i < returned.values.size(); ++i)
                     editValues_[size_t(keyColumns_[i])] = returned.values[i];
             st->reset();

@@ -127,6 +127,7 @@ private:
     bool live_ = false;
     QString liveTable_;
     std::vector<int> keyColumns_;
+    bool keyIsRowId_ = false;
     std::vector<QVariant> editValues_;
     std::vector<bool> editAssigned_;
     std::map<std::vector<bool>, std::unique_ptr<db::Statement>> insertStatements_;

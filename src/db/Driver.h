@@ -66,6 +66,10 @@ public:
     virtual bool inTransaction() const = 0;
     // Columns of the table's primary key, in key order; empty when it has none (or no such table).
     virtual QStringList primaryKey(const QString& table) = 0;
+    // True when the table's key is the engine's own row number, so that an insert learns its key from
+    // lastInsertId() without asking for it back.
+    virtual bool keyIsRowId(const QString& table, const QStringList& key) { (void)table; (void)key; return false; }
+    virtual int64_t lastInsertId() { return 0; }
     // The real engine and its version, for the About box and the ReadMe introduction.
     virtual QString engineDescription() = 0;
 };

@@ -1,6 +1,7 @@
 #include "db/RowBuffer.h"
 
 #include <QDateTime>
+#include <QStringEncoder>
 #include <cstring>
 
 namespace db {
@@ -52,6 +53,20 @@ void RowBuffer::putText(const char* utf8, size_t size)
     std::memcpy(p + 1, &n, 4);
     if (size)
         std::memcpy(p + 5, utf8, size);
+}
+
+void RowBuffer::putString(const QString& s)
+{
+    // UTF-8 straight into the arena: at most three bytes per UTF-16 unit.
+    const size_t at = arena_.size();
+    arena_.resize(at + 5 + size_t(s.size()) * 3);
+    char* begin = arena_.data() + at + 5;
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    char* end = encoder.appendToBuffer(begin, s);
+    const uint32_t n = uint32_t(end - begin);
+    arena_[at] = Text;
+    std::memcpy(arena_.data() + at + 1, &n, 4);
+    arena_.resize(at + 5 + n);
 }
 
 void RowBuffer::putBlob(const char* data, size_t size)
@@ -154,10 +169,8 @@ void RowBuffer::append(const std::vector<QVariant>& values)
             break;
         }
         case QMetaType::QDate: putDateTime(v.toDate().toJulianDay(), 0); break;
-        default: {
-            const QByteArray b = v.toString().toUtf8();
-            putText(b.constData(), size_t(b.size()));
-        }
+        default: putString(v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData())
+                                                             : v.toString());
         }
     }
     endRow();

@@ -43,6 +43,7 @@ private:
     enum Tag : char { Null, Int, Float, Text, Blob, DateTime };
     const char* cell(int row, int col) const;
     void append(const std::vector<QVariant>& values);
+    void putString(const QString& s);
     void putBytes(Tag tag, const char* data, size_t size);
 
     int columns_ = 0;

@@ -77,8 +77,10 @@ public:
                 break;
             }
             case QMetaType::QString: {
-                const QByteArray b = v.toString().toUtf8();
-                rc = sqlite3_bind_text(stmt_, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                // The text stays with the statement until the next bind of the parameter.
+                QByteArray& b = texts_[size_t(param)];
+                b = v.toString().toUtf8();
+                rc = sqlite3_bind_text(stmt_, at, b.constData(), int(b.size()), SQLITE_STATIC);
                 break;
             }
             default: {
@@ -122,7 +124,13 @@ public:
             case SQLITE_FLOAT: sink.putFloat(sqlite3_column_double(stmt_, i)); break;
             case SQLITE_TEXT: {
                 const char* s = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-                sink.putText(s, size_t(sqlite3_column_bytes(stmt_, i)));
+                const size_t n = size_t(sqlite3_column_bytes(stmt_, i));
+                int64_t jd;
+                int ms;
+                if (columns_[size_t(i)].type == FieldType::DateTime && parseSqliteDateTime(s, n, jd, ms))
+                    sink.putDateTime(jd, ms);
+                else
+                    sink.putText(s, n);
                 break;
             }
             case SQLITE_BLOB: {
@@ -164,6 +172,7 @@ private:
     sqlite3_stmt* stmt_;
     int params_;
     std::vector<Column> columns_;
+    std::vector<QByteArray> texts_ = std::vector<QByteArray>(size_t(params_));
     bool hasRow_ = false;
     int64_t changes_ = 0;
 };
@@ -176,6 +185,36 @@ int formatSqliteDateTime(const QDateTime& dt, char* out)
     const int ms = dt.time().msecsSinceStartOfDay();
     return std::snprintf(out, 32, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
                          ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+}
+
+bool parseSqliteDateTime(const char* s, size_t n, int64_t& julianDay, int& msecOfDay)
+{
+    auto digits = [s](size_t at, size_t count, int& out) {
+        out = 0;
+        for (size_t i = at; i < at + count; ++i) {
+            if (s[i] < '0' || s[i] > '9')
+                return false;
+            out = out * 10 + (s[i] - '0');
+        }
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+    if (n < 10 || s[4] != '-' || s[7] != '-' || !digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d))
+        return false;
+    if (n >= 16) {
+        if ((s[10] != ' ' && s[10] != 'T') || s[13] != ':' || !digits(11, 2, h) || !digits(14, 2, mi))
+            return false;
+        if (n >= 19 && (s[16] != ':' || !digits(17, 2, sec)))
+            return false;
+        if (n >= 23 && (s[19] != '.' || !digits(20, 3, ms)))
+            return false;
+    }
+    const QDate date(y, mo, d);
+    if (!date.isValid() || h > 23 || mi > 59 || sec > 59)
+        return false;
+    julianDay = date.toJulianDay();
+    msecOfDay = ((h * 60 + mi) * 60 + sec) * 1000 + ms;
+    return true;
 }
 
 SqliteConnection::SqliteConnection(const QString& folder)
@@ -243,6 +282,25 @@ QStringList SqliteConnection::primaryKey(const QString& table)
     sqlite3_finalize(stmt);
     return key;
 }
+
+bool SqliteConnection::keyIsRowId(const QString& table, const QStringList& key)
+{
+    if (key.size() != 1)
+        return false;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT upper(type) FROM pragma_table_info(?1) WHERE pk = 1", -1, &stmt, nullptr)
+        != SQLITE_OK)
+        raise();
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    bool rowId = false;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        rowId = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "INTEGER") == 0;
+    sqlite3_finalize(stmt);
+    return rowId;
+}
+
+int64_t SqliteConnection::lastInsertId() { return sqlite3_last_insert_rowid(db_); }
 
 QString SqliteConnection::engineDescription() { return QStringLiteral("SQLite %1").arg(sqlite3_libversion()); }
 

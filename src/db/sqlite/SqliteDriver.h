@@ -20,6 +20,8 @@ public:
     void rollback() override;
     bool inTransaction() const override;
     QStringList primaryKey(const QString& table) override;
+    bool keyIsRowId(const QString& table, const QStringList& key) override;
+    int64_t lastInsertId() override;
     QString engineDescription() override;
 
     // Splits a script into its statements, the way the engine itself reads them.
@@ -35,5 +37,7 @@ private:
 
 // Text form in which date-times are stored: "yyyy-MM-dd hh:mm:ss.zzz".
 int formatSqliteDateTime(const QDateTime& dt, char* out /* at least 24 bytes */);
+// Reads that form back (seconds and milliseconds optional); false when the text is not a date-time.
+bool parseSqliteDateTime(const char* s, size_t n, int64_t& julianDay, int& msecOfDay);
 
 } // namespace db
