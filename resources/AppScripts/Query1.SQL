@@ -1,0 +1,3 @@
+SELECT *
+FROM Table1
+WHERE OrderNo = 2500

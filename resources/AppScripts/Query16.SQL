@@ -1,0 +1,4 @@
+SELECT OrderNo, OrderDate, CustNo, ShipVia, ItemsTotal
+FROM Table1
+WHERE OrderDate >= '2024-01-01' AND OrderDate < '2024-04-01'
+ORDER BY OrderDate, OrderNo

@@ -1,0 +1,3 @@
+SELECT DISTINCT Country, City
+FROM Table3
+ORDER BY Country, City
