@@ -1,8 +1,10 @@
 #include "core/EngineOperations.h"
 
 #include "db/DataSet.h"
+#include "db/firebird/BDEComponents.h"
 #include "db/sqlite/DBISAMComponents.h"
 #include "engines/DbDBISAM.h"
+#include "engines/DbPdox.h"
 #include "rtl/Exceptions.h"
 
 int TEngineOperations::TableRecordCount(const QString& tableName)
@@ -38,6 +40,11 @@ void TEngineOperations::StartBenchTransaction()
     const QString& name = CurrentEngine->Name;
     if (name == QLatin1String("DBISAM"))
         static_cast<TDBISAM*>(CurrentEngine)->Database->StartTransaction();
+    else if (name == QLatin1String("BDE")) {
+        TDatabase* db = static_cast<TBDE*>(CurrentEngine)->Database;
+        db->TransIsolation = tiDirtyRead;
+        db->StartTransaction();
+    }
 }
 
 void TEngineOperations::CommitBenchTransaction()
@@ -45,6 +52,11 @@ void TEngineOperations::CommitBenchTransaction()
     const QString& name = CurrentEngine->Name;
     if (name == QLatin1String("DBISAM"))
         static_cast<TDBISAM*>(CurrentEngine)->Database->Commit();
+    else if (name == QLatin1String("BDE")) {
+        TDatabase* db = static_cast<TBDE*>(CurrentEngine)->Database;
+        db->Commit();
+        db->TransIsolation = tiReadCommitted;
+    }
 }
 
 void TEngineOperations::RollbackBenchTransaction()
@@ -52,6 +64,11 @@ void TEngineOperations::RollbackBenchTransaction()
     const QString& name = CurrentEngine->Name;
     if (name == QLatin1String("DBISAM"))
         static_cast<TDBISAM*>(CurrentEngine)->Database->Rollback();
+    else if (name == QLatin1String("BDE")) {
+        TDatabase* db = static_cast<TBDE*>(CurrentEngine)->Database;
+        db->Rollback();
+        db->TransIsolation = tiReadCommitted;
+    }
 }
 
 void TEngineOperations::ApplyRequestLive(bool checked)

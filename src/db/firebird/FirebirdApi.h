@@ -1,0 +1,32 @@
+#pragma once
+// Access to the Firebird client library with its embedded engine: the process-wide environment it needs
+// (a private lock folder per user), the master interface, the engine's error text and its date-time form.
+#include <QString>
+#include <cstdint>
+#include <firebird/Interface.h>
+
+namespace db::fb {
+
+// The master interface. The first call prepares the environment: when FIREBIRD_LOCK is not set, the lock
+// files go to a folder private to the user, so that the engine runs for root and ordinary users alike.
+// Raises EDatabaseError when that folder cannot be made private.
+Firebird::IMaster* master();
+
+// The lock folder chosen for this process (empty before the first call of master()).
+QString lockFolder();
+
+// The whole status vector as one text, its lines joined by line feeds.
+QString statusText(Firebird::IStatus* status);
+bool failed(Firebird::CheckStatusWrapper& status);
+// Raises EDatabaseError with the status vector's text.
+[[noreturn]] void raise(Firebird::IStatus* status);
+
+// Firebird counts dates from 17 November 1858 (the Julian day 2400001) and times in 1/10000 s.
+constexpr int64_t kDateBase = 2400001;
+inline void toTimestamp(int64_t julianDay, int msecOfDay, ISC_TIMESTAMP& out)
+{
+    out.timestamp_date = ISC_DATE(julianDay - kDateBase);
+    out.timestamp_time = ISC_TIME(uint32_t(msecOfDay) * 10u);
+}
+
+} // namespace db::fb
