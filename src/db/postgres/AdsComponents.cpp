@@ -1,0 +1,103 @@
+#include "db/postgres/AdsComponents.h"
+
+#include "db/DatabaseError.h"
+#include "db/postgres/PgConnectionFile.h"
+#include "db/postgres/PgLocalServer.h"
+#include "db/postgres/PostgresDriver.h"
+
+#include <algorithm>
+
+TAdsConnection::~TAdsConnection()
+{
+    // The client goes before the servers it talks to.
+    CloseConnection();
+    current_.reset();
+    servers_.clear();
+}
+
+void TAdsConnection::SetIsConnected(bool connected)
+{
+    if (!connected)
+        CloseConnection();
+    else if (!Connected())
+        Connection();
+}
+
+QString TAdsConnection::GetConnectionType() const
+{
+    if (!Connected())
+        return QString();
+    return kind_ == Kind::Local ? QStringLiteral("Local") : QStringLiteral("Remote");
+}
+
+void TAdsConnection::ReconnectIfLost()
+{
+    if (Connected() && driver_ && driver_->broken())
+        CloseConnection();
+}
+
+std::unique_ptr<db::Connection> TAdsConnection::OpenConnection()
+{
+    driver_ = nullptr;
+    if (ConnectPath.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: no database folder is given.").arg(Name));
+    std::unique_ptr<db::Connection> conn = db::hasPgConnectionFile(ConnectPath) ? openRemote() : openLocal();
+    driver_ = static_cast<db::PostgresConnection*>(conn.get());
+    return conn;
+}
+
+std::unique_ptr<db::Connection> TAdsConnection::openRemote()
+{
+    const QString file = db::pgConnectionFilePath(ConnectPath);
+    if (!(AdsServerTypes & stADS_REMOTE))
+        throw EDatabaseError(
+            QStringLiteral("%1: %2 names a remote server, and remote servers are not allowed.").arg(Name, file));
+    const db::PgConnectionParams params = db::readPgConnectionFile(ConnectPath);
+    try {
+        auto conn = std::make_unique<db::PostgresConnection>(params);
+        kind_ = Kind::Remote;
+        current_.reset();
+        return conn;
+    } catch (const EDatabaseError& e) {
+        throw EDatabaseError(QStringLiteral("Cannot connect to the server named in %1:\n%2").arg(file, e.Message));
+    }
+}
+
+std::unique_ptr<db::Connection> TAdsConnection::openLocal()
+{
+    if (!(AdsServerTypes & stADS_LOCAL))
+        throw EDatabaseError(QStringLiteral("%1: %2 holds no %3 naming a server, and the local server is not allowed.")
+                                 .arg(Name, ConnectPath, db::pgConnectionFileName()));
+    std::shared_ptr<db::PgLocalServer> server = db::PgLocalServer::acquire(ConnectPath);
+    if (std::find(servers_.begin(), servers_.end(), server) == servers_.end())
+        servers_.push_back(server);
+    current_ = server;
+    std::unique_ptr<db::PostgresConnection> conn;
+    try {
+        conn = std::make_unique<db::PostgresConnection>(server->connectionParams());
+    } catch (const EDatabaseError&) {
+        // The server went away since it was last used (stopped, or crashed): start it again.
+        server->ensureRunning();
+        try {
+            conn = std::make_unique<db::PostgresConnection>(server->connectionParams());
+        } catch (const EDatabaseError& e) {
+            throw EDatabaseError(
+                QStringLiteral("Cannot connect to the PostgreSQL server of %1:\n%2").arg(ConnectPath, e.Message));
+        }
+    }
+    kind_ = Kind::Local;
+    return conn;
+}
+
+TCustomDatabase& TAdsQuery::Database()
+{
+    if (AdsConnection && AdsConnection->Name == DatabaseName)
+        return *AdsConnection;
+    throw EDatabaseError(QStringLiteral("%1: connection '%2' not found").arg(Name, DatabaseName));
+}
+
+void TAdsQuery::BeforeStatement()
+{
+    if (AdsConnection && AdsConnection->Name == DatabaseName)
+        AdsConnection->ReconnectIfLost();
+}

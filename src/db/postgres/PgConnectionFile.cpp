@@ -1,0 +1,88 @@
+#include "db/postgres/PgConnectionFile.h"
+
+#include "db/DatabaseError.h"
+#include "db/postgres/PgSecrets.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <libpq-fe.h>
+
+namespace db {
+
+namespace {
+
+constexpr const char* kDefaultConnectTimeout = "10"; // seconds
+
+} // namespace
+
+QString pgConnectionFileName() { return QStringLiteral("connection.conf"); }
+
+QString pgConnectionFilePath(const QString& folder) { return QDir(folder).filePath(pgConnectionFileName()); }
+
+bool hasPgConnectionFile(const QString& folder) { return QFileInfo::exists(pgConnectionFilePath(folder)); }
+
+PgConnectionParams readPgConnectionFile(const QString& folder)
+{
+    const QString path = pgConnectionFilePath(folder);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EDatabaseError(QStringLiteral("The connection file %1 cannot be read: %2").arg(path, file.errorString()));
+    return parsePgConnectionString(QString::fromUtf8(file.readAll()), path);
+}
+
+PgConnectionParams parsePgConnectionString(const QString& text, const QString& source)
+{
+    QStringList lines;
+    for (const QString& line : text.split(u'\n')) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty() && !t.startsWith(u'#'))
+            lines << t;
+    }
+    if (lines.isEmpty())
+        throw EDatabaseError(QStringLiteral("The connection file %1 holds no connection string (for instance "
+                                            "\"host=dbserver dbname=tarnwick user=me\").")
+                                 .arg(source));
+    if (lines.size() > 1)
+        throw EDatabaseError(
+            QStringLiteral("The connection file %1 must hold one connection string on one line.").arg(source));
+
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(lines.first().toUtf8().constData(), &error);
+    if (!options) {
+        const QString reason = error ? QString::fromUtf8(error).trimmed() : QStringLiteral("out of memory");
+        PQfreemem(error);
+        throw EDatabaseError(QStringLiteral("The connection file %1 does not hold a valid connection string: %2")
+                                 .arg(source, maskSecrets(reason)));
+    }
+    PgConnectionParams params;
+    bool password = false;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (!o->val || !*o->val)
+            continue;
+        const QByteArray key(o->keyword);
+        if (key == "password" || key == "sslpassword")
+            password = true;
+        else if (key == "client_encoding" || key == "connect_timeout")
+            ; // set below
+        else
+            params.emplace_back(key, QByteArray(o->val));
+        if (key == "connect_timeout" && QByteArray(o->val).trimmed().toInt() > 0)
+            params.emplace_back(key, QByteArray::number(QByteArray(o->val).trimmed().toInt()));
+    }
+    PQconninfoFree(options);
+    if (password)
+        throw EDatabaseError(QStringLiteral("The connection file %1 holds a password. Remove it: the password "
+                                            "belongs in ~/.pgpass or in PGPASSWORD, never in this file.")
+                                 .arg(source));
+    bool timeout = false;
+    for (const auto& p : params)
+        timeout = timeout || p.first == "connect_timeout";
+    if (!timeout)
+        params.emplace_back("connect_timeout", kDefaultConnectTimeout);
+    params.emplace_back("client_encoding", "UTF8");
+    params.emplace_back("fallback_application_name", "tarnwick");
+    return params;
+}
+
+} // namespace db

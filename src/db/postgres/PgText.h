@@ -1,0 +1,24 @@
+#pragma once
+// The text forms in which the PostgreSQL server sends and receives values (DateStyle ISO): integers,
+// date-times and bytea. Shared by the driver and the benchmark's raw side.
+#include <QDateTime>
+#include <cstddef>
+#include <cstdint>
+
+namespace db {
+
+// A decimal integer with optional sign; false when the text is anything else.
+bool parsePgInt(const char* s, size_t n, int64_t& out);
+
+// "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss" with optional fraction and zone offset (the offset is dropped: a
+// value is shown as the session reports it). Fractions finer than a millisecond are cut. False for
+// anything else (BC dates, infinity), which the caller then passes on as text.
+bool parsePgDateTime(const char* s, size_t n, int64_t& julianDay, int& msecOfDay);
+
+// "yyyy-MM-dd hh:mm:ss.zzz"; returns its length (23). out must hold at least 32 bytes.
+int formatPgDateTime(const QDateTime& dt, char* out);
+
+// Decodes bytea's hex output ("\x0a1b..."); false when the text is not in that form.
+bool decodePgHex(const char* s, size_t n, QByteArray& out);
+
+} // namespace db

@@ -1,0 +1,60 @@
+#pragma once
+// The PostgreSQL driver, on libpq. A statement is sent in one call (parse, bind and execute together) the
+// first time it runs and prepared on the server once it runs again; results are read row by row
+// (single-row mode), so that a large result never sits in memory twice.
+#include "db/Driver.h"
+
+#include <QByteArray>
+#include <utility>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace db {
+
+class PostgresStatement;
+
+// libpq connection keywords and their values, in order.
+using PgConnectionParams = std::vector<std::pair<QByteArray, QByteArray>>;
+
+class PostgresConnection final : public Connection {
+public:
+    // Connects; raises EDatabaseError with libpq's reason (never holding a password).
+    explicit PostgresConnection(const PgConnectionParams& params);
+    ~PostgresConnection() override;
+
+    std::unique_ptr<Statement> prepare(const ParsedSql& sql) override;
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override;
+    QStringList primaryKey(const QString& table) override;
+    QString engineDescription() override;
+
+    // True once the link to the server is lost: the connection cannot be used any more.
+    bool broken() const;
+    pg_conn* handle() const { return conn_; }
+
+    // The server's message for a failed result (primary message, then the detail), or the connection's
+    // own message when there is no result.
+    QString errorText(const pg_result* res) const;
+    // Raises the error of the result, which it clears.
+    [[noreturn]] void raise(pg_result* res) const;
+
+    // Only one statement reads a result from the connection at a time: before any other command the
+    // statement reading now takes the rest of its result into its own buffer.
+    void setReader(PostgresStatement* st) { reader_ = st; }
+    PostgresStatement* reader() const { return reader_; }
+    void finishReader();
+    QByteArray newStatementName();
+
+private:
+    void exec(const char* sql);
+
+    pg_conn* conn_ = nullptr;
+    PostgresStatement* reader_ = nullptr;
+    unsigned statementCount_ = 0;
+};
+
+} // namespace db

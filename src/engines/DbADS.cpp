@@ -1,0 +1,53 @@
+#include "engines/DbADS.h"
+
+#include "db/DataSource.h"
+#include "db/postgres/AdsComponents.h"
+
+TAds::TAds(TComponent* owner) : TEngineBackEnd(nullptr)
+{
+    (void)owner; // the window destroys the back-end itself
+    Name = QStringLiteral("ADS");
+    CreateComponents();
+    MainQuery->DatabaseName = Database->Name;
+    MainQuery->AdsConnection = Database;
+    LookupQuery->DatabaseName = Database->Name;
+    LookupQuery->AdsConnection = Database;
+    EngineName = QStringLiteral("Advantage");
+    EngineVersion = QStringLiteral("5.7");
+}
+
+TAds::~TAds()
+{
+    delete MainQuery;
+    delete LookupQuery;
+    delete Database; // closes the connection and stops the local servers it started
+    delete DataSource;
+}
+
+void TAds::CreateComponents()
+{
+    Database = new TAdsConnection(this);
+    Database->AdsServerTypes = stADS_REMOTE | stADS_LOCAL;
+    Database->Name = QStringLiteral("ADSDatabase");
+
+    MainQuery = new TAdsQuery(this);
+    MainQuery->Name = QStringLiteral("AdsQuery");
+    MainQuery->RequestLive = true;
+
+    LookupQuery = new TAdsQuery(this);
+    LookupQuery->Name = QStringLiteral("ADSLookupQuery");
+    LookupQuery->RequestLive = true;
+
+    DataSource = new TDataSource();
+}
+
+TDataSet* TAds::MainDataSet() const { return MainQuery; }
+TDataSet* TAds::LookupDataSet() const { return LookupQuery; }
+TCustomDatabase* TAds::DatabaseComponent() const { return Database; }
+
+QString TAds::EngineTitle() const
+{
+    const QString form = Database->GetConnectionType() == QLatin1String("Local") ? QStringLiteral("Advantage ALS %1")
+                                                                                   : QStringLiteral("Advantage ADS %1");
+    return form.arg(EngineVersion);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The Advantage back-end: its connection, main and lookup queries and data source (no session), on
+// PostgreSQL: a private local server per database folder, or a remote server named by the folder.
+#include "engines/EngineBackEnd.h"
+
+class TAdsConnection;
+class TAdsQuery;
+
+class TAds : public TEngineBackEnd {
+public:
+    explicit TAds(TComponent* owner = nullptr);
+    ~TAds() override;
+
+    TAdsConnection* Database = nullptr;
+    TAdsQuery* MainQuery = nullptr;
+    TAdsQuery* LookupQuery = nullptr;
+    TDataSource* DataSource = nullptr;
+
+    TDataSet* MainDataSet() const override;
+    TDataSet* LookupDataSet() const override;
+    TCustomDatabase* DatabaseComponent() const override;
+    TDataSource* DataSourceComponent() const override { return DataSource; }
+
+    // "Advantage ALS 5.7" on a local connection, "Advantage ADS 5.7" on any other.
+    QString EngineTitle() const;
+
+private:
+    void CreateComponents();
+};
