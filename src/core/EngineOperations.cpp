@@ -2,7 +2,9 @@
 
 #include "db/DataSet.h"
 #include "db/firebird/BDEComponents.h"
+#include "db/postgres/AdsComponents.h"
 #include "db/sqlite/DBISAMComponents.h"
+#include "engines/DbADS.h"
 #include "engines/DbDBISAM.h"
 #include "engines/DbPdox.h"
 #include "rtl/Exceptions.h"
@@ -45,6 +47,12 @@ void TEngineOperations::StartBenchTransaction()
         db->TransIsolation = tiDirtyRead;
         db->StartTransaction();
     }
+    else if (name == QLatin1String("ADS")) {
+        // Only the local server takes part in the bench transaction; on a remote one it does nothing.
+        TAdsConnection* conn = static_cast<TAds*>(CurrentEngine)->Database;
+        if (conn->GetConnectionType() == QLatin1String("Local"))
+            conn->BeginTransaction();
+    }
 }
 
 void TEngineOperations::CommitBenchTransaction()
@@ -57,6 +65,11 @@ void TEngineOperations::CommitBenchTransaction()
         db->Commit();
         db->TransIsolation = tiReadCommitted;
     }
+    else if (name == QLatin1String("ADS")) {
+        TAdsConnection* conn = static_cast<TAds*>(CurrentEngine)->Database;
+        if (conn->GetConnectionType() == QLatin1String("Local"))
+            conn->Commit();
+    }
 }
 
 void TEngineOperations::RollbackBenchTransaction()
@@ -68,6 +81,11 @@ void TEngineOperations::RollbackBenchTransaction()
         TDatabase* db = static_cast<TBDE*>(CurrentEngine)->Database;
         db->Rollback();
         db->TransIsolation = tiReadCommitted;
+    }
+    else if (name == QLatin1String("ADS")) {
+        TAdsConnection* conn = static_cast<TAds*>(CurrentEngine)->Database;
+        if (conn->GetConnectionType() == QLatin1String("Local"))
+            conn->Rollback();
     }
 }
 
