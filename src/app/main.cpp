@@ -1,13 +1,17 @@
+// Program entry: the application titled "Tarnwick", the main window and the input dialog.
+#include "core/MainForm.h"
+#include "ui/InpDlg.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QRandomGenerator>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tarnwick"));
-    window.resize(650, 450);
-    window.show();
+    QApplication::setApplicationDisplayName(QStringLiteral("Tarnwick"));
+    TMainForm form;
+    form.InputDlg = new TInputDlg(&form);
+    form.show();
     return QApplication::exec();
 }

@@ -374,6 +374,10 @@ void TDataSet::Post()
         return;
     db::Connection& conn = Database().Connection();
     if (state_ == dsInsert) {
+        // A column left empty is not written, so that the table fills it (a generated key, a default).
+        for (size_t i = 0; i < columns_.size(); ++i)
+            if (editValues_[i].isNull())
+                editAssigned_[i] = false;
         // One statement per set of assigned columns, prepared once for this result.
         std::unique_ptr<db::Statement>& st = insertStatements_[editAssigned_];
         if (!st) {

@@ -1,0 +1,224 @@
+// Engine and database selection: the engine list, the engine switch, the database switch and the caption.
+#include "core/MainForm.h"
+
+#include "db/DataSet.h"
+#include "db/DataSource.h"
+#include "db/sqlite/DBISAMComponents.h"
+#include "engines/DbDBISAM.h"
+#include "rtl/Exceptions.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+QString titled(const QString& engineTitle)
+{
+    return QStringLiteral("%1  (%2)").arg(QCoreApplication::applicationName(), engineTitle);
+}
+
+} // namespace
+
+void TMainForm::FillEngineList()
+{
+    DBEngineCombo->clear();
+    DBEngineCombo->addItems({QStringLiteral(" DBISAM V2"), QStringLiteral(" BDE/Paradox"),
+                             QStringLiteral(" Advantage 5.7")});
+    DBEngineCombo->setCurrentIndex(0);
+}
+
+void TMainForm::DBEngineComboChange()
+{
+    const int selected = DBEngineCombo->currentIndex();
+    if (selected == EngineIndex || Busy)
+        return;
+    NewSQL();
+    NewLog();
+    EngineIndex = selected;
+    setWindowTitle(QCoreApplication::applicationName());
+    NoteBook->setCurrentWidget(SQLSheet);
+    HelpControl = HelpTree;
+    ClearTestInfo();
+    QueryStateText.clear();
+    SelectEngine(DBEngineCombo->itemText(selected));
+    SQLFolder = QStringLiteral("%1SQL/").arg(AppFolder);
+    LogFolder = QStringLiteral("%1Log/").arg(AppFolder);
+    setWindowTitle(titled(EngineTitle));
+    if (NoteBook->currentWidget() == SQLSheet)
+        SQLMemo->setFocus();
+}
+
+void TMainForm::SelectEngine(const QString& entryText)
+{
+    if (CurrentEngine)
+        DestroyEngine();
+    const QString entry = entryText.trimmed();
+    TEngineBackEnd* engine = nullptr;
+    if (entry == QLatin1String("DBISAM V2"))
+        engine = new TDBISAM(nullptr);
+    if (!engine)
+        throw Exception(QStringLiteral("Unknown engine \"%1\"").arg(entry));
+    CurrentEngine = engine;
+    engineOps_.CurrentEngine = engine;
+    TDataSet* main = engine->MainDataSet();
+    main->AfterOpen = [this](TDataSet* ds) { MainQueryAfterOpen(ds); };
+    main->AfterClose = [this](TDataSet* ds) { MainQueryAfterClose(ds); };
+    if (engine->Name == QLatin1String("DBISAM"))
+        static_cast<TDBISAM*>(engine)->MainQuery->OnScriptError =
+            [this](TDBISAMQuery* sender, const Exception& e, bool& abortScript) {
+                MainQueryScriptError(sender, e, abortScript);
+            };
+    MainDataSet = main;
+    LookupDataSet = engine->LookupDataSet();
+    EngineFolderName = engine->EngineName;
+    DatabasePath = QStringLiteral("%1%2").arg(DataFolder, EngineFolderName);
+    if (engine->Name == QLatin1String("BDE"))
+        EngineTitle = QStringLiteral("BDE/Paradox");
+    else if (engine->Name == QLatin1String("DBISAM"))
+        EngineTitle = QStringLiteral("DBISAM %1").arg(engine->EngineVersion);
+    SelectDatabase(DatabasePath);
+    GridSource->SetDataSet(MainDataSet);
+    SQLPrepared = false;
+    ac_DataRequestLive->setChecked(true);
+    ScriptRadio->setEnabled(engine->Name == QLatin1String("DBISAM"));
+    QueryStateText = QStringLiteral("%1 Unprepared").arg(MainDataSet->Name);
+}
+
+void TMainForm::SelectDatabase(const QString& folder)
+{
+    QString path = folder;
+    if (!QDir(path).exists() && !QDir().mkdir(path))
+        path = QDir::currentPath();
+    int index = -1;
+    for (int i = 0; i < DatabaseCombo->count(); ++i)
+        if (DatabaseCombo->itemText(i).compare(path, Qt::CaseInsensitive) == 0) {
+            index = i;
+            break;
+        }
+    if (index < 0) {
+        DatabaseCombo->addItem(path);
+        index = DatabaseCombo->count() - 1;
+    }
+    DatabaseCombo->setCurrentIndex(index);
+    DatabasePath = path;
+    QDir::setCurrent(path);
+    ConnectDatabase();
+}
+
+void TMainForm::ConnectDatabase()
+{
+    const QString& name = CurrentEngine->Name;
+    if (name == QLatin1String("DBISAM")) {
+        TDBISAMDatabase* db = static_cast<TDBISAM*>(CurrentEngine)->Database;
+        db->Close();
+        db->Directory = DatabasePath;
+        db->Open();
+    }
+}
+
+void TMainForm::DatabaseComboChange()
+{
+    if (DatabaseCombo->currentText() == DatabasePath)
+        return;
+    NewSQL();
+    SelectDatabase(DatabaseCombo->currentText());
+    if (NoteBook->currentWidget() == SQLSheet)
+        SQLMemo->setFocus();
+    else if (LastControl)
+        LastControl->setFocus();
+}
+
+void TMainForm::ac_DataDatabaseExecute()
+{
+    if (Busy)
+        return;
+    const QString folder = BrowseDatabaseFolder(DatabasePath);
+    if (folder == DatabasePath)
+        return;
+    NewSQL();
+    SelectDatabase(folder);
+    if (NoteBook->currentWidget() == SQLSheet)
+        SQLMemo->setFocus();
+    else if (LastControl)
+        LastControl->setFocus();
+}
+
+QString TMainForm::BrowseDatabaseFolder(const QString& startFolder)
+{
+    QString chosen = dialogs_->BrowseFolder(this, startFolder);
+    if (chosen.endsWith(u'/') && chosen.size() > 1)
+        chosen.chop(1);
+    if (chosen.isEmpty() || !QDir(chosen).exists()) {
+        QDir::setCurrent(startFolder);
+        return startFolder;
+    }
+    QDir::setCurrent(chosen);
+    return chosen;
+}
+
+QString TMainForm::QueryScriptFolder(int n) const
+{
+    const bool own = (n >= 2 && n <= 7) || (n >= 9 && n <= 19) || (n >= 21 && n <= 25);
+    if (CurrentEngine && CurrentEngine->Name == QLatin1String("ADS") && own)
+        return QStringLiteral("%1%2/").arg(ScriptsFolder, EngineFolderName);
+    return ScriptsFolder;
+}
+
+// ---- the two combos hand the focus back and keep Paste away from the tool bar while they have it ----
+
+void TMainForm::DBEngineComboEnter()
+{
+    SetPasteAttached(false);
+    if (Busy && LastControl)
+        LastControl->setFocus();
+}
+
+void TMainForm::DBEngineComboExit() { SetPasteAttached(true); }
+
+void TMainForm::DBEngineComboKeyPress()
+{
+    if (LastControl)
+        LastControl->setFocus();
+}
+
+void TMainForm::DatabaseComboEnter() { DBEngineComboEnter(); }
+void TMainForm::DatabaseComboExit() { DBEngineComboExit(); }
+void TMainForm::DatabaseComboKeyPress() { DBEngineComboKeyPress(); }
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool engineCombo = watched == DBEngineCombo;
+    if (engineCombo || watched == DatabaseCombo) {
+        switch (event->type()) {
+        case QEvent::FocusIn: engineCombo ? DBEngineComboEnter() : DatabaseComboEnter(); break;
+        case QEvent::FocusOut: engineCombo ? DBEngineComboExit() : DatabaseComboExit(); break;
+        case QEvent::KeyPress: {
+            // Arrow keys still choose in the list; typed characters do not stay in the combo.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->text().isEmpty() && key->text()[0].isPrint()) {
+                engineCombo ? DBEngineComboKeyPress() : DatabaseComboKeyPress();
+                return true;
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- engine operations ----
+
+int TMainForm::TableRecordCount(const QString& tableName) { return engineOps_.TableRecordCount(tableName); }
+bool TMainForm::TableExists(const QString& tableName) { return engineOps_.TableExists(tableName); }
+void TMainForm::StartBenchTransaction() { engineOps_.StartBenchTransaction(); }
+void TMainForm::CommitBenchTransaction() { engineOps_.CommitBenchTransaction(); }
+void TMainForm::RollbackBenchTransaction() { engineOps_.RollbackBenchTransaction(); }
+void TMainForm::ApplyRequestLive() { engineOps_.ApplyRequestLive(ac_DataRequestLive->isChecked()); }

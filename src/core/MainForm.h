@@ -1,0 +1,250 @@
+#pragma once
+// The main window: its controls and commands, the state every command reads and writes, and the
+// operations the other parts of the program call. The bodies live in the files of their concern:
+// start-up and lifecycle (core/StartUp.cpp), engine and database selection (core/EngineSelection.cpp),
+// command state and status bar (core/CommandState.cpp), the window layout (ui/MainFormLayout.cpp),
+// documents (ui/Documents.cpp), and so on.
+#include "core/EngineOperations.h"
+#include "ui/Dialogs.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QWidget;
+class TDataSet;
+class TDataSource;
+class TEngineBackEnd;
+class TInputDlg;
+class TAboutBox;
+class TQueryThread;
+class TDBISAMQuery;
+class Exception;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(TDialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // ---- state ----
+    TQueryThread* QueryThread = nullptr;
+    bool Busy = false;
+    TEngineBackEnd* CurrentEngine = nullptr; // owned
+    TDataSet* MainDataSet = nullptr;
+    TDataSet* LookupDataSet = nullptr;
+    QWidget* LastControl = nullptr;
+    QWidget* SQLControl = nullptr;
+    QWidget* HelpControl = nullptr;
+    bool SQLPrepared = false;
+    bool JobFailed = false;
+    bool SQLModified = false;
+    bool LogModified = false;
+    bool SQLRunnable = false;
+    bool DatasetEditable = false;
+    int PrepareTime = 0;
+    int ExecTime = 0;
+    int InfoWidth1 = 0;
+    int InfoWidth2 = 0;
+    int EngineIndex = -1;
+    int QueryIndex = -1;
+    int RecordCount = 0;
+    int PStart = 0;
+    int PStop = 0;
+    QString HintText;
+    QString InfoText1;
+    QString InfoText2;
+    QString QueryStateText;
+    QString AppFolder;
+    QString DataFolder;
+    QString EngineFolderName;
+    QString DatabasePath;
+    QString DocsFolder;
+    QString LogFolder;
+    QString SQLFolder;
+    QString ScriptsFolder;
+    QString SavedDatabasePath;
+    QString EngineTitle;
+    QString SQLFileName;
+    QString LogFileName;
+    QString DocumentExt;
+    QString TestName;
+    QString StatementText;
+    QString StatementKind;
+    QString SavedTimeFormat;
+
+    // ---- controls ----
+    QToolBar* MainToolBar = nullptr;
+    QComboBox* DBEngineCombo = nullptr;
+    QToolButton* TBItemCut = nullptr;
+    QToolButton* TBItemCopy = nullptr;
+    QToolButton* TBItemPaste = nullptr;
+    QToolButton* TBItemPrint = nullptr;
+    QLabel* DatabaseLabel = nullptr;
+    QComboBox* DatabaseCombo = nullptr;
+    QToolButton* TBItemDatabase = nullptr;
+    QTabWidget* NoteBook = nullptr;
+    QWidget* SQLSheet = nullptr;
+    QWidget* DataSheet = nullptr;
+    QWidget* TestSheet = nullptr;
+    QWidget* LogSheet = nullptr;
+    // SQL Center
+    QToolBar* SQLBar = nullptr;
+    QComboBox* QueryCombo = nullptr;
+    QToolButton* tbtn_ClearSQLMemo = nullptr;
+    QCheckBox* RequestLiveCB = nullptr;
+    QRadioButton* SQLRadio = nullptr;
+    QRadioButton* ScriptRadio = nullptr;
+    QWidget* SQLPanel = nullptr;
+    QSplitter* SQLSplitter = nullptr;
+    QPlainTextEdit* SQLMemo = nullptr;
+    QTableView* SQLGrid = nullptr;
+    QSplitter* HelpPanel = nullptr;
+    QTreeWidget* HelpTree = nullptr;
+    QPlainTextEdit* HelpMemo = nullptr;
+    // Browse Data
+    QToolBar* DataBar = nullptr;
+    QCheckBox* EditableCB = nullptr;
+    QWidget* GridNavigator = nullptr;
+    QTableView* DataGrid = nullptr;
+    // Test Center
+    QToolBar* TestBar = nullptr;
+    QComboBox* TestInfoCombo = nullptr;
+    QToolButton* tbtn_ClearTestMemo = nullptr;
+    QFrame* ButtonsPanel = nullptr;
+    QPlainTextEdit* TestMemo = nullptr;
+    // Test Log
+    QToolBar* LogBar = nullptr;
+    QToolButton* tbtn_ClearLogMemo = nullptr;
+    QPlainTextEdit* LogMemo = nullptr;
+    // Status bar panels 0 to 3
+    QLabel* StatusPanels[4] = {nullptr, nullptr, nullptr, nullptr};
+
+    // ---- commands ----
+    QAction *ac_FileNewSQL = nullptr, *ac_FileNewLog = nullptr, *ac_FileOpen = nullptr, *ac_FileSave = nullptr,
+            *ac_FileSaveAs = nullptr, *ac_FilePrint = nullptr, *ac_FilePrintSetup = nullptr, *ac_FileExit = nullptr;
+    QAction *ac_EditUndo = nullptr, *ac_EditCut = nullptr, *ac_EditCopy = nullptr, *ac_EditPaste = nullptr;
+    QAction *ac_DataDatabase = nullptr, *ac_DataRequestLive = nullptr, *ac_DataRunSQL = nullptr,
+            *ac_DataOpenDataset = nullptr, *ac_DataCloseDataset = nullptr;
+    QAction *ac_TestsCreateTestdata = nullptr, *ac_TestsQueryTest = nullptr, *ac_TestsAppendTest = nullptr,
+            *ac_TestsInsertTest = nullptr, *ac_TestsUpdateTest = nullptr, *ac_TestsDeleteTest = nullptr,
+            *ac_TestsPlainTraversal = nullptr, *ac_TestsExtTraversal = nullptr;
+    QAction *ac_HelpReadMe = nullptr, *ac_HelpAbout = nullptr;
+    QAction* File_Print = nullptr; // the menu item of Print, with its own click handler
+
+    TDataSource* GridSource = nullptr;
+    TInputDlg* InputDlg = nullptr;
+    TAboutBox* AboutBox = nullptr;
+    TDialogs& Dialogs() { return *dialogs_; }
+
+    // ---- start-up and lifecycle ----
+    void FormCreate();
+    bool FormCloseQuery();
+    void FormClose();
+    void FormResize();
+    void WaitForJob(); // asks a running job to end and waits for it
+    // The folder taken as the executable's (tests give each window a program folder of its own).
+    static QString ExeFolderOverride;
+    static QString WorkOutAppFolder(const QString& currentDir, const QString& exeDir);
+
+    // ---- engine operations dispatching on the engine's Name ----
+    int TableRecordCount(const QString& tableName);
+    bool TableExists(const QString& tableName);
+    void StartBenchTransaction();
+    void CommitBenchTransaction();
+    void RollbackBenchTransaction();
+    void ApplyRequestLive();
+
+    // ---- engine and database selection ----
+    void FillEngineList();
+    void DBEngineComboChange();
+    void SelectEngine(const QString& entryText);
+    void DatabaseComboChange();
+    void ac_DataDatabaseExecute();
+    QString BrowseDatabaseFolder(const QString& startFolder);
+    void SelectDatabase(const QString& folder);
+    void ConnectDatabase();
+    QString QueryScriptFolder(int n) const;
+    void DBEngineComboEnter();
+    void DBEngineComboExit();
+    void DBEngineComboKeyPress();
+    void DatabaseComboEnter();
+    void DatabaseComboExit();
+    void DatabaseComboKeyPress();
+    void SetPasteAttached(bool attached);
+
+    // ---- command state and status bar ----
+    void AppIdle();
+    void AppHint(const QString& hint);
+    void RefreshCommands();
+    void RefreshStatusBar();
+    void ClearStatus();
+
+    // ---- documents ----
+    void ac_FileNewSQLExecute();
+    void ac_FileNewLogExecute();
+    void ac_FileOpenExecute();
+    void ac_FileSaveExecute();
+    void ac_FileSaveAsExecute();
+    void tbtn_ClearLogMemoClick();
+    int AskSaveChanges(const QString& fileName);
+    void NewSQL();
+    void NewLog();
+    void SaveDocument(const QStringList& lines, const QString& fileName);
+    QString SaveDocumentAs(const QStringList& lines, const QString& fileName);
+    void OpenDocument();
+    static QStringList MemoLines(const QPlainTextEdit* memo);
+
+    // ---- SQL Center aids (filled in with the SQL Center) ----
+    void ResetSQLCenter();
+    void SQLMemoChange();
+
+    // ---- test information ----
+    void ClearTestInfo();
+
+    // ---- statement handlers hooked on every engine's main query ----
+    void MainQueryAfterOpen(TDataSet* dataSet);
+    void MainQueryAfterClose(TDataSet* dataSet);
+    void MainQueryScriptError(TDBISAMQuery* sender, const Exception& e, bool& abortScript);
+
+    // ---- About and the edit commands ----
+    void ac_HelpAboutExecute();
+    void EditCommand(QAction* action);
+
+    // Runs a handler as the window's event loop would: errors go to the standard error box, an abort is silent.
+    void Guarded(const std::function<void()>& handler);
+    void ShowError(const QString& message);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void CreateLayout();       // ui/MainFormLayout.cpp
+    void CreateActions();      // ui/MainFormActions.cpp
+    void ConnectHandlers();    // ui/MainFormActions.cpp
+    void DestroyEngine();
+
+    std::unique_ptr<TDialogs> ownDialogs_;
+    TDialogs* dialogs_;
+    TEngineOperations engineOps_;
+    QAction* pasteIdle_ = nullptr; // what TBItemPaste shows while it is detached from ac_EditPaste
+    bool refreshing_ = false;
+};

@@ -1,0 +1,200 @@
+// Start-up, the folders beside the executable, closing and resizing of the main window.
+#include "core/MainForm.h"
+
+#include "db/DataSet.h"
+#include "db/DataSource.h"
+#include "engines/EngineBackEnd.h"
+#include "rtl/Exceptions.h"
+#include "ui/About.h"
+#include "ui/InpDlg.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QSplitter>
+#include <QStatusTipEvent>
+#include <QTreeWidget>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+namespace {
+
+QString withSeparator(const QString& folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+// Creates the last level of the folder when it is missing; a failure shows later, when the folder is used.
+void ensureFolder(const QString& folder) { QDir().mkdir(folder); }
+
+} // namespace
+
+QString TMainForm::ExeFolderOverride;
+
+TMainForm::TMainForm(TDialogs* dialogs, QWidget* parent) : QMainWindow(parent)
+{
+    if (!dialogs) {
+        ownDialogs_ = std::make_unique<TQtDialogs>();
+        dialogs = ownDialogs_.get();
+    }
+    dialogs_ = dialogs;
+    GridSource = new TDataSource();
+    CreateActions();
+    CreateLayout();
+    ConnectHandlers();
+    Guarded([this] { FormCreate(); });
+}
+
+TMainForm::~TMainForm()
+{
+    FormClose();
+    delete GridSource;
+}
+
+QString TMainForm::WorkOutAppFolder(const QString& currentDir, const QString& exeDir)
+{
+    const QString current = withSeparator(currentDir);
+    const QString exe = withSeparator(exeDir);
+    return current.toLower() != exe.toLower() ? exe : current;
+}
+
+void TMainForm::FormCreate()
+{
+    // 1. Idle and hint hooks: every idle moment recomputes the commands and the status bar.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &TMainForm::AppIdle);
+    // 2. The ReadMe panel and the result grid start hidden.
+    HelpPanel->hide();
+    SQLGrid->hide();
+    // 3. Status panel 3 has a fixed width.
+    StatusPanels[3]->setFixedWidth(155);
+    // 4. Print stays enabled without a handler of its own (menu and tool bar items carry theirs).
+    // 5. The program folder.
+    AppFolder = WorkOutAppFolder(QDir::currentPath(), ExeFolderOverride.isEmpty()
+                                                          ? QCoreApplication::applicationDirPath()
+                                                          : ExeFolderOverride);
+    // 6. The folders hanging off it, each created when missing.
+    DataFolder = QStringLiteral("%1Data/").arg(AppFolder);
+    ensureFolder(DataFolder);
+    DocsFolder = QStringLiteral("%1Docs/").arg(AppFolder);
+    ensureFolder(DocsFolder);
+    LogFolder = QStringLiteral("%1Log/").arg(AppFolder);
+    ensureFolder(LogFolder);
+    SQLFolder = QStringLiteral("%1SQL/").arg(AppFolder);
+    ensureFolder(SQLFolder);
+    ScriptsFolder = QStringLiteral("%1AppScripts/").arg(SQLFolder);
+    ensureFolder(ScriptsFolder);
+    // 7., 8.
+    DatabasePath = DataFolder;
+    EngineIndex = -1;
+    QueryIndex = -1;
+    SQLFileName = QStringLiteral("New.SQL");
+    LogFileName = QStringLiteral("New.log");
+    DocumentExt = QStringLiteral(".SQL");
+    SQLControl = SQLMemo;
+    HelpControl = HelpTree;
+    LastControl = SQLMemo;
+    // 9., 10. The engine list and the first engine switch.
+    FillEngineList();
+    DBEngineComboChange();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    if (Busy)
+        return false;
+    bool canClose = true;
+    if (SQLModified && SQLFileName != QLatin1String("New.SQL")) {
+        const int answer = AskSaveChanges(SQLFileName);
+        if (answer == mbCancel)
+            canClose = false;
+        else if (answer == mbYes)
+            Guarded([this] { SaveDocument(MemoLines(SQLMemo), SQLFileName); });
+    }
+    if (LogModified && LogFileName != QLatin1String("New.log")) {
+        const int answer = AskSaveChanges(LogFileName);
+        if (answer == mbCancel)
+            canClose = false;
+        else if (answer == mbYes)
+            Guarded([this] { SaveDocument(MemoLines(LogMemo), LogFileName); });
+    }
+    return canClose;
+}
+
+void TMainForm::FormClose()
+{
+    WaitForJob();
+    if (MainDataSet)
+        MainDataSet->Close();
+    if (LookupDataSet)
+        LookupDataSet->Close();
+    DestroyEngine();
+}
+
+void TMainForm::DestroyEngine()
+{
+    engineOps_.CurrentEngine = nullptr;
+    MainDataSet = nullptr;
+    LookupDataSet = nullptr;
+    delete CurrentEngine;
+    CurrentEngine = nullptr;
+}
+
+void TMainForm::FormResize()
+{
+    if (SQLGrid->isVisible())
+        SQLGrid->setFixedHeight(centralWidget()->height() / 4);
+    RefreshStatusBar();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+bool TMainForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        AppHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TMainForm::Guarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const EAbort&) {
+        // a Cancel abandons the command silently
+    } catch (const Exception& e) {
+        ShowError(e.Message);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TMainForm::ShowError(const QString& message)
+{
+    dialogs_->MessageBox(this, TMsgType::Error, QCoreApplication::applicationName(), message, mbOK, mbOK);
+}
+
+void TMainForm::ac_HelpAboutExecute()
+{
+    if (!AboutBox)
+        AboutBox = new TAboutBox(this);
+    AboutBox->exec();
+}

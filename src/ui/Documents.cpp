@@ -1,0 +1,256 @@
+// The SQL and log documents: New, Open, Save, Save As and the two questions that guard their contents.
+#include "core/MainForm.h"
+
+#include "rtl/Exceptions.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+namespace {
+
+const QString kSqlFilter = QStringLiteral("SQL files (*.SQL)");
+const QString kLogFilter = QStringLiteral("Log files (*.log)");
+
+// The extension from the last dot on, dot included; empty when the name has none.
+QString extensionOf(const QString& fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    const int dot = int(name.lastIndexOf(u'.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+QString folderOf(const QString& fileName)
+{
+    if (!fileName.contains(u'/'))
+        return QString();
+    return QFileInfo(fileName).absolutePath() + u'/';
+}
+
+void writeLines(const QStringList& lines, const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    QByteArray data;
+    for (const QString& line : lines) {
+        data += line.toLocal8Bit();
+        data += "\r\n";
+    }
+    if (file.write(data) != data.size() || !file.flush())
+        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+}
+
+QString readText(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    QString text = QString::fromLocal8Bit(file.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    if (text.endsWith(u'\n')) // the last line's end starts no new line
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+QStringList TMainForm::MemoLines(const QPlainTextEdit* memo)
+{
+    const QString text = memo->toPlainText();
+    if (text.isEmpty())
+        return {};
+    return text.split(u'\n');
+}
+
+void TMainForm::ac_FileNewSQLExecute()
+{
+    if (Busy)
+        return;
+    NewSQL();
+    NoteBook->setCurrentWidget(SQLSheet);
+    SQLMemo->setFocus();
+}
+
+void TMainForm::ac_FileNewLogExecute()
+{
+    if (Busy)
+        return;
+    NewLog();
+    NoteBook->setCurrentWidget(LogSheet);
+}
+
+void TMainForm::ac_FileOpenExecute()
+{
+    if (Busy)
+        return;
+    OpenDocument();
+}
+
+void TMainForm::ac_FileSaveExecute()
+{
+    if (Busy)
+        return;
+    if (NoteBook->currentWidget() == SQLSheet) {
+        DocumentExt = QStringLiteral(".SQL");
+        SaveDocument(MemoLines(SQLMemo), SQLFileName);
+    } else if (NoteBook->currentWidget() == LogSheet) {
+        DocumentExt = QStringLiteral(".log");
+        SaveDocument(MemoLines(LogMemo), LogFileName);
+    }
+}
+
+void TMainForm::ac_FileSaveAsExecute()
+{
+    if (Busy)
+        return;
+    if (NoteBook->currentWidget() == SQLSheet) {
+        DocumentExt = QStringLiteral(".SQL");
+        SaveDocumentAs(MemoLines(SQLMemo), SQLFileName);
+    } else if (NoteBook->currentWidget() == LogSheet) {
+        DocumentExt = QStringLiteral(".log");
+        SaveDocumentAs(MemoLines(LogMemo), LogFileName);
+    }
+}
+
+void TMainForm::tbtn_ClearLogMemoClick() { LogMemo->clear(); }
+
+int TMainForm::AskSaveChanges(const QString& fileName)
+{
+    return dialogs_->MessageBox(this, TMsgType::Warning, QStringLiteral("Save file as"),
+                                QStringLiteral("%1 has changed.\r\nDo you want to save the changes?").arg(fileName),
+                                mbYes | mbNo | mbCancel, mbYes);
+}
+
+void TMainForm::NewSQL()
+{
+    if (SQLModified && SQLFileName != QLatin1String("New.SQL")) {
+        const int answer = AskSaveChanges(SQLFileName);
+        if (answer == mbCancel) {
+            DBEngineCombo->setCurrentIndex(EngineIndex);
+            if (LastControl)
+                LastControl->setFocus();
+            throw EAbort();
+        }
+        if (answer == mbYes)
+            SaveDocument(MemoLines(SQLMemo), SQLFileName);
+    }
+    ResetSQLCenter();
+    SQLFileName = QStringLiteral("New.SQL");
+    SQLModified = false;
+}
+
+void TMainForm::NewLog()
+{
+    if (LogModified && LogFileName != QLatin1String("New.log")) {
+        const int answer = AskSaveChanges(LogFileName);
+        if (answer == mbCancel) {
+            DBEngineCombo->setCurrentIndex(EngineIndex);
+            if (LastControl)
+                LastControl->setFocus();
+            throw EAbort();
+        }
+        if (answer == mbYes)
+            SaveDocument(MemoLines(LogMemo), LogFileName);
+    }
+    LogMemo->clear();
+    LogFileName = QStringLiteral("New.log");
+    LogModified = false;
+}
+
+void TMainForm::SaveDocument(const QStringList& lines, const QString& fileName)
+{
+    if (QFileInfo::exists(fileName)) {
+        writeLines(lines, fileName);
+        const QString ext = extensionOf(fileName);
+        if (ext == QLatin1String(".SQL"))
+            SQLModified = false;
+        else if (ext == QLatin1String(".log"))
+            LogModified = false;
+        return;
+    }
+    SaveDocumentAs(lines, fileName);
+}
+
+QString TMainForm::SaveDocumentAs(const QStringList& lines, const QString& fileName)
+{
+    QString ext = extensionOf(fileName);
+    if (ext.isEmpty())
+        ext = DocumentExt;
+    QString folder = folderOf(fileName);
+    if (folder.isEmpty()) {
+        if (ext.toUpper() == QLatin1String(".SQL"))
+            folder = SQLFolder;
+        else if (ext.toLower() == QLatin1String(".log"))
+            folder = LogFolder;
+    }
+    TFileDialogRequest request;
+    request.title = QStringLiteral("Save As");
+    request.folder = folder;
+    request.fileName = QFileInfo(fileName).fileName();
+    request.defaultExt = ext;
+    request.filters = {kSqlFilter, kLogFilter, QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")};
+    const QString lower = ext.toLower();
+    request.filterIndex = lower == QLatin1String(".sql") ? 0 : lower == QLatin1String(".log") ? 1
+                        : lower == QLatin1String(".txt") ? 2 : 3;
+    const QString chosen = dialogs_->SaveFile(this, request);
+    if (chosen.isEmpty())
+        return QString();
+    if (QFileInfo::exists(chosen)
+        && dialogs_->MessageBox(this, TMsgType::Warning, QStringLiteral("Save file as"),
+                                QStringLiteral("%1 already exists.\r\nDo you want to replace it?").arg(chosen),
+                                mbYes | mbNo, mbNo) != mbYes)
+        return QString();
+    writeLines(lines, chosen);
+    if (ext == QLatin1String(".SQL")) {
+        SQLFileName = chosen;
+        SQLModified = false;
+    } else if (ext == QLatin1String(".log")) {
+        LogFileName = chosen;
+        LogModified = false;
+    }
+    return chosen;
+}
+
+void TMainForm::OpenDocument()
+{
+    QString folder = DocumentExt == QLatin1String(".SQL") ? SQLFolder
+                   : DocumentExt == QLatin1String(".log") ? LogFolder : QString();
+    TFileDialogRequest request;
+    request.title = QStringLiteral("Open");
+    request.defaultExt = DocumentExt;
+    QWidget* page = NoteBook->currentWidget();
+    if (page == SQLSheet) {
+        request.filters = {kSqlFilter};
+    } else if (page == LogSheet) {
+        request.filters = {kLogFilter};
+    } else {
+        request.filters = {kSqlFilter, kLogFilter};
+        folder = SQLFolder;
+    }
+    request.folder = folder;
+    const QString chosen = dialogs_->OpenFile(this, request);
+    if (chosen.isEmpty())
+        return;
+    const QString ext = extensionOf(chosen);
+    if (ext == QLatin1String(".SQL")) {
+        const QString text = readText(chosen);
+        NewSQL();
+        SQLMemo->setPlainText(text);
+        SQLFileName = chosen;
+        SQLFolder = folderOf(QFileInfo(chosen).absoluteFilePath());
+        SQLModified = false;
+        NoteBook->setCurrentWidget(SQLSheet);
+    } else if (ext == QLatin1String(".log")) {
+        const QString text = readText(chosen);
+        NewLog();
+        LogMemo->setPlainText(text);
+        LogFileName = chosen;
+        LogFolder = folderOf(QFileInfo(chosen).absoluteFilePath());
+        LogModified = false;
+        NoteBook->setCurrentWidget(LogSheet);
+    }
+}

@@ -1,0 +1,196 @@
+// The action list and the main menu, and the wiring of every command, control and event to its handler.
+#include "core/MainForm.h"
+#include "ui/Icons.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace {
+
+// A hint "tool tip|status text" splits at the bar; a hint without a bar serves for both.
+void setHint(QAction* a, const QString& hint)
+{
+    const int bar = int(hint.indexOf(u'|'));
+    a->setToolTip(bar < 0 ? hint : hint.left(bar));
+    a->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
+    a->setProperty("Hint", hint);
+}
+
+} // namespace
+
+void TMainForm::CreateActions()
+{
+    struct Def {
+        QAction** target;
+        const char* name;
+        const char* category;
+        const char* caption;
+        const char* hint;
+        QKeySequence key;
+        int picture;
+    };
+    const Def defs[] = {
+        {&ac_FileNewSQL, "ac_FileNewSQL", "File", "&New SQL", "New SQL", {}, 1},
+        {&ac_FileNewLog, "ac_FileNewLog", "File", "New &Log", "New log", {}, 20},
+        {&ac_FileOpen, "ac_FileOpen", "File", "&Open...", "", {}, 2},
+        {&ac_FileSave, "ac_FileSave", "File", "&Save", "", {}, 4},
+        {&ac_FileSaveAs, "ac_FileSaveAs", "File", "Save &As...", "", {}, -1},
+        {&ac_FilePrint, "ac_FilePrint", "File", "&Print...", "", {}, 7},
+        {&ac_FilePrintSetup, "ac_FilePrintSetup", "File", "P&rint Setup...", "Open Print Setup dialog", {}, -1},
+        {&ac_FileExit, "ac_FileExit", "File", "E&xit", "Exit", {}, -1},
+        {&ac_EditUndo, "ac_EditUndo", "Edit", "&Undo", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), -1},
+        {&ac_EditCut, "ac_EditCut", "Edit", "Cu&t", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X), 12},
+        {&ac_EditCopy, "ac_EditCopy", "Edit", "&Copy", "Copy", {}, 13},
+        {&ac_EditPaste, "ac_EditPaste", "Edit", "&Paste", "Paste", {}, 14},
+        {&ac_DataDatabase, "ac_DataDatabase", "Data", "&Change Database", "Change database", QKeySequence(Qt::Key_F5), 15},
+        {&ac_DataRequestLive, "ac_DataRequestLive", "Data", "&RequestLive", "", {}, -1},
+        {&ac_DataRunSQL, "ac_DataRunSQL", "Data", "&Run SQL", "Run SQL|Prepare and run SQL", QKeySequence(Qt::Key_F9), 19},
+        {&ac_DataOpenDataset, "ac_DataOpenDataset", "Data", "&Open Dataset", "Open|Open dataset", {}, 2},
+        {&ac_DataCloseDataset, "ac_DataCloseDataset", "Data", "&Close Dataset", "Close|Close dataset", {}, 3},
+        {&ac_TestsCreateTestdata, "ac_TestsCreateTestdata", "Tests", "&Create Test Data", "Create test tables and data", {}, -1},
+        {&ac_TestsQueryTest, "ac_TestsQueryTest", "Tests", "&Query Performance Test", "Run Corvane Query Performance Test", {}, -1},
+        {&ac_TestsAppendTest, "ac_TestsAppendTest", "Tests", "Live &Append Test", "Run Append Test", {}, -1},
+        {&ac_TestsInsertTest, "ac_TestsInsertTest", "Tests", "SQL &Insert Test", "Run Insert Test", {}, -1},
+        {&ac_TestsUpdateTest, "ac_TestsUpdateTest", "Tests", "SQL &Update Test", "Run Update Test", {}, -1},
+        {&ac_TestsDeleteTest, "ac_TestsDeleteTest", "Tests", "SQL &Delete Test", "Run Delete Test", {}, -1},
+        {&ac_TestsPlainTraversal, "ac_TestsPlainTraversal", "Tests", "&Plain Traversal Test", "Run Plain Traversal Test", {}, -1},
+        {&ac_TestsExtTraversal, "ac_TestsExtTraversal", "Tests", "E&xtended Traversal Test", "Run Extended Traversal Test", {}, -1},
+        {&ac_HelpReadMe, "ac_HelpReadMe", "Help", "&ReadMe", "View ReadMe|Click to view ReadMe", QKeySequence(Qt::Key_F1), 16},
+        {&ac_HelpAbout, "ac_HelpAbout", "Help", "&About...", "About", {}, -1},
+    };
+    for (const Def& d : defs) {
+        auto* a = new QAction(QString::fromLatin1(d.caption), this);
+        a->setObjectName(QLatin1String(d.name));
+        a->setProperty("Category", QLatin1String(d.category));
+        setHint(a, QString::fromLatin1(d.hint));
+        if (!d.key.isEmpty()) {
+            a->setShortcut(d.key);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        if (d.picture >= 0)
+            a->setIcon(CommandIcon(d.picture));
+        addAction(a);
+        *d.target = a;
+    }
+    ac_DataRequestLive->setCheckable(true);
+    ac_DataRequestLive->setChecked(true);
+    ac_DataCloseDataset->setEnabled(false);
+    pasteIdle_ = new QAction(CommandIcon(14), QStringLiteral("&Paste"), this);
+    pasteIdle_->setToolTip(ac_EditPaste->toolTip());
+
+    // The main menu.
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    auto item = [](QMenu* menu, QAction* a, const char* name) {
+        menu->addAction(a);
+        (void)name; // menu items are the actions themselves; their names are the actions' names
+    };
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    item(file, ac_FileNewSQL, "File_NewSQL");
+    item(file, ac_FileNewLog, "File_NewLog");
+    item(file, ac_FileOpen, "File_Open");
+    file->addSeparator();
+    item(file, ac_FileSave, "File_Save");
+    item(file, ac_FileSaveAs, "File_SaveAs");
+    file->addSeparator();
+    // Print from the menu has its own item: it asks the print dialog first, the tool bar's print does not.
+    File_Print = new QAction(ac_FilePrint->icon(), ac_FilePrint->text(), this);
+    File_Print->setObjectName(QStringLiteral("File_Print"));
+    connect(ac_FilePrint, &QAction::changed, File_Print, [this] {
+        File_Print->setEnabled(ac_FilePrint->isEnabled());
+        File_Print->setText(ac_FilePrint->text());
+    });
+    file->addAction(File_Print);
+    item(file, ac_FilePrintSetup, "File_PrintSetup");
+    file->addSeparator();
+    item(file, ac_FileExit, "File_Exit");
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    item(edit, ac_EditUndo, "Edit_Undo");
+    edit->addSeparator();
+    item(edit, ac_EditCut, "Edit_Cut");
+    item(edit, ac_EditCopy, "Edit_Copy");
+    item(edit, ac_EditPaste, "Edit_Paste");
+    QMenu* data = bar->addMenu(QStringLiteral("&Data"));
+    item(data, ac_DataDatabase, "Data_Database");
+    data->addSeparator();
+    item(data, ac_DataRequestLive, "Data_RequestLive");
+    data->addSeparator();
+    item(data, ac_DataRunSQL, "Data_RunSQL");
+    item(data, ac_DataOpenDataset, "Data_OpenDataset");
+    item(data, ac_DataCloseDataset, "Data_CloseDataset");
+    QMenu* tests = bar->addMenu(QStringLiteral("&Tests"));
+    item(tests, ac_TestsCreateTestdata, "Tests_CreateTestData");
+    tests->addSeparator();
+    for (QAction* a : {ac_TestsQueryTest, ac_TestsAppendTest, ac_TestsInsertTest, ac_TestsUpdateTest,
+                       ac_TestsDeleteTest, ac_TestsPlainTraversal, ac_TestsExtTraversal})
+        item(tests, a, "");
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    item(help, ac_HelpReadMe, "Help_ReadMe");
+    item(help, ac_HelpAbout, "Help_About");
+}
+
+void TMainForm::ConnectHandlers()
+{
+    auto on = [this](QAction* a, void (TMainForm::*handler)()) {
+        connect(a, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    };
+    on(ac_FileNewSQL, &TMainForm::ac_FileNewSQLExecute);
+    on(ac_FileNewLog, &TMainForm::ac_FileNewLogExecute);
+    on(ac_FileOpen, &TMainForm::ac_FileOpenExecute);
+    on(ac_FileSave, &TMainForm::ac_FileSaveExecute);
+    on(ac_FileSaveAs, &TMainForm::ac_FileSaveAsExecute);
+    on(ac_DataDatabase, &TMainForm::ac_DataDatabaseExecute);
+    on(ac_HelpAbout, &TMainForm::ac_HelpAboutExecute);
+    connect(ac_FileExit, &QAction::triggered, this, &QWidget::close);
+    for (QAction* a : {ac_EditUndo, ac_EditCut, ac_EditCopy, ac_EditPaste})
+        connect(a, &QAction::triggered, this, [this, a] { EditCommand(a); });
+    connect(tbtn_ClearLogMemo->defaultAction(), &QAction::triggered, this,
+            [this] { Guarded([this] { tbtn_ClearLogMemoClick(); }); });
+    tbtn_ClearSQLMemo->defaultAction()->setIcon(CommandIcon(31));
+    tbtn_ClearTestMemo->defaultAction()->setIcon(CommandIcon(31));
+    tbtn_ClearLogMemo->defaultAction()->setIcon(CommandIcon(31));
+
+    connect(DBEngineCombo, qOverload<int>(&QComboBox::activated), this,
+            [this] { Guarded([this] { DBEngineComboChange(); }); });
+    connect(DatabaseCombo, qOverload<int>(&QComboBox::activated), this,
+            [this] { Guarded([this] { DatabaseComboChange(); }); });
+    connect(LogMemo, &QPlainTextEdit::textChanged, this, [this] { LogModified = true; });
+    connect(SQLMemo, &QPlainTextEdit::textChanged, this, [this] { Guarded([this] { SQLMemoChange(); }); });
+    connect(ac_DataRequestLive, &QAction::toggled, RequestLiveCB, &QCheckBox::setChecked);
+    RequestLiveCB->setChecked(ac_DataRequestLive->isChecked());
+    DBEngineCombo->installEventFilter(this);
+    DatabaseCombo->installEventFilter(this);
+}
+
+void TMainForm::EditCommand(QAction* action)
+{
+    QWidget* w = QApplication::focusWidget();
+    auto* text = qobject_cast<QPlainTextEdit*>(w);
+    auto* line = qobject_cast<QLineEdit*>(w);
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        line = combo->lineEdit();
+    if (action == ac_EditUndo) {
+        if (text) text->undo();
+        else if (line) line->undo();
+    } else if (action == ac_EditCut) {
+        if (text) text->cut();
+        else if (line) line->cut();
+    } else if (action == ac_EditCopy) {
+        if (text) text->copy();
+        else if (line) line->copy();
+    } else if (action == ac_EditPaste) {
+        if (text) text->paste();
+        else if (line) line->paste();
+    }
+}
+
+void TMainForm::SetPasteAttached(bool attached)
+{
+    TBItemPaste->setDefaultAction(attached ? ac_EditPaste : pasteIdle_);
+}

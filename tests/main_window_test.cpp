@@ -1,0 +1,303 @@
+// The main window driven headless on real engines: start-up, engine and database selection, command state,
+// status bar and the document questions.
+#include "db/DataSet.h"
+#include "db/Database.h"
+#include "engines/EngineBackEnd.h"
+#include "support/WindowFixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+class MainWindow : public WindowFixture {
+protected:
+    QString panel(int i) { return form->StatusPanels[i]->text(); }
+    void pickEngine(int index)
+    {
+        form->DBEngineCombo->setCurrentIndex(index);
+        form->Guarded([this] { form->DBEngineComboChange(); });
+    }
+    void writeFile(const QString& path, const QByteArray& data)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    QByteArray readFile(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(MainWindow, StartsOnDBISAMWithItsFoldersAndState)
+{
+    TMainForm& f = Start();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Tarnwick  (DBISAM V2.05)"));
+    for (const char* sub : {"Data", "Data/DBISAM", "Docs", "Log", "SQL", "SQL/AppScripts"})
+        EXPECT_TRUE(QDir(appFolder() + QLatin1String(sub)).exists()) << sub;
+    EXPECT_EQ(f.AppFolder, appFolder());
+    EXPECT_EQ(f.DatabasePath, appFolder() + QStringLiteral("Data/DBISAM"));
+    EXPECT_EQ(f.DatabaseCombo->count(), 1);
+    EXPECT_EQ(f.DBEngineCombo->currentText(), QStringLiteral(" DBISAM V2"));
+    EXPECT_EQ(f.CurrentEngine->Name, QStringLiteral("DBISAM"));
+    EXPECT_EQ(f.NoteBook->currentWidget(), f.SQLSheet);
+    EXPECT_TRUE(f.HelpPanel->isHidden());
+    EXPECT_TRUE(f.SQLGrid->isHidden());
+    EXPECT_TRUE(f.ac_DataRequestLive->isChecked());
+    EXPECT_TRUE(f.SQLRadio->isChecked());
+    EXPECT_TRUE(f.ScriptRadio->isEnabled());
+    EXPECT_FALSE(f.ac_DataCloseDataset->isEnabled());
+    EXPECT_EQ(f.QueryCombo->currentIndex(), -1);
+    EXPECT_TRUE(f.SQLMemo->toPlainText().isEmpty());
+    EXPECT_EQ(f.SQLFileName, QStringLiteral("New.SQL"));
+    EXPECT_EQ(f.LogFileName, QStringLiteral("New.log"));
+    f.RefreshCommands();
+    EXPECT_EQ(panel(3), QStringLiteral("DBISAMQuery Unprepared     "));
+    EXPECT_EQ(f.StatusPanels[3]->width(), 155);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST(AppFolder, IsTheExecutablesFolderKeepingTheCurrentDirectorysLetterCase)
+{
+    struct Case {
+        const char* current;
+        const char* exe;
+        const char* expected;
+    } cases[] = {
+        {"/home/u", "/opt/tarnwick/bin", "/opt/tarnwick/bin/"},
+        {"/opt/Tarnwick/Bin", "/opt/tarnwick/bin", "/opt/Tarnwick/Bin/"},
+        {"/opt/tarnwick/bin/", "/opt/tarnwick/bin", "/opt/tarnwick/bin/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TMainForm::WorkOutAppFolder(QLatin1String(c.current), QLatin1String(c.exe)),
+                  QLatin1String(c.expected));
+}
+
+TEST_F(MainWindow, StartedFromAnotherDirectoryStillUsesTheProgramFolder)
+{
+    TempFolder elsewhere;
+    QDir::setCurrent(elsewhere.path());
+    TMainForm& f = Start();
+    EXPECT_EQ(f.AppFolder, appFolder());
+    EXPECT_FALSE(QDir(elsewhere.sub(QStringLiteral("Data"))).exists());
+}
+
+TEST_F(MainWindow, PickingTheEngineInUseDoesNothing)
+{
+    TMainForm& f = Start();
+    f.SQLFileName = QStringLiteral("/tmp/x.SQL");
+    f.SQLModified = true;
+    TEngineBackEnd* before = f.CurrentEngine;
+    pickEngine(0);
+    EXPECT_EQ(f.CurrentEngine, before);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(MainWindow, CommandStateFollowsPageMemosAndStatement)
+{
+    TMainForm& f = Start();
+    struct Case {
+        QWidget* page;
+        bool sql, test, log;
+        bool save, print;
+    };
+    const Case cases[] = {
+        {f.SQLSheet, true, false, false, true, true},     {f.SQLSheet, false, true, true, false, false},
+        {f.DataSheet, true, true, true, false, false},    {f.TestSheet, false, true, false, false, true},
+        {f.TestSheet, true, false, true, false, false},   {f.LogSheet, false, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        f.NoteBook->setCurrentWidget(c.page);
+        f.SQLMemo->setPlainText(c.sql ? QStringLiteral("x") : QString());
+        f.TestMemo->setPlainText(c.test ? QStringLiteral("x") : QString());
+        f.LogMemo->setPlainText(c.log ? QStringLiteral("x") : QString());
+        f.RefreshCommands();
+        EXPECT_EQ(f.ac_FileSave->isEnabled(), c.save);
+        EXPECT_EQ(f.ac_FileSaveAs->isEnabled(), c.save);
+        EXPECT_EQ(f.ac_FilePrint->isEnabled(), c.print);
+        EXPECT_EQ(f.tbtn_ClearSQLMemo->isEnabled(), c.sql);
+        EXPECT_EQ(f.tbtn_ClearTestMemo->isEnabled(), c.test);
+        EXPECT_EQ(f.tbtn_ClearLogMemo->isEnabled(), c.log);
+    }
+    // Open and Close Dataset follow the statement kind (in its exact letter case) and the open state.
+    for (const char* kind : {"Select", "SELECT", "Insert"}) {
+        f.StatementKind = QLatin1String(kind);
+        f.RefreshCommands();
+        EXPECT_EQ(f.ac_DataOpenDataset->isEnabled(), f.StatementKind == QLatin1String("Select")) << kind;
+        EXPECT_FALSE(f.ac_DataCloseDataset->isEnabled());
+    }
+    f.StatementKind = QStringLiteral("Select");
+    f.MainDataSet->SetSQLText(QStringLiteral("select 1 as X"));
+    f.MainDataSet->Open();
+    f.RefreshCommands();
+    EXPECT_FALSE(f.ac_DataOpenDataset->isEnabled());
+    EXPECT_TRUE(f.ac_DataCloseDataset->isEnabled());
+    // While a job runs only Save and Save As follow the memos.
+    f.Busy = true;
+    f.NoteBook->setCurrentWidget(f.LogSheet);
+    f.LogMemo->clear();
+    f.RefreshCommands();
+    EXPECT_FALSE(f.ac_FileSave->isEnabled());
+    EXPECT_TRUE(f.ac_FilePrint->isEnabled()); // kept as it was
+    f.Busy = false;
+    f.MainDataSet->Close();
+}
+
+TEST_F(MainWindow, StatusPanelsTakeRoomOnlyForTheirTexts)
+{
+    TMainForm& f = Start();
+    f.resize(800, 500);
+    Pump();
+    f.InfoText1.clear();
+    f.InfoText2 = QStringLiteral("Records: 5");
+    f.InfoWidth1 = 150;
+    f.InfoWidth2 = 125;
+    f.HintText = QStringLiteral("hello");
+    f.RefreshStatusBar();
+    Pump();
+    EXPECT_FALSE(f.StatusPanels[1]->isVisible());
+    EXPECT_EQ(f.StatusPanels[2]->width(), 125);
+    EXPECT_EQ(panel(0), QStringLiteral(" hello"));
+    EXPECT_EQ(panel(2), QStringLiteral(" Records: 5"));
+    EXPECT_GT(f.StatusPanels[0]->width(), 300);
+    f.AppHint(QStringLiteral("a hint"));
+    EXPECT_EQ(panel(0), QStringLiteral(" a hint"));
+    f.Busy = true;
+    f.AppHint(QStringLiteral("ignored while a job runs"));
+    EXPECT_EQ(panel(0), QStringLiteral(" a hint"));
+    f.Busy = false;
+    f.ClearStatus();
+    EXPECT_EQ(panel(0), QStringLiteral(" "));
+    EXPECT_EQ(panel(3), QStringLiteral("DBISAMQuery Unprepared     "));
+}
+
+TEST_F(MainWindow, ScratchDocumentsAreNeverAskedAbout)
+{
+    TMainForm& f = Start();
+    f.SQLMemo->setPlainText(QStringLiteral("select 1"));
+    f.LogMemo->setPlainText(QStringLiteral("a log line"));
+    EXPECT_TRUE(f.SQLModified);
+    EXPECT_TRUE(f.LogModified);
+    Trigger("ac_FileNewSQL");
+    EXPECT_TRUE(f.SQLMemo->toPlainText().isEmpty());
+    EXPECT_FALSE(f.SQLModified);
+    EXPECT_TRUE(f.FormCloseQuery());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(MainWindow, ChangedNamedDocumentsAreAskedAboutOnNewAndClose)
+{
+    TMainForm& f = Start();
+    const QString sqlFile = appFolder() + QStringLiteral("SQL/mine.SQL");
+    const QString logFile = appFolder() + QStringLiteral("Log/run.log");
+    writeFile(sqlFile, "select 1\r\n");
+    writeFile(logFile, "old\r\n");
+    dialogs.fileAnswers = {sqlFile};
+    Trigger("ac_FileOpen");
+    EXPECT_EQ(f.SQLFileName, sqlFile);
+    EXPECT_EQ(f.SQLMemo->toPlainText(), QStringLiteral("select 1"));
+    EXPECT_FALSE(f.SQLModified);
+    f.NoteBook->setCurrentWidget(f.LogSheet);
+    dialogs.fileAnswers = {logFile};
+    Trigger("ac_FileOpen");
+    EXPECT_EQ(f.LogFileName, logFile);
+
+    // Cancel at the first close question still asks the second; Cancel keeps the window open.
+    f.SQLMemo->appendPlainText(QStringLiteral("-- more"));
+    f.LogMemo->appendPlainText(QStringLiteral("new"));
+    dialogs.boxAnswers = {mbCancel, mbNo};
+    EXPECT_FALSE(f.FormCloseQuery());
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].caption, QStringLiteral("Save file as"));
+    EXPECT_EQ(dialogs.boxes[0].text, sqlFile + QStringLiteral(" has changed.\r\nDo you want to save the changes?"));
+    EXPECT_EQ(dialogs.boxes[0].buttons, mbYes | mbNo | mbCancel);
+    EXPECT_EQ(dialogs.boxes[0].defaultButton, mbYes);
+    EXPECT_EQ(dialogs.boxes[1].text, logFile + QStringLiteral(" has changed.\r\nDo you want to save the changes?"));
+
+    // Cancel at New SQL abandons it; Yes saves with CR LF line ends, then resets.
+    dialogs.boxAnswers = {mbCancel};
+    Trigger("ac_FileNewSQL");
+    EXPECT_EQ(f.SQLFileName, sqlFile);
+    EXPECT_FALSE(f.SQLMemo->toPlainText().isEmpty());
+    dialogs.boxAnswers = {mbYes};
+    Trigger("ac_FileNewSQL");
+    EXPECT_EQ(readFile(sqlFile), QByteArray("select 1\r\n-- more\r\n"));
+    EXPECT_EQ(f.SQLFileName, QStringLiteral("New.SQL"));
+    EXPECT_TRUE(dialogs.AllUsed());
+}
+
+TEST_F(MainWindow, SaveAsAsksBeforeReplacingAndOpenHonoursTheExactExtension)
+{
+    TMainForm& f = Start();
+    const QString target = appFolder() + QStringLiteral("SQL/exists.SQL");
+    writeFile(target, "keep\r\n");
+    f.SQLMemo->setPlainText(QStringLiteral("select 2"));
+    dialogs.fileAnswers = {target};
+    dialogs.boxAnswers = {mbNo};
+    Trigger("ac_FileSaveAs");
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs.fileRequests[0].fileName, QStringLiteral("New.SQL"));
+    EXPECT_EQ(dialogs.fileRequests[0].folder, f.SQLFolder);
+    EXPECT_EQ(dialogs.fileRequests[0].filterIndex, 0);
+    EXPECT_EQ(dialogs.boxes.back().text, target + QStringLiteral(" already exists.\r\nDo you want to replace it?"));
+    EXPECT_EQ(dialogs.boxes.back().defaultButton, mbNo);
+    EXPECT_EQ(readFile(target), QByteArray("keep\r\n"));
+    EXPECT_EQ(f.SQLFileName, QStringLiteral("New.SQL"));
+
+    // A lower-case .sql extension is not an SQL document: nothing loads.
+    const QString lower = appFolder() + QStringLiteral("SQL/lower.sql");
+    writeFile(lower, "select 3\r\n");
+    dialogs.fileAnswers = {lower};
+    Trigger("ac_FileOpen");
+    EXPECT_EQ(f.SQLMemo->toPlainText(), QStringLiteral("select 2"));
+
+    // From Test Center both filters are offered, the SQL one first, in the SQL folder.
+    f.NoteBook->setCurrentWidget(f.TestSheet);
+    dialogs.fileAnswers = {QString()};
+    Trigger("ac_FileOpen");
+    EXPECT_EQ(dialogs.fileRequests.back().filters.size(), 2);
+    EXPECT_EQ(dialogs.fileRequests.back().folder, f.SQLFolder);
+}
+
+TEST_F(MainWindow, ChangeDatabaseAddsEachFolderOnceIgnoringLetterCase)
+{
+    TMainForm& f = Start();
+    const QString other = app.sub(QStringLiteral("OtherDb"));
+    QDir().mkpath(other);
+    dialogs.folderAnswers = {other};
+    Trigger("ac_DataDatabase");
+    EXPECT_EQ(f.DatabasePath, other);
+    EXPECT_EQ(f.DatabaseCombo->count(), 2);
+    EXPECT_EQ(QDir::currentPath(), other);
+    // Cancel in the picker changes nothing.
+    dialogs.folderAnswers = {QString()};
+    Trigger("ac_DataDatabase");
+    EXPECT_EQ(f.DatabasePath, other);
+    // Back to the first folder through the list.
+    f.DatabaseCombo->setCurrentIndex(0);
+    f.Guarded([&] { f.DatabaseComboChange(); });
+    EXPECT_EQ(f.DatabasePath, appFolder() + QStringLiteral("Data/DBISAM"));
+    EXPECT_EQ(f.DatabaseCombo->count(), 2);
+    EXPECT_TRUE(f.CurrentEngine->DatabaseComponent()->Connected());
+}
+
+TEST_F(MainWindow, QueryScriptFolderOfDBISAM)
+{
+    TMainForm& f = Start();
+    for (int n : {1, 8, 9, 20, 25})
+        EXPECT_EQ(f.QueryScriptFolder(n), f.ScriptsFolder);
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+#include "support/WindowFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+
+void EnsureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "tarnwick-tests";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
+}
+
+namespace {
+
+void copyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + path.mid(from.size());
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else
+            QFile::copy(path, target);
+    }
+}
+
+} // namespace
+
+void WindowFixture::SetUp()
+{
+    EnsureApplication();
+    // The build lays Docs and SQL/AppScripts beside the program in build/bin; tests live in build/tests.
+    const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
+    copyTree(bin + QStringLiteral("/Docs"), app.sub(QStringLiteral("Docs")));
+    copyTree(bin + QStringLiteral("/SQL/AppScripts"), app.sub(QStringLiteral("SQL/AppScripts")));
+    TMainForm::ExeFolderOverride = app.path();
+}
+
+void WindowFixture::TearDown()
+{
+    form.reset();
+    TMainForm::ExeFolderOverride.clear();
+}
+
+TMainForm& WindowFixture::Start()
+{
+    form = std::make_unique<TMainForm>(&dialogs);
+    form->show();
+    Pump();
+    return *form;
+}
+
+void WindowFixture::Trigger(const char* actionName)
+{
+    auto* action = form->findChild<QAction*>(QLatin1String(actionName));
+    ASSERT_NE(action, nullptr) << actionName;
+    action->trigger();
+    Pump();
+}
+
+void WindowFixture::Pump() { QCoreApplication::processEvents(); }

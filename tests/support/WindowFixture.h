@@ -1,0 +1,30 @@
+#pragma once
+// A real main window, headless, in a program folder of its own (so test processes never share databases),
+// with its questions answered by ScriptedDialogs.
+#include "core/MainForm.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+// The one application object of a test process, titled as the program titles it.
+void EnsureApplication();
+
+class WindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Makes the window (start-up runs in it). Call once per test, after scripting any start-up answers.
+    TMainForm& Start();
+    // The program folder: a temporary copy of the Docs and SQL/AppScripts laid beside the executables.
+    QString appFolder() const { return app.path() + QLatin1Char('/'); }
+    // Triggers a command by its name, as a click on its menu item would.
+    void Trigger(const char* actionName);
+    // Lets queued events run (no waiting on the clock).
+    static void Pump();
+
+    TempFolder app;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> form;
+};
