@@ -1,0 +1,145 @@
+#include "ui/About.h"
+
+#include "rtl/VersionInfo.h"
+#include "ui/Icons.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <ibase.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace {
+
+QString FirebirdClientVersion()
+{
+    // e.g. "LI-V6.3.11.33637 Firebird 3.0": the name and version follow the build tag.
+    char text[256] = {};
+    isc_get_client_version(text);
+    const QString version = QString::fromLatin1(text).trimmed();
+    const int space = version.indexOf(u' ');
+    return space < 0 ? version : version.mid(space + 1);
+}
+
+QString LibpqVersion()
+{
+    const int version = PQlibVersion();
+    if (version >= 100000)
+        return QStringLiteral("%1.%2").arg(version / 10000).arg(version % 10000);
+    return QStringLiteral("%1.%2.%3").arg(version / 10000).arg(version / 100 % 100).arg(version % 100);
+}
+
+// The largest font, no larger than `font`, in which every line of `text` fits `size`.
+QFont FittingFont(QFont font, const QString& text, const QSize& size)
+{
+    const QStringList lines = text.split(u'\n');
+    for (;;) {
+        const QFontMetrics metrics(font);
+        bool fits = metrics.lineSpacing() * lines.size() <= size.height();
+        for (const QString& line : lines)
+            fits = fits && metrics.horizontalAdvance(line) <= size.width();
+        if (fits || font.pointSizeF() <= 6)
+            return font;
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+}
+
+QPixmap IconPicture(const QSize& size)
+{
+    // The icon centred in the picture's frame, so that stretching it to the frame keeps its proportions.
+    QPixmap picture(size);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    AppIcon().paint(&painter, QRect(QPoint(0, 0), size), Qt::AlignCenter);
+    return picture;
+}
+
+} // namespace
+
+TAboutBox::TAboutBox(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("AboutBox"));
+    setFixedSize(298, 213);
+
+    AboutPanel = new QFrame(this);
+    AboutPanel->setObjectName(QStringLiteral("AboutPanel"));
+    AboutPanel->setFrameStyle(QFrame::Box | QFrame::Sunken); // lowered outside, raised inside
+    AboutPanel->setGeometry(8, 8, 281, 161);
+
+    ProgramIcon = new QLabel(AboutPanel);
+    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    ProgramIcon->setGeometry(8, 8, 65, 57);
+    ProgramIcon->setScaledContents(true);
+    ProgramIcon->setPixmap(IconPicture(ProgramIcon->size()));
+
+    ProductName = new QLabel(AboutPanel);
+    ProductName->setObjectName(QStringLiteral("ProductName"));
+    ProductName->move(88, 16);
+
+    Version = new QLabel(AboutPanel);
+    Version->setObjectName(QStringLiteral("Version"));
+    Version->move(88, 35);
+
+    Author = new QLabel(QStringLiteral("The Tarnwick developers"), AboutPanel);
+    Author->setObjectName(QStringLiteral("Author"));
+    Author->move(88, 54);
+    Author->adjustSize();
+
+    Comments = new QLabel(AboutPanel);
+    Comments->setObjectName(QStringLiteral("Comments"));
+    Comments->setGeometry(8, 94, 265, 59);
+    Comments->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Comments->setText(AcknowledgementText());
+    Comments->setFont(FittingFont(Comments->font(), Comments->text(), Comments->size()));
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(111, 180, 75, 25);
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+
+    FormCreate();
+}
+
+void TAboutBox::FormCreate()
+{
+    QString versionText;
+    GetVersionText(versionText);
+    const QString title = QApplication::applicationName();
+    setWindowTitle(QStringLiteral("About %1").arg(title));
+    ProductName->setText(title);
+    ProductName->adjustSize();
+    // Without a version record there are no numbers to show.
+    if (!versionText.isEmpty())
+        Version->setText(QString::asprintf("Version %d.%d.%d", VersionMajor, VersionMinor, VersionRelease));
+    Version->adjustSize();
+}
+
+QString TAboutBox::AcknowledgementText()
+{
+    return QStringLiteral("Built with Qt %1. The engine slots run:\n"
+                          "DBISAM: SQLite %2, in process\n"
+                          "BDE/Paradox: %3, embedded\n"
+                          "Advantage: PostgreSQL, libpq %4")
+        .arg(QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion()), FirebirdClientVersion(),
+             LibpqVersion());
+}
+
+void TAboutBox::OKButtonClick() { accept(); }
+
+void TAboutBox::showEvent(QShowEvent* event)
+{
+    // Centred on the screen (the one the owner is on), whatever the owner's position.
+    QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    if (screen)
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    QDialog::showEvent(event);
+}
