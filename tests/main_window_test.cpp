@@ -1,6 +1,7 @@
 // The main window driven headless on real engines: start-up, engine and database selection, command state,
 // status bar and the document questions.
 #include "db/DataSet.h"
+#include "db/DataSource.h"
 #include "db/Database.h"
 #include "engines/EngineBackEnd.h"
 #include "support/WindowFixture.h"
@@ -298,6 +299,99 @@ TEST_F(MainWindow, QueryScriptFolderOfDBISAM)
     TMainForm& f = Start();
     for (int n : {1, 8, 9, 20, 25})
         EXPECT_EQ(f.QueryScriptFolder(n), f.ScriptsFolder);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindow, EngineSwitchGoesToEachEnginesOwnFolder)
+{
+    TMainForm& f = Start();
+    const QString data = appFolder() + QStringLiteral("Data/");
+    pickEngine(1);
+    EXPECT_EQ(f.CurrentEngine->Name, QStringLiteral("BDE"));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Tarnwick  (BDE/Paradox)"));
+    EXPECT_EQ(f.DatabasePath, data + QStringLiteral("Paradox"));
+    EXPECT_FALSE(f.ScriptRadio->isEnabled());
+    f.RefreshCommands();
+    EXPECT_EQ(panel(3), QStringLiteral("Query Unprepared     "));
+    EXPECT_EQ(f.GridSource->DataSet(), f.MainDataSet);
+
+    // Another folder on BDE, then DBISAM and back: BDE starts again at its own folder.
+    const QString other = app.sub(QStringLiteral("Elsewhere"));
+    QDir().mkpath(other);
+    dialogs.folderAnswers = {other};
+    Trigger("ac_DataDatabase");
+    EXPECT_EQ(f.DatabasePath, other);
+    pickEngine(0);
+    EXPECT_TRUE(f.ScriptRadio->isEnabled());
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Tarnwick  (DBISAM V2.05)"));
+    pickEngine(1);
+    EXPECT_EQ(f.DatabasePath, data + QStringLiteral("Paradox"));
+
+    pickEngine(2);
+    EXPECT_EQ(f.CurrentEngine->Name, QStringLiteral("ADS"));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Tarnwick  (Advantage ALS 5.7)"));
+    EXPECT_EQ(f.DatabasePath, data + QStringLiteral("Advantage"));
+    EXPECT_EQ(f.QueryScriptFolder(8), f.ScriptsFolder);
+    EXPECT_EQ(f.QueryScriptFolder(9), f.ScriptsFolder + QStringLiteral("Advantage/"));
+    f.RefreshCommands();
+    EXPECT_EQ(panel(3), QStringLiteral("AdsQuery Unprepared     "));
+    pickEngine(0);
+
+    // Every folder used is listed once, whatever the engine; a folder differing only in letter case is the same.
+    QStringList listed;
+    for (int i = 0; i < f.DatabaseCombo->count(); ++i)
+        listed << f.DatabaseCombo->itemText(i);
+    EXPECT_EQ(listed, (QStringList{data + QStringLiteral("DBISAM"), data + QStringLiteral("Paradox"), other,
+                                   data + QStringLiteral("Advantage")}));
+    dialogs.folderAnswers = {other.left(other.size() - 9) + QStringLiteral("ELSEWHERE")};
+    QDir().mkpath(dialogs.folderAnswers.front());
+    Trigger("ac_DataDatabase");
+    EXPECT_EQ(f.DatabaseCombo->count(), 4);
+    EXPECT_EQ(f.DatabaseCombo->currentText(), other);
+    EXPECT_EQ(f.DatabasePath, dialogs.folderStarts.size() ? other.left(other.size() - 9) + QStringLiteral("ELSEWHERE") : QString());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(MainWindow, CancelAtTheDocumentQuestionKeepsTheEngine)
+{
+    TMainForm& f = Start();
+    f.SQLFileName = appFolder() + QStringLiteral("SQL/kept.SQL");
+    f.SQLMemo->setPlainText(QStringLiteral("select 1"));
+    dialogs.boxAnswers = {mbCancel};
+    pickEngine(1);
+    EXPECT_EQ(f.CurrentEngine->Name, QStringLiteral("DBISAM"));
+    EXPECT_EQ(f.DBEngineCombo->currentIndex(), 0);
+    EXPECT_EQ(f.SQLMemo->toPlainText(), QStringLiteral("select 1"));
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    // No drops the changes and switches.
+    dialogs.boxAnswers = {mbNo};
+    pickEngine(1);
+    EXPECT_EQ(f.CurrentEngine->Name, QStringLiteral("BDE"));
+    EXPECT_EQ(f.SQLFileName, QStringLiteral("New.SQL"));
+}
+
+TEST_F(MainWindow, AFailedConnectLeavesTheSwitchHalfDone)
+{
+    TMainForm& f = Start();
+    pickEngine(1);
+    QFile junk(appFolder() + QStringLiteral("Data/DBISAM/tarnwick.sqlite3"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    dialogs.boxAnswers = {mbOK};
+    pickEngine(0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].type, TMsgType::Error);
+    EXPECT_EQ(dialogs.boxes[0].caption, QStringLiteral("Tarnwick"));
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("not a database")));
+    EXPECT_EQ(f.CurrentEngine->Name, QStringLiteral("DBISAM"));
+    EXPECT_EQ(f.EngineIndex, 0);
+    EXPECT_EQ(f.DatabasePath, appFolder() + QStringLiteral("Data/DBISAM"));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Tarnwick"));
+    EXPECT_TRUE(f.QueryStateText.isEmpty());
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 #include "db/DataSet.h"
 #include "db/DataSource.h"
 #include "db/sqlite/DBISAMComponents.h"
+#include "db/firebird/BDEComponents.h"
+#include "db/postgres/AdsComponents.h"
+#include "engines/DbADS.h"
 #include "engines/DbDBISAM.h"
+#include "engines/DbPdox.h"
 #include "rtl/Exceptions.h"
 
 #include <QApplication>
@@ -63,6 +67,10 @@ void TMainForm::SelectEngine(const QString& entryText)
     TEngineBackEnd* engine = nullptr;
     if (entry == QLatin1String("DBISAM V2"))
         engine = new TDBISAM(nullptr);
+    else if (entry == QLatin1String("BDE/Paradox"))
+        engine = new TBDE(nullptr);
+    else if (entry == QLatin1String("Advantage 5.7"))
+        engine = new TAds(nullptr);
     if (!engine)
         throw Exception(QStringLiteral("Unknown engine \"%1\"").arg(entry));
     CurrentEngine = engine;
@@ -120,6 +128,22 @@ void TMainForm::ConnectDatabase()
         db->Close();
         db->Directory = DatabasePath;
         db->Open();
+    } else if (name == QLatin1String("BDE")) {
+        TDatabase* db = static_cast<TBDE*>(CurrentEngine)->Database;
+        db->Close();
+        db->Params.Clear();
+        db->Params.SetText(QStringLiteral("Path=%1").arg(DatabasePath));
+        db->Open();
+    } else if (name == QLatin1String("ADS")) {
+        TAdsConnection* conn = static_cast<TAds*>(CurrentEngine)->Database;
+        conn->SetIsConnected(false);
+        conn->ConnectPath = DatabasePath;
+        conn->SetIsConnected(true);
+        const QString type = conn->GetConnectionType();
+        EngineTitle = (type == QLatin1String("Local") ? QStringLiteral("Advantage ALS %1")
+                                                       : QStringLiteral("Advantage ADS %1"))
+                          .arg(CurrentEngine->EngineVersion);
+        setWindowTitle(titled(EngineTitle));
     }
 }
 
