@@ -28,15 +28,16 @@
 
 // Texts in failure messages as text.
 QT_BEGIN_NAMESPACE
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace {
 
 class QtApplication : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
+  public:
+    void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
@@ -47,7 +48,7 @@ public:
     }
     void TearDown() override { app_.reset(); }
 
-private:
+  private:
     std::unique_ptr<QApplication> app_;
 };
 
@@ -56,8 +57,7 @@ private:
 
 // Runs `act` on the modal dialog once `dialog` is showing modally, then exec()s it. Should `act` leave the
 // dialog open, it is closed with result -1 so that the test fails instead of hanging.
-int ExecWith(QDialog& dialog, const std::function<void(QWidget* modal)>& act)
-{
+int ExecWith(QDialog& dialog, const std::function<void(QWidget* modal)>& act) {
     QTimer::singleShot(0, &dialog, [&dialog, act] {
         QWidget* modal = QApplication::activeModalWidget();
         EXPECT_EQ(modal, &dialog);
@@ -69,8 +69,7 @@ int ExecWith(QDialog& dialog, const std::function<void(QWidget* modal)>& act)
     return dialog.exec();
 }
 
-void PressKey(QWidget* target, int key, const QString& text = QString())
-{
+void PressKey(QWidget* target, int key, const QString& text = QString()) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(target, &press);
@@ -79,31 +78,26 @@ void PressKey(QWidget* target, int key, const QString& text = QString())
 
 // --- Files with and without a version record ---------------------------------------------------------
 
-QByteArray Words(std::initializer_list<uint32_t> words)
-{
+QByteArray Words(std::initializer_list<uint32_t> words) {
     QByteArray bytes;
     for (uint32_t word : words)
         bytes.append(reinterpret_cast<const char*>(&word), sizeof word);
     return bytes;
 }
 
-QByteArray Padded(QByteArray bytes)
-{
+QByteArray Padded(QByteArray bytes) {
     while (bytes.size() % 4)
         bytes.append('\0');
     return bytes;
 }
 
-QByteArray Note(const QByteArray& owner, uint32_t type, const QByteArray& desc)
-{
+QByteArray Note(const QByteArray& owner, uint32_t type, const QByteArray& desc) {
     const QByteArray name = owner + '\0';
     return Words({uint32_t(name.size()), uint32_t(desc.size()), type}) + Padded(name) + Padded(desc);
 }
 
 // A minimal ELF file of this machine's byte order whose only content is one note section.
-template <class Ehdr, class Shdr>
-QByteArray ElfWithNotes(unsigned char elfClass, const QByteArray& notes)
-{
+template <class Ehdr, class Shdr> QByteArray ElfWithNotes(unsigned char elfClass, const QByteArray& notes) {
     const QByteArray names("\0.shstrtab\0.note.test\0", 22);
     Ehdr header{};
     std::memcpy(header.e_ident, ELFMAG, SELFMAG);
@@ -138,8 +132,7 @@ QByteArray ElfWithNotes(unsigned char elfClass, const QByteArray& notes)
     return file;
 }
 
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content)
-{
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
     const QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
@@ -147,8 +140,7 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-void ResetVersionNumbers(uint16_t value)
-{
+void ResetVersionNumbers(uint16_t value) {
     VersionMajor = VersionMinor = VersionRelease = VersionBuild = value;
 }
 
@@ -160,8 +152,7 @@ const QByteArray OtherNote = Note("GNU", NT_GNU_BUILD_ID, QByteArray(20, '\x5a')
 
 // --- Version reader ----------------------------------------------------------------------------------------
 
-TEST(VersionReader, ReadsTheRecordOfTheRunningProgram)
-{
+TEST(VersionReader, ReadsTheRecordOfTheRunningProgram) {
     ResetVersionNumbers(77);
     QString text = QStringLiteral("stale");
     GetVersionText(text);
@@ -176,8 +167,7 @@ TEST(VersionReader, ReadsTheRecordOfTheRunningProgram)
     EXPECT_EQ((std::vector<int>{major, minor, release, build}), (std::vector<int>{1, 0, 0, 100}));
 }
 
-TEST(VersionReader, ReadsTheNumbersFromTheFileItIsGiven)
-{
+TEST(VersionReader, ReadsTheNumbersFromTheFileItIsGiven) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     struct Case {
@@ -186,10 +176,10 @@ TEST(VersionReader, ReadsTheNumbersFromTheFileItIsGiven)
     } cases[] = {
         {"elf64", ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, Note(VersionNoteOwner, 1, VersionDesc))},
         {"elf32", ElfWithNotes<Elf32_Ehdr, Elf32_Shdr>(ELFCLASS32, Note(VersionNoteOwner, 1, VersionDesc))},
-        {"after-another-note",
-         ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, OtherNote + Note(VersionNoteOwner, 1, VersionDesc))},
-        {"file-version-only", ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(
-                                  ELFCLASS64, Note(VersionNoteOwner, 1, VersionDesc.left(8)))},
+        {"after-another-note", ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(
+                                   ELFCLASS64, OtherNote + Note(VersionNoteOwner, 1, VersionDesc))},
+        {"file-version-only",
+         ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, Note(VersionNoteOwner, 1, VersionDesc.left(8)))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,8 +197,7 @@ TEST(VersionReader, ReadsTheNumbersFromTheFileItIsGiven)
     }
 }
 
-TEST(VersionReader, FileWithoutRecordGivesNoVersion)
-{
+TEST(VersionReader, FileWithoutRecordGivesNoVersion) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     struct Case {
@@ -218,20 +207,25 @@ TEST(VersionReader, FileWithoutRecordGivesNoVersion)
         {"missing file", dir.filePath(QStringLiteral("missing"))},
         {"empty file", WriteFile(dir, QStringLiteral("empty"), QByteArray())},
         {"text file", WriteFile(dir, QStringLiteral("text"), "Version 1.0.0. Build: 100\n")},
-        {"truncated ELF header", WriteFile(dir, QStringLiteral("truncated"),
-                                           ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, OtherNote).left(20))},
+        {"truncated ELF header",
+         WriteFile(dir, QStringLiteral("truncated"),
+                   ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, OtherNote).left(20))},
         {"no version note", WriteFile(dir, QStringLiteral("other-note"),
                                       ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, OtherNote))},
-        {"other owner", WriteFile(dir, QStringLiteral("other-owner"),
-                                  ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, Note("Tarnwic", 1, VersionDesc)))},
-        {"other type", WriteFile(dir, QStringLiteral("other-type"),
-                                 ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, Note(VersionNoteOwner, 2, VersionDesc)))},
+        {"other owner",
+         WriteFile(dir, QStringLiteral("other-owner"),
+                   ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, Note("Tarnwic", 1, VersionDesc)))},
+        {"other type",
+         WriteFile(dir, QStringLiteral("other-type"),
+                   ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, Note(VersionNoteOwner, 2, VersionDesc)))},
         {"record without whole file version",
          WriteFile(dir, QStringLiteral("short"),
-                   ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, Note(VersionNoteOwner, 1, VersionDesc.left(4))))},
+                   ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64,
+                                                        Note(VersionNoteOwner, 1, VersionDesc.left(4))))},
         {"record cut off by the section's end",
          WriteFile(dir, QStringLiteral("cut"),
-                   ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, Note(VersionNoteOwner, 1, VersionDesc).chopped(12)))},
+                   ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64,
+                                                        Note(VersionNoteOwner, 1, VersionDesc).chopped(12)))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,8 +242,7 @@ TEST(VersionReader, FileWithoutRecordGivesNoVersion)
     }
 }
 
-TEST(VersionReader, ProgramFileStrippedOfItsRecordHasNoVersion)
-{
+TEST(VersionReader, ProgramFileStrippedOfItsRecordHasNoVersion) {
     const QString objcopy = QStandardPaths::findExecutable(QStringLiteral("objcopy"));
     if (objcopy.isEmpty())
         GTEST_SKIP() << "objcopy is not installed";
@@ -275,8 +268,7 @@ TEST(VersionReader, ProgramFileStrippedOfItsRecordHasNoVersion)
 
 // --- About box ---------------------------------------------------------------------------------------------
 
-TEST(AboutBox, ShowsTitleVersionAndTheEnginesItRunsOn)
-{
+TEST(AboutBox, ShowsTitleVersionAndTheEnginesItRunsOn) {
     TAboutBox box;
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Tarnwick"));
     EXPECT_EQ(box.ProductName->text(), QStringLiteral("Tarnwick"));
@@ -286,9 +278,11 @@ TEST(AboutBox, ShowsTitleVersionAndTheEnginesItRunsOn)
               (std::vector<int>{1, 0, 0, 100}));
 
     const QString comments = box.Comments->text();
-    for (const QString& name : {QStringLiteral("Qt ") + QString::fromLatin1(qVersion()), QStringLiteral("SQLite 3."),
-                                QStringLiteral("Firebird"), QStringLiteral("PostgreSQL"), QStringLiteral("libpq")})
-        EXPECT_TRUE(comments.contains(name)) << name.toStdString() << " missing from " << comments.toStdString();
+    for (const QString& name :
+         {QStringLiteral("Qt ") + QString::fromLatin1(qVersion()), QStringLiteral("SQLite 3."),
+          QStringLiteral("Firebird"), QStringLiteral("PostgreSQL"), QStringLiteral("libpq")})
+        EXPECT_TRUE(comments.contains(name))
+            << name.toStdString() << " missing from " << comments.toStdString();
 
     // Four lines that fit the fixed label.
     const QStringList lines = comments.split(u'\n');
@@ -303,8 +297,7 @@ TEST(AboutBox, ShowsTitleVersionAndTheEnginesItRunsOn)
     EXPECT_EQ(icon.size(), box.ProgramIcon->size());
 }
 
-TEST(AboutBox, OpenedAgainShowsTheSameWithoutReadingTheVersionAgain)
-{
+TEST(AboutBox, OpenedAgainShowsTheSameWithoutReadingTheVersionAgain) {
     TAboutBox box; // kept by its owner between openings
     const int first = ExecWith(box, [&](QWidget*) { box.OKButton->click(); });
     EXPECT_EQ(first, QDialog::Accepted);
@@ -323,8 +316,7 @@ TEST(AboutBox, OpenedAgainShowsTheSameWithoutReadingTheVersionAgain)
 
 // --- Layout of both dialogs --------------------------------------------------------------------------------
 
-TEST(DialogLayout, ControlsStandWhereTheFormsPutThem)
-{
+TEST(DialogLayout, ControlsStandWhereTheFormsPutThem) {
     TAboutBox about;
     TInputDlg input;
     struct Case {
@@ -332,12 +324,12 @@ TEST(DialogLayout, ControlsStandWhereTheFormsPutThem)
         const char* name;
         QRect geometry; // a zero width or height: that extent is the control's own
     } cases[] = {
-        {&about, "AboutPanel", {8, 8, 281, 161}},    {&about, "ProgramIcon", {8, 8, 65, 57}},
-        {&about, "ProductName", {88, 16, 0, 0}},     {&about, "Version", {88, 35, 0, 0}},
-        {&about, "Author", {88, 54, 0, 0}},          {&about, "Comments", {8, 94, 265, 59}},
-        {&about, "OKButton", {111, 180, 75, 25}},    {&input, "Bevel1", {9, 8, 273, 121}},
-        {&input, "Label1", {17, 24, 257, 51}},       {&input, "Edit1", {71, 90, 150, 0}},
-        {&input, "OKBtn", {61, 140, 0, 0}},          {&input, "CancelBtn", {149, 140, 0, 0}},
+        {&about, "AboutPanel", {8, 8, 281, 161}}, {&about, "ProgramIcon", {8, 8, 65, 57}},
+        {&about, "ProductName", {88, 16, 0, 0}},  {&about, "Version", {88, 35, 0, 0}},
+        {&about, "Author", {88, 54, 0, 0}},       {&about, "Comments", {8, 94, 265, 59}},
+        {&about, "OKButton", {111, 180, 75, 25}}, {&input, "Bevel1", {9, 8, 273, 121}},
+        {&input, "Label1", {17, 24, 257, 51}},    {&input, "Edit1", {71, 90, 150, 0}},
+        {&input, "OKBtn", {61, 140, 0, 0}},       {&input, "CancelBtn", {149, 140, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,8 +358,7 @@ TEST(DialogLayout, ControlsStandWhereTheFormsPutThem)
 
 // --- Input dialog ------------------------------------------------------------------------------------------
 
-TEST(InputDialog, ProposedAnswerIsSelectedSoEnterTakesItAndTypingReplacesIt)
-{
+TEST(InputDialog, ProposedAnswerIsSelectedSoEnterTakesItAndTypingReplacesIt) {
     TInputDlg dialog; // one dialog, reused for every question as the program does
     struct Key {
         int key;
@@ -383,8 +374,16 @@ TEST(InputDialog, ProposedAnswerIsSelectedSoEnterTakesItAndTypingReplacesIt)
         {"Enter right after opening", "100000", {{Qt::Key_Return, "\r"}}, QDialog::Accepted, "100000"},
         {"keypad Enter", "2500", {{Qt::Key_Enter, "\r"}}, QDialog::Accepted, "2500"},
         {"Escape", "100000", {{Qt::Key_Escape, "\x1b"}}, QDialog::Rejected, "100000"},
-        {"typing", "100000", {{Qt::Key_5, "5"}, {Qt::Key_0, "0"}, {Qt::Key_Return, "\r"}}, QDialog::Accepted, "50"},
-        {"asked again after typing", "750", {{Qt::Key_1, "1"}, {Qt::Key_Return, "\r"}}, QDialog::Accepted, "1"},
+        {"typing",
+         "100000",
+         {{Qt::Key_5, "5"}, {Qt::Key_0, "0"}, {Qt::Key_Return, "\r"}},
+         QDialog::Accepted,
+         "50"},
+        {"asked again after typing",
+         "750",
+         {{Qt::Key_1, "1"}, {Qt::Key_Return, "\r"}},
+         QDialog::Accepted,
+         "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,8 +403,7 @@ TEST(InputDialog, ProposedAnswerIsSelectedSoEnterTakesItAndTypingReplacesIt)
     }
 }
 
-TEST(InputDialog, QuestionKeepsItsLineBreaks)
-{
+TEST(InputDialog, QuestionKeepsItsLineBreaks) {
     TInputDlg dialog;
     dialog.Label1->setText(QStringLiteral("First line\nsecond line"));
     const int oneLine = QFontMetrics(dialog.Label1->font()).lineSpacing();
@@ -416,8 +414,7 @@ TEST(InputDialog, QuestionKeepsItsLineBreaks)
 
 // --- Pictures ----------------------------------------------------------------------------------------------
 
-TEST(CommandPictures, EveryPictureOfTheActionTableIsThereWithAndWithoutTheTheme)
-{
+TEST(CommandPictures, EveryPictureOfTheActionTableIsThereWithAndWithoutTheTheme) {
     const QString theme = IconThemeFolder();
     ASSERT_FALSE(theme.isEmpty()) << "the Adwaita icon theme is not installed";
     QTemporaryDir noTheme;
@@ -425,7 +422,8 @@ TEST(CommandPictures, EveryPictureOfTheActionTableIsThereWithAndWithoutTheTheme)
     const int used[] = {1, 2, 3, 4, 7, 12, 13, 14, 15, 16, 19, 20, 31};
     for (const QString& folder : {theme, noTheme.path(), QString()}) {
         for (int index : used) {
-            SCOPED_TRACE(testing::Message() << "picture " << index << " from '" << folder.toStdString() << "'");
+            SCOPED_TRACE(testing::Message()
+                         << "picture " << index << " from '" << folder.toStdString() << "'");
             const QIcon icon = CommandIcon(index, folder);
             ASSERT_FALSE(icon.isNull());
             EXPECT_FALSE(icon.pixmap(24).isNull());
@@ -437,8 +435,7 @@ TEST(CommandPictures, EveryPictureOfTheActionTableIsThereWithAndWithoutTheTheme)
         EXPECT_TRUE(CommandIcon(unused).isNull()) << unused;
 }
 
-TEST(AppIcon, IsDrawnAtTheUsualSizes)
-{
+TEST(AppIcon, IsDrawnAtTheUsualSizes) {
     const QIcon icon = AppIcon();
     ASSERT_FALSE(icon.isNull());
     for (int side : {16, 32, 48}) {
@@ -446,6 +443,6 @@ TEST(AppIcon, IsDrawnAtTheUsualSizes)
         const QImage image = icon.pixmap(side).toImage();
         ASSERT_EQ(image.size(), QSize(side, side));
         EXPECT_GT(qAlpha(image.pixel(side / 2, side / 2)), 0); // something is drawn in the middle
-        EXPECT_EQ(qAlpha(image.pixel(side - 1, 0)), 0);         // and the corner stays clear
+        EXPECT_EQ(qAlpha(image.pixel(side - 1, 0)), 0);        // and the corner stays clear
     }
 }

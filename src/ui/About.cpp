@@ -18,8 +18,7 @@
 
 namespace {
 
-QString FirebirdClientVersion()
-{
+QString FirebirdClientVersion() {
     // e.g. "LI-V6.3.11.33637 Firebird 3.0": the name and version follow the build tag.
     char text[256] = {};
     isc_get_client_version(text);
@@ -28,8 +27,7 @@ QString FirebirdClientVersion()
     return space < 0 ? version : version.mid(space + 1);
 }
 
-QString LibpqVersion()
-{
+QString LibpqVersion() {
     const int version = PQlibVersion();
     if (version >= 100000)
         return QStringLiteral("%1.%2").arg(version / 10000).arg(version % 10000);
@@ -37,8 +35,7 @@ QString LibpqVersion()
 }
 
 // The largest font, no larger than `font`, in which every line of `text` fits `size`.
-QFont FittingFont(QFont font, const QString& text, const QSize& size)
-{
+QFont FittingFont(QFont font, const QString& text, const QSize& size) {
     const QStringList lines = text.split(u'\n');
     for (;;) {
         const QFontMetrics metrics(font);
@@ -51,8 +48,7 @@ QFont FittingFont(QFont font, const QString& text, const QSize& size)
     }
 }
 
-QPixmap IconPicture(const QSize& size)
-{
+QPixmap IconPicture(const QSize& size) {
     // The icon centred in the picture's frame, so that stretching it to the frame keeps its proportions.
     QPixmap picture(size);
     picture.fill(Qt::transparent);
@@ -63,9 +59,7 @@ QPixmap IconPicture(const QSize& size)
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
-{
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("AboutBox"));
     setFixedSize(298, 213);
 
@@ -109,8 +103,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     FormCreate();
 }
 
-void TAboutBox::FormCreate()
-{
+void TAboutBox::FormCreate() {
     QString versionText;
     GetVersionText(versionText);
     const QString title = QApplication::applicationName();
@@ -123,20 +116,20 @@ void TAboutBox::FormCreate()
     Version->adjustSize();
 }
 
-QString TAboutBox::AcknowledgementText()
-{
+QString TAboutBox::AcknowledgementText() {
     return QStringLiteral("Built with Qt %1. The engine slots run:\n"
                           "DBISAM: SQLite %2, in process\n"
                           "BDE/Paradox: %3, embedded\n"
                           "Advantage: PostgreSQL, libpq %4")
-        .arg(QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion()), FirebirdClientVersion(),
-             LibpqVersion());
+        .arg(QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion()),
+             FirebirdClientVersion(), LibpqVersion());
 }
 
-void TAboutBox::OKButtonClick() { accept(); }
+void TAboutBox::OKButtonClick() {
+    accept();
+}
 
-void TAboutBox::showEvent(QShowEvent* event)
-{
+void TAboutBox::showEvent(QShowEvent* event) {
     // Centred on the screen (the one the owner is on), whatever the owner's position.
     QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
     if (screen)
