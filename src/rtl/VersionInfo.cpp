@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QSysInfo>
 
 #include <cstring>
@@ -184,10 +183,12 @@ bool ReadFileVersionWords(const QString& fileName, FileVersionWords& words) {
 }
 
 QString ProgramFile() {
-    const QString self = QStringLiteral("/proc/self/exe");
-    if (QFileInfo::exists(self) || !QCoreApplication::instance())
-        return self;
+#ifdef Q_OS_LINUX
+    // The file the process was started from, even if it has been replaced or removed since.
+    return QStringLiteral("/proc/self/exe");
+#else
     return QCoreApplication::applicationFilePath();
+#endif
 }
 
 } // namespace
