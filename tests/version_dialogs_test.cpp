@@ -167,6 +167,15 @@ TEST(VersionReader, ReadsTheRecordOfTheRunningProgram) {
     EXPECT_EQ((std::vector<int>{major, minor, release, build}), (std::vector<int>{1, 0, 0, 100}));
 }
 
+TEST(VersionReader, TheProgramCarriesTheRecord) {
+    // The program is built beside the tests.
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tarnwick");
+    ASSERT_TRUE(QFile::exists(program)) << program.toStdString() << " is not built";
+    QString text;
+    GetVersionText(program, text);
+    EXPECT_EQ(text, QStringLiteral("Version 1.0.0. Build: 100"));
+}
+
 TEST(VersionReader, ReadsTheNumbersFromTheFileItIsGiven) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
