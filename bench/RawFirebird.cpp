@@ -1,4 +1,281 @@
 #include "RawEngine.h"
 
-// The Firebird baseline comes with the Firebird driver.
-std::unique_ptr<RawEngine> OpenRawFirebird(const QString&) { return nullptr; }
+#include "db/firebird/FirebirdApi.h"
+#include "db/firebird/FirebirdDriver.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QVariant>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace Firebird;
+
+namespace {
+
+// A statement with its described input and output messages.
+struct Prepared {
+    IStatement* stmt = nullptr;
+    IMessageMetadata* in = nullptr;
+    IMessageMetadata* out = nullptr;
+    std::vector<uint64_t> inBuf, outBuf;
+    unsigned char* inData() { return reinterpret_cast<unsigned char*>(inBuf.data()); }
+    unsigned char* outData() { return reinterpret_cast<unsigned char*>(outBuf.data()); }
+};
+
+class RawFirebird final : public RawEngine {
+public:
+    explicit RawFirebird(const QString& folder) : status_(db::fb::master()->getStatus())
+    {
+        QDir().mkpath(folder);
+        const QString path = QDir(folder).filePath(db::FirebirdConnection::fileName());
+        const bool exists = QFileInfo::exists(path);
+        IMaster* master = db::fb::master();
+        IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&status_, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&status_, isc_dpb_user_name, "SYSDBA");
+        dpb->insertString(&status_, isc_dpb_lc_ctype, "UTF8");
+        dpb->insertString(&status_, isc_dpb_config, "Providers=Engine12");
+        if (!exists) {
+            dpb->insertInt(&status_, isc_dpb_sql_dialect, 3);
+            dpb->insertString(&status_, isc_dpb_set_db_charset, "UTF8");
+        }
+        IProvider* provider = master->getDispatcher();
+        const QByteArray file = QFile::encodeName(path);
+        att_ = exists ? provider->attachDatabase(&status_, file.constData(), dpb->getBufferLength(&status_),
+                                                 dpb->getBuffer(&status_))
+                      : provider->createDatabase(&status_, file.constData(), dpb->getBufferLength(&status_),
+                                                 dpb->getBuffer(&status_));
+        provider->release();
+        dpb->dispose();
+        check();
+        IXpbBuilder* tpb = master->getUtilInterface()->getXpbBuilder(&status_, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(&status_, isc_tpb_write);
+        tpb->insertTag(&status_, isc_tpb_read_committed);
+        tpb->insertTag(&status_, isc_tpb_rec_version);
+        tpb->insertTag(&status_, isc_tpb_wait);
+        const unsigned char* t = tpb->getBuffer(&status_);
+        tpb_.assign(t, t + tpb->getBufferLength(&status_));
+        tpb->dispose();
+        check();
+    }
+
+    ~RawFirebird() override
+    {
+        att_->detach(&status_);
+        status_.dispose();
+    }
+
+    void exec(const std::string& sql) override
+    {
+        ITransaction* tx = begin();
+        att_->execute(&status_, tx, 0, sql.c_str(), 3, nullptr, nullptr, nullptr, nullptr);
+        if (db::fb::failed(status_)) {
+            const std::string msg = db::fb::statusText(&status_).toStdString();
+            tx->rollback(&status_);
+            throw std::runtime_error(msg);
+        }
+        commit(tx);
+    }
+
+    void insert(int rows) override
+    {
+        static const char* const values[8] = {"Field1 Test value", "Field2 Test value", "Field3 Test value",
+                                              "Field4 Test value", "Field5 Test value", "Field6 Test value",
+                                              "Field7 Test value", "Field8 Test value"};
+        Prepared p = prepare("INSERT INTO ATable (SField1, SField2, SField3, SField4, SField5, SField6, SField7, "
+                             "SField8, TLastUpdate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        unsigned offsets[9], nulls[9];
+        for (unsigned i = 0; i < 9; ++i) {
+            offsets[i] = p.in->getOffset(&status_, i);
+            nulls[i] = p.in->getNullOffset(&status_, i);
+        }
+        unsigned char* buf = p.inData();
+        for (unsigned i = 0; i < 9; ++i)
+            std::memset(buf + nulls[i], 0, 2);
+        int done = 0;
+        while (done < rows) {
+            ITransaction* tx = begin();
+            const int batch = std::min(250, rows - done);
+            for (int r = 0; r < batch; ++r) {
+                for (int f = 0; f < 8; ++f) {
+                    const uint16_t n = uint16_t(std::strlen(values[f]));
+                    std::memcpy(buf + offsets[f], &n, 2);
+                    std::memcpy(buf + offsets[f] + 2, values[f], n);
+                }
+                stamp(buf + offsets[8]);
+                p.stmt->execute(&status_, tx, p.in, buf, nullptr, nullptr);
+                check();
+            }
+            commit(tx);
+            done += batch;
+        }
+        release(p);
+    }
+
+    int64_t update() override
+    {
+        Prepared p = prepare("UPDATE ATable SET SField1 = 'SField1 New value', SField2 = 'SField2 New value', "
+                             "SField3 = 'SField3 New value', SField4 = 'SField4 New value', SField5 = 'SField5 "
+                             "New value', SField6 = 'SField6 New value', SField7 = 'SField7 New value', SField8 "
+                             "= 'SField8 New value', TLastUpdate = ?");
+        std::memset(p.inData() + p.in->getNullOffset(&status_, 0), 0, 2);
+        stamp(p.inData() + p.in->getOffset(&status_, 0));
+        return run(p);
+    }
+
+    int64_t remove() override
+    {
+        Prepared p = prepare("DELETE FROM ATable WHERE ID > 0");
+        return run(p);
+    }
+
+    int64_t traverse(int passes, bool generic) override
+    {
+        Prepared p = prepare("select * from ATable");
+        const unsigned cols = p.out->getCount(&status_);
+        struct Col {
+            unsigned type, offset, nullOffset;
+        };
+        std::vector<Col> desc;
+        for (unsigned c = 0; c < cols; ++c)
+            desc.push_back({p.out->getType(&status_, c) & ~1u, p.out->getOffset(&status_, c),
+                            p.out->getNullOffset(&status_, c)});
+        std::vector<std::string> texts(cols);
+        std::vector<int64_t> ints(cols);
+        int64_t rows = 0;
+        for (int pass = 0; pass < passes; ++pass) {
+            rows = 0;
+            ITransaction* tx = begin();
+            IResultSet* rs = p.stmt->openCursor(&status_, tx, p.in, p.inData(), p.out, 0);
+            check();
+            const unsigned char* buf = p.outData();
+            while (rs->fetchNext(&status_, p.outData()) == IStatus::RESULT_OK) {
+                for (unsigned c = 0; c < cols; ++c) {
+                    const Col& d = desc[c];
+                    if (*reinterpret_cast<const int16_t*>(buf + d.nullOffset)) {
+                        if (generic) {
+                            QVariant v;
+                            (void)v;
+                        }
+                        continue;
+                    }
+                    const unsigned char* v = buf + d.offset;
+                    switch (d.type) {
+                    case SQL_VARYING: {
+                        uint16_t n;
+                        std::memcpy(&n, v, 2);
+                        texts[c].assign(reinterpret_cast<const char*>(v + 2), n);
+                        if (generic) {
+                            QVariant g(QString::fromUtf8(texts[c].data(), qsizetype(n)));
+                            (void)g;
+                        }
+                        break;
+                    }
+                    case SQL_LONG: {
+                        int32_t i;
+                        std::memcpy(&i, v, 4);
+                        ints[c] = i;
+                        if (generic) {
+                            QVariant g(qlonglong(ints[c]));
+                            (void)g;
+                        }
+                        break;
+                    }
+                    case SQL_TIMESTAMP: {
+                        ISC_TIMESTAMP ts;
+                        std::memcpy(&ts, v, sizeof ts);
+                        std::memcpy(&ints[c], &ts, sizeof ts);
+                        if (generic) {
+                            QVariant g(QDateTime(QDate::fromJulianDay(int64_t(ts.timestamp_date) + db::fb::kDateBase),
+                                                 QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10))));
+                            (void)g;
+                        }
+                        break;
+                    }
+                    default: break;
+                    }
+                }
+                ++rows;
+            }
+            check();
+            rs->close(&status_);
+            check();
+            commit(tx);
+        }
+        release(p);
+        return rows;
+    }
+
+private:
+    void check()
+    {
+        if (db::fb::failed(status_))
+            throw std::runtime_error(db::fb::statusText(&status_).toStdString());
+    }
+
+    ITransaction* begin()
+    {
+        ITransaction* tx = att_->startTransaction(&status_, unsigned(tpb_.size()), tpb_.data());
+        check();
+        return tx;
+    }
+
+    void commit(ITransaction* tx)
+    {
+        tx->commit(&status_);
+        check();
+    }
+
+    void stamp(unsigned char* at)
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        ISC_TIMESTAMP ts;
+        db::fb::toTimestamp(now.date().toJulianDay(), now.time().msecsSinceStartOfDay(), ts);
+        std::memcpy(at, &ts, sizeof ts);
+    }
+
+    Prepared prepare(const char* sql)
+    {
+        Prepared p;
+        ITransaction* tx = begin();
+        p.stmt = att_->prepare(&status_, tx, 0, sql, 3, IStatement::PREPARE_PREFETCH_METADATA);
+        check();
+        commit(tx);
+        p.in = p.stmt->getInputMetadata(&status_);
+        p.out = p.stmt->getOutputMetadata(&status_);
+        check();
+        p.inBuf.assign((p.in->getMessageLength(&status_) + 7) / 8, 0);
+        p.outBuf.assign((p.out->getMessageLength(&status_) + 7) / 8, 0);
+        return p;
+    }
+
+    int64_t run(Prepared& p)
+    {
+        ITransaction* tx = begin();
+        p.stmt->execute(&status_, tx, p.in, p.inData(), nullptr, nullptr);
+        check();
+        const int64_t n = int64_t(p.stmt->getAffectedRecords(&status_));
+        commit(tx);
+        release(p);
+        return n;
+    }
+
+    void release(Prepared& p)
+    {
+        p.in->release();
+        p.out->release();
+        p.stmt->free(&status_);
+        check();
+    }
+
+    CheckStatusWrapper status_;
+    IAttachment* att_ = nullptr;
+    std::vector<unsigned char> tpb_;
+};
+
+} // namespace
+
+std::unique_ptr<RawEngine> OpenRawFirebird(const QString& folder) { return std::make_unique<RawFirebird>(folder); }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -69,10 +70,12 @@ template <typename T> void store(unsigned char* p, T v) { std::memcpy(p, &v, siz
 
 double scaleDown(int64_t v, int scale)
 {
-    double d = double(v);
-    for (int i = 0; i < -scale; ++i)
-        d /= 10.0;
-    return d;
+    // One division by an exact power of ten rounds once.
+    static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                                    1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    if (scale >= 0)
+        return double(v);
+    return -scale <= 18 ? double(v) / powers[-scale] : double(v) / std::pow(10.0, -scale);
 }
 
 // Collects the text values of one column (catalogue look-ups).
