@@ -1,0 +1,493 @@
+// The Advantage slot on its local connection: components, the private server's life, the PostgreSQL
+// driver's own behaviour, and bad input.
+#include "core/EngineOperations.h"
+#include "db/DataSource.h"
+#include "db/DatabaseError.h"
+#include "db/RowBuffer.h"
+#include "db/postgres/AdsComponents.h"
+#include "db/postgres/PgLocalServer.h"
+#include "db/postgres/PostgresDriver.h"
+#include "engines/DbADS.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A temporary folder the server's account can pass through (it runs as postgres when the tests run as root).
+class OpenFolder {
+public:
+    OpenFolder()
+    {
+        QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
+                                               | QFile::ExeOther);
+    }
+    QString sub(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+std::unique_ptr<TAds> connectedTo(const QString& folder)
+{
+    auto ads = std::make_unique<TAds>();
+    ads->Database->SetIsConnected(false);
+    ads->Database->ConnectPath = folder;
+    ads->Database->SetIsConnected(true);
+    return ads;
+}
+
+int exec(TAds& ads, const QString& sql)
+{
+    ads.MainQuery->SetSQLText(sql);
+    ads.MainQuery->ExecSQL();
+    return ads.MainQuery->RowsAffected();
+}
+
+QVariant value(TAds& ads, const QString& sql)
+{
+    ads.MainQuery->SetSQLText(sql);
+    ads.MainQuery->Open();
+    const QVariant v = ads.MainQuery->RecordCount() ? ads.MainQuery->Fields(0)->AsVariant() : QVariant();
+    ads.MainQuery->Close();
+    return v;
+}
+
+bool processAlive(pid_t pid)
+{
+    if (pid <= 0 || waitpid(pid, nullptr, WNOHANG) == pid || kill(pid, 0) != 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray s = stat.readAll();
+    return s.mid(s.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+bool waitGone(pid_t pid)
+{
+    for (int i = 0; i < 3000 && processAlive(pid); ++i)
+        usleep(10000);
+    return !processAlive(pid);
+}
+
+pid_t recordedServerPid(const QString& folder)
+{
+    QFile f(QDir(folder).filePath(QStringLiteral("pgdata/postmaster.pid")));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return pid_t(f.readLine().trimmed().toInt());
+}
+
+// Reaps the ended processes of the crashed servers that were handed to this process.
+void reapOrphans()
+{
+    for (int i = 0; i < 500; ++i) {
+        bool waiting = false;
+        for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile status(QStringLiteral("/proc/%1/status").arg(e));
+            if (!status.open(QIODevice::ReadOnly) || !status.readAll().contains("\nPPid:\t" + QByteArray::number(getpid()) + '\n'))
+                continue;
+            if (waitpid(pid_t(e.toInt()), nullptr, WNOHANG) == 0)
+                waiting = true;
+        }
+        if (!waiting)
+            return;
+        usleep(10000);
+    }
+}
+
+// Runs this test program again to connect to the folder and end abruptly, as a crash would: the server it
+// started is left running.
+void crashWhileConnected(const QString& folder)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARNWICK_TEST_CRASH_FOLDER"), folder);
+    child.setProcessEnvironment(env);
+    child.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+                {QStringLiteral("--gtest_filter=CrashHelper.ConnectsThenEndsWithoutCleaningUp")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+}
+
+TEST(CrashHelper, ConnectsThenEndsWithoutCleaningUp)
+{
+    const QString folder = qEnvironmentVariable("TARNWICK_TEST_CRASH_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the child of a crash test";
+    auto ads = connectedTo(folder);
+    exec(*ads, QStringLiteral("CREATE TABLE IF NOT EXISTS Survivors (ID INTEGER PRIMARY KEY)"));
+    exec(*ads, QStringLiteral("INSERT INTO Survivors VALUES (%1)").arg(getpid()));
+    std::_Exit(0); // no destructors, no exit handlers
+}
+
+TEST(AdsBackEnd, CreatesItsComponentsWithTheirNames)
+{
+    TAds e;
+    EXPECT_EQ(e.Name, QStringLiteral("ADS"));
+    EXPECT_EQ(e.EngineName, QStringLiteral("Advantage"));
+    EXPECT_EQ(e.EngineVersion, QStringLiteral("5.7"));
+    EXPECT_EQ(e.Database->Name, QStringLiteral("ADSDatabase"));
+    EXPECT_EQ(e.Database->AdsServerTypes, unsigned(stADS_REMOTE | stADS_LOCAL));
+    EXPECT_EQ(e.MainQuery->Name, QStringLiteral("AdsQuery"));
+    EXPECT_EQ(e.LookupQuery->Name, QStringLiteral("ADSLookupQuery"));
+    for (TAdsQuery* q : {e.MainQuery, e.LookupQuery}) {
+        EXPECT_TRUE(q->RequestLive);
+        EXPECT_EQ(q->DatabaseName, QStringLiteral("ADSDatabase"));
+        EXPECT_EQ(&q->Database(), e.Database);
+    }
+    ASSERT_NE(e.DataSource, nullptr);
+    EXPECT_EQ(e.DataSource->DataSet(), nullptr);
+    EXPECT_FALSE(e.Database->IsConnected());
+    EXPECT_EQ(e.Database->GetConnectionType(), QString());
+}
+
+TEST(AdsLocalServer, LivesWithTheBackEndAndKeepsTheFolderData)
+{
+    OpenFolder dir;
+    const QString folder = dir.sub(QStringLiteral("Advantage"));
+    pid_t pid = 0;
+    {
+        auto ads = connectedTo(folder);
+        EXPECT_TRUE(ads->Database->IsConnected());
+        EXPECT_EQ(ads->Database->GetConnectionType(), QStringLiteral("Local"));
+        EXPECT_EQ(ads->EngineTitle(), QStringLiteral("Advantage ALS 5.7"));
+        EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/pgdata/PG_VERSION")));
+        pid = ads->Database->LocalServer()->serverPid();
+        ASSERT_TRUE(processAlive(pid));
+
+        // No TCP port; the socket folder is private to the server's account.
+        EXPECT_EQ(value(*ads, QStringLiteral("SHOW listen_addresses")).toString(), QString());
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(ads->Database->LocalServer()->socketDirectory()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(st.st_uid, geteuid() == 0 ? QFileInfo(folder + QStringLiteral("/pgdata")).ownerId() : geteuid());
+
+        exec(*ads, QStringLiteral("CREATE TABLE Kept (ID INTEGER PRIMARY KEY, Name VARCHAR(20))"));
+        EXPECT_EQ(exec(*ads, QStringLiteral("INSERT INTO Kept VALUES (1, 'one'), (2, 'two')")), 2);
+
+        // A disconnect drops the client only; the next statement connects again by itself.
+        ads->Database->SetIsConnected(false);
+        EXPECT_FALSE(ads->Database->IsConnected());
+        EXPECT_EQ(ads->Database->GetConnectionType(), QString());
+        EXPECT_TRUE(processAlive(pid));
+        EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from kept")).toInt(), 2);
+        EXPECT_TRUE(ads->Database->IsConnected());
+        EXPECT_EQ(ads->Database->GetConnectionType(), QStringLiteral("Local"));
+
+        // A connection the server dropped is replaced at the next statement.
+        EXPECT_THROW(value(*ads, QStringLiteral("select pg_terminate_backend(pg_backend_pid())")), EDatabaseError);
+        EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from kept")).toInt(), 2);
+    }
+    EXPECT_TRUE(waitGone(pid)) << "destroying the back-end stops its server";
+
+    auto again = connectedTo(folder);
+    EXPECT_NE(again->Database->LocalServer()->serverPid(), pid);
+    EXPECT_EQ(value(*again, QStringLiteral("select Name from Kept where ID = 2")).toString(), QStringLiteral("two"));
+}
+
+TEST(AdsLocalServer, TakesOverAServerLeftRunningAndRecoversFromCrashes)
+{
+    // Servers the crashed runs leave behind become this process's children, so that they are reaped when
+    // they end (the system's first process may not do it).
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    OpenFolder dir;
+    const QString folder = dir.sub(QStringLiteral("Advantage"));
+
+    // A run that ended abruptly left its server running: the next connect uses it and owns it from then on.
+    crashWhileConnected(folder);
+    const pid_t left = recordedServerPid(folder);
+    ASSERT_TRUE(processAlive(left));
+    {
+        auto ads = connectedTo(folder);
+        EXPECT_EQ(ads->Database->LocalServer()->serverPid(), left);
+        EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from Survivors")).toInt(), 1);
+    }
+    EXPECT_TRUE(waitGone(left));
+
+    // The server itself crashed, leaving its lock file behind, and the process id in it now belongs to a
+    // live process: the next connect clears the stale locks and starts the server again.
+    crashWhileConnected(folder);
+    const pid_t crashed = recordedServerPid(folder);
+    ASSERT_GT(crashed, 0);
+    kill(crashed, SIGKILL);
+    ASSERT_TRUE(waitGone(crashed));
+    QFile pidFile(QDir(folder).filePath(QStringLiteral("pgdata/postmaster.pid")));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = pidFile.readAll().split('\n');
+    pidFile.close();
+    lines[0] = QByteArray::number(getpid());
+    ASSERT_TRUE(pidFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    pidFile.write(lines.join('\n'));
+    pidFile.close();
+    {
+        auto ads = connectedTo(folder);
+        EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from Survivors")).toInt(), 2);
+
+        // The server dies under a connected back-end: the failing statement raises, the next one runs on a
+        // server started again.
+        const pid_t pid = ads->Database->LocalServer()->serverPid();
+        kill(pid, SIGKILL);
+        ASSERT_TRUE(waitGone(pid));
+        EXPECT_THROW(value(*ads, QStringLiteral("select count(*) from Survivors")), EDatabaseError);
+        EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from Survivors")).toInt(), 2);
+    }
+    EXPECT_EQ(recordedServerPid(folder), 0) << "the last server stopped cleanly";
+    reapOrphans();
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+struct BadFolderCase {
+    const char* name;
+    std::function<QString(const OpenFolder&)> make; // returns the folder to connect to
+    const char* messagePart;
+};
+
+TEST(AdsLocalServer, RefusesFoldersItCannotUseWithAClearMessage)
+{
+    const std::vector<BadFolderCase> cases = {
+        {"a file where the folder should be",
+         [](const OpenFolder& d) {
+             QFile f(d.sub(QStringLiteral("file")));
+             f.open(QIODevice::WriteOnly);
+             return f.fileName();
+         },
+         "cannot be created"},
+        {"a file where the data directory should be",
+         [](const OpenFolder& d) {
+             QDir().mkpath(d.sub(QStringLiteral("db")));
+             QFile f(d.sub(QStringLiteral("db/pgdata")));
+             f.open(QIODevice::WriteOnly);
+             return d.sub(QStringLiteral("db"));
+         },
+         "pgdata"},
+        {"a data directory that is not one",
+         [](const OpenFolder& d) {
+             QDir().mkpath(d.sub(QStringLiteral("junk/pgdata")));
+             QFile f(d.sub(QStringLiteral("junk/pgdata/stray.txt")));
+             f.open(QIODevice::WriteOnly);
+             return d.sub(QStringLiteral("junk"));
+         },
+         "cannot be made"},
+    };
+    for (const BadFolderCase& c : cases) {
+        OpenFolder dir;
+        const QString folder = c.make(dir);
+        TAds ads;
+        ads.Database->ConnectPath = folder;
+        try {
+            ads.Database->SetIsConnected(true);
+            ADD_FAILURE() << "no error for " << c.name;
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Message.contains(QLatin1String(c.messagePart))) << c.name << ": " << e.what();
+        }
+        EXPECT_FALSE(ads.Database->IsConnected()) << c.name;
+        EXPECT_EQ(ads.Database->GetConnectionType(), QString()) << c.name;
+    }
+}
+
+TEST(AdsLocalServer, NamesTheClosedFolderWhenTheServerAccountCannotReachIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the server runs under the tests' own account";
+    QTemporaryDir closed; // 0700: closed to the postgres account
+    TAds ads;
+    ads.Database->ConnectPath = closed.filePath(QStringLiteral("Advantage"));
+    try {
+        ads.Database->SetIsConnected(true);
+        ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message.contains(closed.path())) << e.what();
+        EXPECT_TRUE(e.Message.contains(QLatin1String("postgres"))) << e.what();
+    }
+}
+
+TEST(AdsLocalServer, ReportsMissingServerProgramsAndLeavesNothingRunning)
+{
+    OpenFolder dir;
+    const QString folder = dir.sub(QStringLiteral("Advantage"));
+    qputenv("TARNWICK_PG_BINDIR", QFile::encodeName(dir.sub(QStringLiteral("no-server-here"))));
+    TAds ads;
+    ads.Database->ConnectPath = folder;
+    try {
+        ads.Database->SetIsConnected(true);
+        ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message.contains(QLatin1String("TARNWICK_PG_BINDIR"))) << e.what();
+        EXPECT_TRUE(e.Message.contains(QLatin1String("initdb"))) << e.what();
+    }
+    qunsetenv("TARNWICK_PG_BINDIR");
+    EXPECT_EQ(recordedServerPid(folder), 0);
+    // With the programs found again the same folder works.
+    ads.Database->SetIsConnected(true);
+    EXPECT_EQ(ads.Database->GetConnectionType(), QStringLiteral("Local"));
+}
+
+// ---- the driver on the local server ----
+
+class PostgresDriver : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder_ = new OpenFolder;
+        ads_ = connectedTo(folder_->sub(QStringLiteral("Advantage"))).release();
+    }
+    static void TearDownTestSuite()
+    {
+        delete ads_;
+        delete folder_;
+    }
+    TAds& ads() { return *ads_; }
+    db::PostgresConnection& conn() { return static_cast<db::PostgresConnection&>(ads_->Database->Connection()); }
+
+    static OpenFolder* folder_;
+    static TAds* ads_;
+};
+OpenFolder* PostgresDriver::folder_ = nullptr;
+TAds* PostgresDriver::ads_ = nullptr;
+
+TEST_F(PostgresDriver, NamedParametersCastsAndQuotedText)
+{
+    TAdsQuery& q = *ads().MainQuery;
+    q.SetSQLText(QStringLiteral("select :v::integer * 2 as twice, :v::text || ':x' as same, ':notparam' as quoted, "
+                                ":other -- :comment\n as other"));
+    ASSERT_EQ(q.Params.Count(), 2);
+    q.Params[0].SetAsInteger(21);
+    q.Params[1].SetAsString(QStringLiteral("o"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0)->AsInteger(), 42);
+    EXPECT_EQ(q.Fields(1)->AsString(), QStringLiteral("21:x"));
+    EXPECT_EQ(q.Fields(2)->AsString(), QStringLiteral(":notparam"));
+    EXPECT_EQ(q.Fields(3)->AsString(), QStringLiteral("o"));
+    q.Close();
+}
+
+struct TypeCase {
+    const char* expr;
+    QVariant expected;
+};
+
+TEST_F(PostgresDriver, ReadsEachTypeAsItsValue)
+{
+    const TypeCase cases[] = {
+        {"9223372036854775807::bigint", QVariant(qlonglong(9223372036854775807LL))},
+        {"(-32768)::smallint", QVariant(qlonglong(-32768))},
+        {"1.5::numeric", QVariant(1.5)},
+        {"true", QVariant(qlonglong(1))},
+        {"'\\x00ff41'::bytea", QVariant(QByteArray("\x00\xff\x41", 3))},
+        {"date '2024-02-29'", QVariant(QDateTime(QDate(2024, 2, 29), QTime(0, 0)))},
+        {"timestamp '2001-02-03 04:05:06.789123'", QVariant(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6, 789)))},
+        {"'Grüße'::varchar", QVariant(QStringLiteral("Grüße"))},
+        {"null::integer", QVariant()},
+    };
+    for (const TypeCase& c : cases)
+        EXPECT_EQ(value(ads(), QStringLiteral("select %1").arg(QString::fromUtf8(c.expr))), c.expected) << c.expr;
+    // A date-time without a calendar form keeps its text.
+    TAdsQuery& q = *ads().MainQuery;
+    q.SetSQLText(QStringLiteral("select 'infinity'::timestamp"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0)->AsString(), QStringLiteral("infinity"));
+    q.Close();
+}
+
+TEST_F(PostgresDriver, RepeatedRunsPrepareOnceAndReleaseTheServerStatement)
+{
+    auto count = [this] {
+        return value(ads(), QStringLiteral("select count(*) from pg_prepared_statements")).toInt();
+    };
+    ASSERT_EQ(count(), 0);
+    {
+        std::unique_ptr<db::Statement> st = conn().prepare(db::parseSql(QStringLiteral("select :n::int + 1")));
+        for (int i = 0; i < 3; ++i) { // the first run goes in one call, the later ones prepared
+            st->bind(0, i * 10);
+            st->execute();
+            db::RowBuffer rows;
+            rows.setColumnCount(1);
+            ASSERT_TRUE(st->fetch(rows));
+            EXPECT_FALSE(st->fetch(rows));
+            EXPECT_EQ(rows.integer(0, 0), i * 10 + 1);
+            st->reset();
+        }
+        EXPECT_EQ(count(), 1);
+    }
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(PostgresDriver, AnotherStatementDuringAReadLeavesTheResultWhole)
+{
+    exec(ads(), QStringLiteral("DROP TABLE IF EXISTS Numbers"));
+    exec(ads(), QStringLiteral("CREATE TABLE Numbers AS SELECT g AS N FROM generate_series(1, 5000) g"));
+    std::unique_ptr<db::Statement> reading = conn().prepare(db::parseSql(QStringLiteral("select N from Numbers order by N")));
+    std::unique_ptr<db::Statement> other = conn().prepare(db::parseSql(QStringLiteral("select count(*) from Numbers")));
+    db::RowBuffer rows, counted;
+    rows.setColumnCount(1);
+    counted.setColumnCount(1);
+    reading->execute();
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(reading->fetch(rows));
+    other->execute();
+    ASSERT_TRUE(other->fetch(counted));
+    other->reset();
+    while (reading->fetch(rows)) {
+    }
+    reading->reset();
+    EXPECT_EQ(counted.integer(0, 0), 5000);
+    ASSERT_EQ(rows.rowCount(), 5000);
+    EXPECT_EQ(rows.integer(4999, 0), 5000);
+}
+
+TEST_F(PostgresDriver, ErrorsCarryTheDetailAndFailedTransactionsNeverCommit)
+{
+    exec(ads(), QStringLiteral("DROP TABLE IF EXISTS Uniq"));
+    exec(ads(), QStringLiteral("CREATE TABLE Uniq (ID INTEGER PRIMARY KEY)"));
+    exec(ads(), QStringLiteral("INSERT INTO Uniq VALUES (1)"));
+    try {
+        exec(ads(), QStringLiteral("INSERT INTO Uniq VALUES (1)"));
+        ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message.contains(QLatin1String("duplicate key"))) << e.what();
+        EXPECT_TRUE(e.Message.contains(QLatin1String("Key (id)=(1) already exists."))) << e.what();
+    }
+
+    TEngineOperations ops;
+    ops.CurrentEngine = &ads();
+    EXPECT_THROW(ops.CommitBenchTransaction(), EDatabaseError) << "no transaction to commit";
+    EXPECT_THROW(ops.RollbackBenchTransaction(), EDatabaseError) << "no transaction to roll back";
+    ops.StartBenchTransaction();
+    EXPECT_THROW(ops.StartBenchTransaction(), EDatabaseError) << "a second transaction";
+    exec(ads(), QStringLiteral("INSERT INTO Uniq VALUES (2)"));
+    EXPECT_THROW(exec(ads(), QStringLiteral("INSERT INTO Uniq VALUES (1)")), EDatabaseError);
+    // The server dropped the whole transaction: a commit must not pass for success.
+    EXPECT_THROW(ops.CommitBenchTransaction(), EDatabaseError);
+    EXPECT_FALSE(ads().Database->TransactionActive());
+    EXPECT_EQ(value(ads(), QStringLiteral("select count(*) from Uniq")).toInt(), 1);
+}
+
+TEST_F(PostgresDriver, StatementsThatAreNotQueriesOfRows)
+{
+    for (const char* sql : {"-- only a comment", "/* nothing */", "SET DateStyle = ISO"}) {
+        ads().MainQuery->SetSQLText(QString::fromLatin1(sql));
+        ads().MainQuery->ExecSQL();
+        EXPECT_EQ(ads().MainQuery->RowsAffected(), 0) << sql;
+    }
+    exec(ads(), QStringLiteral("DROP TABLE IF EXISTS Copied"));
+    exec(ads(), QStringLiteral("CREATE TABLE Copied (ID INTEGER)"));
+    // COPY with the client has no place here: it is refused and the connection stays usable.
+    EXPECT_THROW(exec(ads(), QStringLiteral("COPY Copied FROM STDIN")), EDatabaseError);
+    EXPECT_THROW(exec(ads(), QStringLiteral("COPY Copied TO STDOUT")), EDatabaseError);
+    EXPECT_EQ(exec(ads(), QStringLiteral("INSERT INTO Copied VALUES (1), (2)")), 2);
+}
+
+} // namespace
