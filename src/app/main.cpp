@@ -11,7 +11,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarnwick"));
     TMainForm form;
-    form.InputDlg = new TInputDlg(&form);
     form.show();
     return QApplication::exec();
 }

@@ -48,6 +48,7 @@ void TMainForm::AppIdle()
 
 void TMainForm::AppHint(const QString& hint)
 {
+    CurrentAppHint = hint;
     if (Busy)
         return;
     HintText = hint;

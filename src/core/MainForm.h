@@ -5,6 +5,7 @@
 // command state and status bar (core/CommandState.cpp), the window layout (ui/MainFormLayout.cpp),
 // documents (ui/Documents.cpp), and so on.
 #include "core/EngineOperations.h"
+#include "query/QueryJob.h"
 #include "ui/Dialogs.h"
 
 #include <QMainWindow>
@@ -87,6 +88,7 @@ public:
     QString StatementText;
     QString StatementKind;
     QString SavedTimeFormat;
+    QString CurrentAppHint; // the hint of what the mouse is over, also while a job runs
 
     // ---- controls ----
     QToolBar* MainToolBar = nullptr;
@@ -210,9 +212,42 @@ public:
     void OpenDocument();
     static QStringList MemoLines(const QPlainTextEdit* memo);
 
-    // ---- SQL Center aids (filled in with the SQL Center) ----
+    // ---- the worker thread: locking, hand-offs and completion ----
+    // Runs fn on the window's thread; from the worker, waits for it (errors come back to the caller).
+    void OnWindowThread(const std::function<void()>& fn);
+    void StartJob(TQueryJob job);
+    void LockForRun();
+    void UnlockAfterRun();
+    void QueryThreadTerminate(TQueryThread* thread);
+    void ShowStatusText(const QString& text); // status panel 0, as it is
+    void ShowThreadException(const Exception& e);
+
+    // ---- statement classification and the statement operations ----
+    void LoadStatement(const QString& text);
+    void FillRangeParams();
+    void PrepareStatement();
+    void UnprepareStatement();
+    void OpenStatement();
+    void ExecuteStatement();
+    static QString FormatElapsed(uint32_t ms);
+    bool ScriptMode() const;
+    void ac_DataRunSQLExecute();
+    void ac_DataRequestLiveExecute();
+    void ac_DataOpenDatasetExecute();
+    void ac_DataCloseDatasetExecute();
+
+    // ---- SQL Center aids and the ReadMe viewer ----
     void ResetSQLCenter();
     void SQLMemoChange();
+    static QString StripFirstComment(const QString& text, bool& complete);
+    void QueryComboChange();
+    void tbtn_ClearSQLMemoClick();
+    void SQLRadioClick();
+    void ScriptRadioClick();
+    void FillHelpTree();
+    void HelpTreeChange(int absoluteIndex);
+    void ac_HelpReadMeExecute();
+    void SelectPageHelpNode();
 
     // ---- test information ----
     void ClearTestInfo();
@@ -229,6 +264,10 @@ public:
     // Runs a handler as the window's event loop would: errors go to the standard error box, an abort is silent.
     void Guarded(const std::function<void()>& handler);
     void ShowError(const QString& message);
+
+signals:
+    // A job's completion has run (tests wait on it).
+    void JobCompleted();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -45,6 +45,7 @@ TMainForm::TMainForm(TDialogs* dialogs, QWidget* parent) : QMainWindow(parent)
     CreateLayout();
     ConnectHandlers();
     Guarded([this] { FormCreate(); });
+    InputDlg = new TInputDlg(this);
 }
 
 TMainForm::~TMainForm()
@@ -68,6 +69,7 @@ void TMainForm::FormCreate()
     // 2. The ReadMe panel and the result grid start hidden.
     HelpPanel->hide();
     SQLGrid->hide();
+    FillHelpTree();
     // 3. Status panel 3 has a fixed width.
     StatusPanels[3]->setFixedWidth(155);
     // 4. Print stays enabled without a handler of its own (menu and tool bar items carry theirs).

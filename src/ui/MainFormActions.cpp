@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -79,6 +80,7 @@ void TMainForm::CreateActions()
         *d.target = a;
     }
     ac_DataRequestLive->setCheckable(true);
+    ac_HelpReadMe->setCheckable(true);
     ac_DataRequestLive->setChecked(true);
     ac_DataCloseDataset->setEnabled(false);
     pasteIdle_ = new QAction(CommandIcon(14), QStringLiteral("&Paste"), this);
@@ -147,6 +149,40 @@ void TMainForm::ConnectHandlers()
     on(ac_FileSaveAs, &TMainForm::ac_FileSaveAsExecute);
     on(ac_DataDatabase, &TMainForm::ac_DataDatabaseExecute);
     on(ac_HelpAbout, &TMainForm::ac_HelpAboutExecute);
+    on(ac_HelpReadMe, &TMainForm::ac_HelpReadMeExecute);
+    on(ac_DataRunSQL, &TMainForm::ac_DataRunSQLExecute);
+    on(ac_DataOpenDataset, &TMainForm::ac_DataOpenDatasetExecute);
+    on(ac_DataCloseDataset, &TMainForm::ac_DataCloseDatasetExecute);
+    // RequestLive keeps its own tick: the handler flips it (and refuses while a job runs).
+    connect(ac_DataRequestLive, &QAction::triggered, this, [this] {
+        ac_DataRequestLive->setChecked(!ac_DataRequestLive->isChecked());
+        Guarded([this] { ac_DataRequestLiveExecute(); });
+    });
+    connect(RequestLiveCB, &QCheckBox::clicked, this, [this] {
+        RequestLiveCB->setChecked(ac_DataRequestLive->isChecked());
+        ac_DataRequestLive->trigger();
+    });
+    connect(tbtn_ClearSQLMemo->defaultAction(), &QAction::triggered, this,
+            [this] { Guarded([this] { tbtn_ClearSQLMemoClick(); }); });
+    connect(tbtn_ClearTestMemo->defaultAction(), &QAction::triggered, this,
+            [this] { Guarded([this] { ClearTestInfo(); }); });
+    connect(QueryCombo, qOverload<int>(&QComboBox::activated), this,
+            [this] { Guarded([this] { QueryComboChange(); }); });
+    connect(SQLRadio, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Guarded([this] { SQLRadioClick(); });
+    });
+    connect(ScriptRadio, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Guarded([this] { ScriptRadioClick(); });
+    });
+    connect(HelpTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        Guarded([this, item] {
+            if (item)
+                item->setExpanded(true);
+            HelpTreeChange(item ? item->data(0, Qt::UserRole).toInt() : -1);
+        });
+    });
     connect(ac_FileExit, &QAction::triggered, this, &QWidget::close);
     for (QAction* a : {ac_EditUndo, ac_EditCut, ac_EditCopy, ac_EditPaste})
         connect(a, &QAction::triggered, this, [this, a] { EditCommand(a); });

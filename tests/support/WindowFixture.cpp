@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 
 void EnsureApplication()
 {
@@ -68,8 +69,25 @@ void WindowFixture::Trigger(const char* actionName)
 {
     auto* action = form->findChild<QAction*>(QLatin1String(actionName));
     ASSERT_NE(action, nullptr) << actionName;
+    form->RefreshCommands(); // the idle moment that comes before any user action
     action->trigger();
     Pump();
 }
 
 void WindowFixture::Pump() { QCoreApplication::processEvents(); }
+
+void WindowFixture::WaitForJob()
+{
+    if (!form->Busy && !form->QueryThread)
+        return;
+    QEventLoop loop;
+    QObject::connect(form.get(), &TMainForm::JobCompleted, &loop, &QEventLoop::quit);
+    loop.exec();
+    Pump();
+}
+
+void WindowFixture::RunJob(const char* actionName)
+{
+    Trigger(actionName);
+    WaitForJob();
+}

@@ -23,6 +23,10 @@ protected:
     void Trigger(const char* actionName);
     // Lets queued events run (no waiting on the clock).
     static void Pump();
+    // Runs the event loop until the running job's completion has run.
+    void WaitForJob();
+    // Triggers a command that starts a job and waits for the job's completion.
+    void RunJob(const char* actionName);
 
     TempFolder app;
     ScriptedDialogs dialogs;

@@ -1,0 +1,129 @@
+// Starting a job, locking the window while it runs, and the completion that reports the job's result and
+// restores the window.
+#include "core/MainForm.h"
+#include "query/QueryThread.h"
+
+#include "db/DataSet.h"
+#include "db/DataSource.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Format.h"
+#include "ui/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+void TMainForm::StartJob(TQueryJob job) { QueryThread = new TQueryThread(this, job); }
+
+void TMainForm::WaitForJob()
+{
+    // The worker may be waiting for the window's thread: keep serving it until the job is over.
+    while (QueryThread) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (QueryThread && QueryThread->isFinished())
+            QCoreApplication::sendPostedEvents(this);
+    }
+}
+
+void TMainForm::LockForRun()
+{
+    tbtn_ClearSQLMemo->defaultAction()->setEnabled(false);
+    ac_DataRunSQL->setEnabled(false);
+    SQLMemo->setReadOnly(true);
+    SQLMemo->viewport()->setCursor(Qt::BusyCursor);
+    tbtn_ClearTestMemo->defaultAction()->setEnabled(false);
+    TestMemo->viewport()->setCursor(Qt::BusyCursor);
+    tbtn_ClearLogMemo->defaultAction()->setEnabled(false);
+    LogMemo->viewport()->setCursor(Qt::BusyCursor);
+    MainDataSet->DisableControls();
+    GridSource->SetDataSet(nullptr);
+}
+
+void TMainForm::UnlockAfterRun()
+{
+    SQLMemo->setReadOnly(false);
+    SQLMemo->viewport()->unsetCursor();
+    TestMemo->viewport()->unsetCursor();
+    LogMemo->viewport()->unsetCursor();
+    GridSource->SetDataSet(MainDataSet);
+    MainDataSet->EnableControls();
+}
+
+void TMainForm::ShowStatusText(const QString& text) { StatusPanels[0]->setText(text); }
+
+void TMainForm::ShowThreadException(const Exception& e)
+{
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    ShowError(e.Message);
+}
+
+void TMainForm::QueryThreadTerminate(TQueryThread* thread)
+{
+    Busy = false;
+    HintText = CurrentAppHint;
+    if (!JobFailed) {
+        const QString elapsed = FormatElapsed(uint32_t(ExecTime));
+        auto timed = [&](const char* done, const char* timeLabel, int width1) {
+            HintText = QLatin1String(done);
+            InfoText1 = QStringLiteral("%1: %2").arg(QLatin1String(timeLabel), elapsed);
+            InfoText2 = QStringLiteral("Records: %1").arg(RecordCount);
+            InfoWidth1 = width1;
+            InfoWidth2 = 125;
+        };
+        switch (thread->Job) {
+        case qjRunSQL:
+        case qjOpenDataset:
+            if (!DatasetEditable)
+                EditableCB->setChecked(false);
+            if (MainDataSet->Active()) {
+                SQLGrid->show();
+                SQLSplitter->show();
+            }
+            if (NoteBook->currentWidget() == SQLSheet && SQLControl)
+                SQLControl->setFocus();
+            break;
+        case qjCreateTestData:
+            HintText = QStringLiteral("Create Test Data completed.");
+            InfoText1.clear();
+            InfoText2.clear();
+            break;
+        case qjQueryTest: {
+            TestMemo->clear();
+            NoteBook->setCurrentWidget(LogSheet);
+            StatusPanels[0]->setText(QString());
+            HintText = QStringLiteral("Query Performance Test completed.");
+            const QString saved = SaveDocumentAs(MemoLines(LogMemo), LogFileName);
+            if (!saved.isEmpty()) {
+                LogFileName = saved;
+                HintText = QStringLiteral("Log saved to %1.").arg(saved);
+            }
+            break;
+        }
+        case qjAppendTest: timed("Live Append Test completed.", "Execution time", 150); break;
+        case qjInsertTest: timed("SQL Insert Test completed.", "Execution time", 150); break;
+        case qjUpdateTest: timed("SQL Update Test completed.", "Execution time", 150); break;
+        case qjDeleteTest: timed("SQL Delete Test completed.", "Execution time", 150); break;
+        case qjPlainTraversal: timed("Plain Traversal Test completed.", "Avg. execution time", 155); break;
+        case qjExtTraversal: timed("Extended Traversal Test completed.", "Avg. execution time", 155); break;
+        }
+    }
+    SetLongTimeFormat(SavedTimeFormat);
+    if (!SavedDatabasePath.isEmpty())
+        Guarded([this] { SelectDatabase(SavedDatabasePath); });
+    QueryThread = nullptr;
+    SavedDatabasePath.clear();
+    TestName.clear();
+    if (HelpPanel->isVisible())
+        ac_HelpReadMeExecute();
+    UnlockAfterRun();
+    if (NoteBook->currentWidget() == LogSheet)
+        LogMemo->setFocus();
+    emit JobCompleted();
+}

@@ -1,0 +1,125 @@
+// Classifying a statement by its first word, loading it into the engine's main query, and the random
+// P_START / P_STOP window inside Table1.
+#include "core/MainForm.h"
+
+#include "db/DataSet.h"
+#include "db/sqlite/DBISAMComponents.h"
+#include "engines/DbDBISAM.h"
+
+#include <QDateTime>
+#include <QRadioButton>
+#include <random>
+
+namespace {
+
+bool isBlankOrControl(QChar c) { return c.unicode() <= 32; }
+
+QString trimmedControls(const QString& s)
+{
+    int a = 0, b = int(s.size());
+    while (a < b && isBlankOrControl(s[a]))
+        ++a;
+    while (b > a && isBlankOrControl(s[b - 1]))
+        --b;
+    return s.mid(a, b - a);
+}
+
+// Upper-cases the letters a to z only.
+QString upperAscii(const QString& s)
+{
+    QString out = s;
+    for (QChar& c : out)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    return out;
+}
+
+QString candidate(const QString& s) { return upperAscii(trimmedControls(s)); }
+
+std::mt19937& generator()
+{
+    // Seeded once from the clock.
+    static std::mt19937 g(static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()));
+    return g;
+}
+
+} // namespace
+
+bool TMainForm::ScriptMode() const { return ScriptRadio->isChecked(); }
+
+void TMainForm::LoadStatement(const QString& text)
+{
+    if (SQLPrepared)
+        UnprepareStatement();
+    const QString head = trimmedControls(text).left(7);
+    StatementText.clear();
+    QString kind;
+    if (candidate(head) == QLatin1String("SELECT"))
+        kind = QStringLiteral("Select");
+    else if (candidate(head) == QLatin1String("INSERT"))
+        kind = QStringLiteral("Insert");
+    else if (candidate(head) == QLatin1String("UPDATE"))
+        kind = QStringLiteral("Update");
+    else if (candidate(head) == QLatin1String("DELETE"))
+        kind = QStringLiteral("Delete");
+    else if (candidate(head.left(6)) == QLatin1String("ALTER"))
+        kind = QStringLiteral("Alter");
+    else if (candidate(head) == QLatin1String("CREATE"))
+        kind = QStringLiteral("Create");
+    else if (candidate(head.left(5)) == QLatin1String("DROP"))
+        kind = QStringLiteral("Drop");
+    else
+        kind = QStringLiteral("Unknown");
+    StatementKind = kind;
+    if (kind == QLatin1String("Select"))
+        OnWindowThread([this] { SQLRadio->setChecked(true); });
+    bool scriptMode = false;
+    OnWindowThread([this, &scriptMode] { scriptMode = ScriptMode(); });
+    if (kind != QLatin1String("Select") && kind != QLatin1String("Unknown") && scriptMode)
+        StatementKind = QStringLiteral("Script");
+    SQLRunnable = StatementKind != QLatin1String("Unknown");
+
+    bool ranged = false;
+    TDataSet* query = CurrentEngine->MainDataSet();
+    query->SetSQLText(text);
+    StatementText = query->SQLText();
+    if (CurrentEngine->Name == QLatin1String("DBISAM") && scriptMode) {
+        static_cast<TDBISAM*>(CurrentEngine)->MainQuery->SQLScript.SetText(StatementText);
+    } else {
+        ranged = query->Params.Count() >= 1 && query->Params.Items(0).Name == QLatin1String("P_START");
+    }
+    if (ranged && StatementKind == QLatin1String("Select"))
+        FillRangeParams();
+}
+
+void TMainForm::FillRangeParams()
+{
+    PStart = 0;
+    PStop = 0;
+    const int n = TableRecordCount(QStringLiteral("Table1"));
+    int start = 0, stop = 0;
+    if (n > 0) {
+        // 0 <= start < n - 100; with fewer than 101 records the window starts at 0.
+        if (n > 100)
+            start = std::uniform_int_distribution<int>(0, n - 101)(generator());
+        stop = start + 100;
+    }
+    TParams& params = CurrentEngine->MainDataSet()->Params;
+    const int count = params.Count();
+    if (count >= 1) {
+        params[0].SetAsInteger(start);
+        PStart = params[0].AsInteger();
+    }
+    if (count >= 2) {
+        params[1].SetAsInteger(stop);
+        PStop = params[1].AsInteger();
+    }
+    if (!Busy) {
+        if (count >= 1)
+            InfoText1 = QStringLiteral("P_START = %1").arg(start);
+        if (count >= 2)
+            InfoText2 = QStringLiteral("P_STOP = %1").arg(stop);
+        InfoWidth1 = 125;
+        InfoWidth2 = 125;
+    }
+}

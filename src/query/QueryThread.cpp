@@ -1,0 +1,109 @@
+#include "query/QueryThread.h"
+
+#include "core/MainForm.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Format.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+TQueryThread::TQueryThread(TMainForm* form, TQueryJob job) : Job(job), form_(form)
+{
+    form->Busy = true;
+    // The completion runs on the window's thread once the body has returned; then the thread goes.
+    connect(this, &QThread::finished, form, [this, form] {
+        wait();
+        form->QueryThreadTerminate(this);
+        deleteLater();
+    }, Qt::QueuedConnection);
+    start();
+}
+
+void TQueryThread::Synchronize(const std::function<void()>& fn) { form_->OnWindowThread(fn); }
+
+void TQueryThread::run()
+{
+    TestLine.clear();
+    LogLine.clear();
+    StatusText.clear();
+    Synchronize([this] {
+        form_->Busy = true;
+        form_->JobFailed = false;
+        form_->ClearStatus();
+        form_->LockForRun();
+        form_->SavedTimeFormat = LongTimeFormat();
+        SetLongTimeFormat(QStringLiteral("hh:mm"));
+    });
+    switch (Job) {
+    case qjRunSQL: DoRunSQL(); break;
+    case qjOpenDataset: DoOpenDataset(); break;
+    case qjCreateTestData: DoCreateTestData(); break;
+    case qjQueryTest: DoQueryTest(); break;
+    case qjAppendTest: DoAppendTest(); break;
+    case qjInsertTest: DoInsertTest(); break;
+    case qjUpdateTest: DoUpdateTest(); break;
+    case qjDeleteTest: DoDeleteTest(); break;
+    case qjPlainTraversal: DoTraversalTest(false); break;
+    case qjExtTraversal: DoTraversalTest(true); break;
+    }
+}
+
+namespace {
+
+void appendLines(QPlainTextEdit* memo, const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    memo->appendPlainText(t);
+}
+
+} // namespace
+
+void TQueryThread::AddTestLine()
+{
+    Synchronize([this] { appendLines(form_->TestMemo, TestLine); });
+}
+
+void TQueryThread::AddLogLine()
+{
+    Synchronize([this] { appendLines(form_->LogMemo, LogLine); });
+}
+
+void TQueryThread::ShowStatus()
+{
+    Synchronize([this] { form_->ShowStatusText(StatusText); });
+}
+
+void TQueryThread::HandleThreadException(const Exception& e)
+{
+    CapturedException = &e;
+    try {
+        if (!dynamic_cast<const EAbort*>(&e)) {
+            Synchronize([this] {
+                form_->JobFailed = true;
+                form_->ClearStatus();
+                form_->ShowThreadException(*CapturedException);
+            });
+        }
+    } catch (...) {
+        CapturedException = nullptr;
+        throw;
+    }
+    CapturedException = nullptr;
+}
+
+void TQueryThread::DoOpenDataset()
+{
+    StatusText = QStringLiteral(" Query executing...");
+    ShowStatus();
+    try {
+        form_->OpenStatement();
+        Synchronize([this] {
+            form_->SQLControl = form_->SQLGrid;
+            form_->ac_DataCloseDataset->setEnabled(true);
+        });
+    } catch (const Exception& e) {
+        HandleThreadException(e);
+    }
+}
