@@ -252,6 +252,17 @@ public:
     // ---- test information ----
     void ClearTestInfo();
 
+    // ---- the test commands ----
+    void ac_TestsCreateTestdataExecute();
+    void ac_TestsQueryTestExecute();
+    void ac_TestsAppendTestExecute();
+    void ac_TestsInsertTestExecute();
+    void ac_TestsUpdateTestExecute();
+    void ac_TestsDeleteTestExecute();
+    void ac_TestsPlainTraversalExecute();
+    void ac_TestsExtTraversalExecute();
+    bool TestTablesFilled();
+
     // ---- statement handlers hooked on every engine's main query ----
     void MainQueryAfterOpen(TDataSet* dataSet);
     void MainQueryAfterClose(TDataSet* dataSet);
@@ -280,6 +291,11 @@ private:
     void CreateActions();      // ui/MainFormActions.cpp
     void ConnectHandlers();    // ui/MainFormActions.cpp
     void DestroyEngine();
+    // The three steps every test command begins with; false when a job runs (the busy box was shown).
+    bool BeginTestCommand();
+    void AskRecordCountAndStart(const QString& caption, const QString& verb, TQueryJob job);
+    void StartOnFilledATable(const QString& testName, TQueryJob job, bool requestLive);
+    void MissingTableWarning(const QString& table);
 
     std::unique_ptr<TDialogs> ownDialogs_;
     TDialogs* dialogs_;

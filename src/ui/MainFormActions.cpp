@@ -150,6 +150,14 @@ void TMainForm::ConnectHandlers()
     on(ac_DataDatabase, &TMainForm::ac_DataDatabaseExecute);
     on(ac_HelpAbout, &TMainForm::ac_HelpAboutExecute);
     on(ac_HelpReadMe, &TMainForm::ac_HelpReadMeExecute);
+    on(ac_TestsCreateTestdata, &TMainForm::ac_TestsCreateTestdataExecute);
+    on(ac_TestsQueryTest, &TMainForm::ac_TestsQueryTestExecute);
+    on(ac_TestsAppendTest, &TMainForm::ac_TestsAppendTestExecute);
+    on(ac_TestsInsertTest, &TMainForm::ac_TestsInsertTestExecute);
+    on(ac_TestsUpdateTest, &TMainForm::ac_TestsUpdateTestExecute);
+    on(ac_TestsDeleteTest, &TMainForm::ac_TestsDeleteTestExecute);
+    on(ac_TestsPlainTraversal, &TMainForm::ac_TestsPlainTraversalExecute);
+    on(ac_TestsExtTraversal, &TMainForm::ac_TestsExtTraversalExecute);
     on(ac_DataRunSQL, &TMainForm::ac_DataRunSQLExecute);
     on(ac_DataOpenDataset, &TMainForm::ac_DataOpenDatasetExecute);
     on(ac_DataCloseDataset, &TMainForm::ac_DataCloseDatasetExecute);
