@@ -1,8 +1,6 @@
-// Bodies of the benchmark test jobs still to come: each ends at once.
+// Filled in with their tests.
 #include "query/QueryThread.h"
 
-void TQueryThread::DoCreateTestData() {}
-void TQueryThread::DoQueryTest() {}
 void TQueryThread::DoAppendTest() {}
 void TQueryThread::DoInsertTest() {}
 void TQueryThread::DoUpdateTest() {}

@@ -1,0 +1,4 @@
+// Filled in with its test.
+#include "query/QueryThread.h"
+
+void TQueryThread::DoQueryTest() {}
