@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <libpq-fe.h>
 
 namespace db {
@@ -13,6 +14,29 @@ namespace db {
 namespace {
 
 constexpr const char* kDefaultConnectTimeout = "10"; // seconds
+
+// libpq quotes the token it stumbled on; that token may be a password written without its key, so only
+// the names of settings are kept.
+QString maskTokens(const QString& reason)
+{
+    QStringList keywords;
+    if (PQconninfoOption* defaults = PQconndefaults()) {
+        for (PQconninfoOption* o = defaults; o->keyword; ++o)
+            keywords << QString::fromLatin1(o->keyword);
+        PQconninfoFree(defaults);
+    }
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = quoted.globalMatch(reason); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString token = m.captured(1);
+        const bool keep = keywords.contains(token) || token.size() <= 1;
+        out += reason.mid(at, m.capturedStart() - at) + (keep ? m.captured(0) : QStringLiteral("\"...\""));
+        at = m.capturedEnd();
+    }
+    return maskSecrets(out + reason.mid(at));
+}
 
 } // namespace
 
@@ -53,7 +77,7 @@ PgConnectionParams parsePgConnectionString(const QString& text, const QString& s
         const QString reason = error ? QString::fromUtf8(error).trimmed() : QStringLiteral("out of memory");
         PQfreemem(error);
         throw EDatabaseError(QStringLiteral("The connection file %1 does not hold a valid connection string: %2")
-                                 .arg(source, maskSecrets(reason)));
+                                 .arg(source, maskTokens(reason)));
     }
     PgConnectionParams params;
     bool password = false;

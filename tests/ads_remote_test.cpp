@@ -1,0 +1,320 @@
+// The Advantage slot's remote connection: a folder whose connection file names a second, real PostgreSQL
+// server on loopback that asks for a password.
+#include "core/EngineOperations.h"
+#include "db/DatabaseError.h"
+#include "db/postgres/AdsComponents.h"
+#include "db/postgres/PgConnectionFile.h"
+#include "db/postgres/PgLocalServer.h"
+#include "engines/DbADS.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs a server program, as postgres when the tests run as root (the server refuses root).
+int runServerProgram(const QString& program, const QStringList& args, QByteArray* output = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    const QString path = QDir(db::PgLocalServer::binDirectory()).filePath(program);
+    if (geteuid() == 0)
+        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=postgres"), QStringLiteral("--regid=postgres"),
+                                                       QStringLiteral("--init-groups"), QStringLiteral("--"), path}
+                                               + args);
+    else
+        p.start(path, args);
+    if (!p.waitForFinished(120000))
+        return -1;
+    if (output)
+        *output = p.readAll();
+    return p.exitCode();
+}
+
+void giveToServerAccount(const QString& path)
+{
+    if (geteuid() != 0)
+        return;
+    const passwd* pw = getpwnam("postgres");
+    ASSERT_NE(pw, nullptr);
+    ASSERT_EQ(chown(QFile::encodeName(path).constData(), pw->pw_uid, pw->pw_gid), 0);
+}
+
+// A TCP socket listening on loopback that never answers: the kernel completes connections to it, and
+// nothing is ever read or written.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) == 0 && listen(fd_, 8) == 0
+            && getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            port_ = ntohs(addr.sin_port);
+    }
+    ~SilentListener() { close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// A loopback port nobody listens on (free again once the probe is gone).
+int freePort() { return SilentListener().port(); }
+
+// A second PostgreSQL server on 127.0.0.1 whose administrator logs in with a password.
+class RemoteServer {
+public:
+    RemoteServer() : port(freePort()), password(QUuid::createUuid().toString(QUuid::Id128))
+    {
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
+                                              | QFile::ExeOther);
+        data = dir.filePath(QStringLiteral("data"));
+        const QString sockets = dir.filePath(QStringLiteral("sockets"));
+        const QString pwfile = dir.filePath(QStringLiteral("pw"));
+        QDir().mkpath(data);
+        QDir().mkpath(sockets);
+        QFile pw(pwfile);
+        pw.open(QIODevice::WriteOnly);
+        pw.write(password.toUtf8());
+        pw.close();
+        for (const QString& p : {data, sockets, pwfile})
+            giveToServerAccount(p);
+        QByteArray out;
+        if (runServerProgram(QStringLiteral("initdb"),
+                             {QStringLiteral("-D"), data, QStringLiteral("-U"), user, QStringLiteral("--pwfile=") + pwfile,
+                              QStringLiteral("--auth=scram-sha-256"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                              QStringLiteral("--locale=C"), QStringLiteral("--no-instructions")},
+                             &out)
+            != 0)
+            ADD_FAILURE() << "initdb: " << out.toStdString();
+        QFile::remove(pwfile);
+        const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2").arg(port).arg(sockets);
+        started = runServerProgram(QStringLiteral("pg_ctl"),
+                                   {QStringLiteral("-D"), data, QStringLiteral("-l"), data + QStringLiteral("/server.log"),
+                                    QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("start")},
+                                   &out)
+                  == 0;
+        if (!started)
+            ADD_FAILURE() << "pg_ctl start: " << out.toStdString();
+    }
+    ~RemoteServer()
+    {
+        if (started)
+            runServerProgram(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data, QStringLiteral("-m"), QStringLiteral("fast"),
+                                                        QStringLiteral("-w"), QStringLiteral("stop")});
+    }
+
+    QString connectionString() const
+    {
+        return QStringLiteral("host=127.0.0.1 port=%1 dbname=postgres user=%2").arg(port).arg(user);
+    }
+
+    QTemporaryDir dir;
+    QString data;
+    const QString user = QStringLiteral("remote_admin");
+    const int port;
+    const QString password;
+    bool started = false;
+};
+
+class AdsRemote : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server_ = new RemoteServer;
+        passFile_ = new QTemporaryDir;
+        const QString pgpass = passFile_->filePath(QStringLiteral("pgpass"));
+        QFile f(pgpass);
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("127.0.0.1:%1:*:%2:%3\n").arg(server_->port).arg(server_->user, server_->password).toUtf8());
+        f.close();
+        QFile::setPermissions(pgpass, QFile::ReadOwner | QFile::WriteOwner);
+        qputenv("PGPASSFILE", QFile::encodeName(pgpass));
+    }
+    static void TearDownTestSuite()
+    {
+        qunsetenv("PGPASSFILE");
+        delete passFile_;
+        delete server_;
+    }
+
+    // A database folder holding a connection file with the text.
+    QString remoteFolder(const QString& connection)
+    {
+        const QString folder = folders.filePath(QStringLiteral("Remote%1").arg(++made));
+        QDir().mkpath(folder);
+        QFile f(db::pgConnectionFilePath(folder));
+        f.open(QIODevice::WriteOnly);
+        f.write(connection.toUtf8() + '\n');
+        return folder;
+    }
+
+    // Connects a new back-end to the folder; returns the error's message, empty when it connected.
+    QString connectTo(TAds& ads, const QString& folder)
+    {
+        ads.Database->SetIsConnected(false);
+        ads.Database->ConnectPath = folder;
+        try {
+            ads.Database->SetIsConnected(true);
+            return QString();
+        } catch (const EDatabaseError& e) {
+            EXPECT_FALSE(e.Message.isEmpty());
+            return e.Message;
+        }
+    }
+
+    static RemoteServer* server_;
+    static QTemporaryDir* passFile_;
+    QTemporaryDir folders;
+    int made = 0;
+};
+RemoteServer* AdsRemote::server_ = nullptr;
+QTemporaryDir* AdsRemote::passFile_ = nullptr;
+
+int exec(TAds& ads, const QString& sql)
+{
+    ads.MainQuery->SetSQLText(sql);
+    ads.MainQuery->ExecSQL();
+    return ads.MainQuery->RowsAffected();
+}
+
+TEST_F(AdsRemote, ConnectsThroughTheConnectionFileAndRunsWithoutBenchTransactions)
+{
+    ASSERT_TRUE(server_->started);
+    const QString folder = remoteFolder(QStringLiteral("# the test server\n") + server_->connectionString());
+    TAds ads;
+    ASSERT_EQ(connectTo(ads, folder), QString());
+    EXPECT_EQ(ads.Database->GetConnectionType(), QStringLiteral("Remote"));
+    EXPECT_EQ(ads.EngineTitle(), QStringLiteral("Advantage ADS 5.7"));
+    EXPECT_EQ(ads.Database->LocalServer(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(db::PgLocalServer::dataDirectoryName())));
+
+    exec(ads, QStringLiteral("DROP TABLE IF EXISTS Kept"));
+    exec(ads, QStringLiteral("CREATE TABLE Kept (ID INTEGER PRIMARY KEY)"));
+    TEngineOperations ops;
+    ops.CurrentEngine = &ads;
+    // On a remote server the bracket does nothing: the rows are in, and nothing is raised.
+    EXPECT_NO_THROW(ops.StartBenchTransaction());
+    exec(ads, QStringLiteral("INSERT INTO Kept VALUES (1), (2)"));
+    EXPECT_FALSE(ads.Database->TransactionActive());
+    EXPECT_NO_THROW(ops.RollbackBenchTransaction());
+    EXPECT_EQ(ads.TableRecordCount(QStringLiteral("Kept")), 2);
+    EXPECT_NO_THROW(ops.CommitBenchTransaction());
+
+    // A disconnect and the next statement reconnect to the same server.
+    ads.Database->SetIsConnected(false);
+    EXPECT_EQ(ads.Database->GetConnectionType(), QString());
+    EXPECT_EQ(ads.TableRecordCount(QStringLiteral("Kept")), 2);
+    EXPECT_EQ(ads.Database->GetConnectionType(), QStringLiteral("Remote"));
+}
+
+TEST_F(AdsRemote, KeepsPasswordsOutOfEveryText)
+{
+    ASSERT_TRUE(server_->started);
+    const QString secret = QStringLiteral("Sesame%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    const QString base = server_->connectionString();
+    struct Case {
+        QString file;
+        const char* expected; // part of the message
+    };
+    const std::vector<Case> cases = {
+        {base + QStringLiteral(" password=") + secret, "~/.pgpass"},
+        {base + QStringLiteral(" password='") + secret + QStringLiteral(" x'"), "~/.pgpass"},
+        {QStringLiteral("postgresql://remote_admin:%1@127.0.0.1:%2/postgres").arg(secret).arg(server_->port), "~/.pgpass"},
+        {base + QStringLiteral(" sslpassword=") + secret, "~/.pgpass"},
+        {base + QStringLiteral(" ") + secret, "valid connection string"},       // a password without its key
+        {QStringLiteral("postgresql://remote_admin:%1@[::1/postgres").arg(secret), "valid connection string"},
+    };
+    for (const Case& c : cases) {
+        TAds ads;
+        const QString message = connectTo(ads, remoteFolder(c.file));
+        EXPECT_TRUE(message.contains(QLatin1String(c.expected))) << message.toStdString();
+        EXPECT_FALSE(message.contains(secret)) << message.toStdString();
+        EXPECT_FALSE(ads.EngineTitle().contains(secret));
+        EXPECT_FALSE(ads.Database->IsConnected());
+    }
+
+    // A wrong password from the environment: the server's refusal, and no trace of the password.
+    qputenv("PGPASSWORD", secret.toUtf8());
+    TAds ads;
+    const QString message = connectTo(ads, remoteFolder(base));
+    qunsetenv("PGPASSWORD");
+    EXPECT_TRUE(message.contains(QLatin1String("password authentication failed"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(db::pgConnectionFileName())) << message.toStdString();
+    EXPECT_FALSE(message.contains(secret)) << message.toStdString();
+    EXPECT_EQ(ads.Database->GetConnectionType(), QString());
+}
+
+TEST_F(AdsRemote, UnreachableServersFailWithinTheConnectTimeout)
+{
+    // Nothing listens on the port: refused at once.
+    TAds refused;
+    const QString closed = connectTo(refused, remoteFolder(QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=y")
+                                                             .arg(freePort())));
+    EXPECT_TRUE(closed.contains(QLatin1String("refused"))) << closed.toStdString();
+
+    // Something accepts the connection and never answers: the connect timeout ends the wait.
+    SilentListener silent;
+    ASSERT_GT(silent.port(), 0);
+    TAds waiting;
+    const QString timedOut = connectTo(
+        waiting, remoteFolder(QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=y connect_timeout=2").arg(silent.port())));
+    EXPECT_TRUE(timedOut.contains(QLatin1String("timeout"))) << timedOut.toStdString();
+    EXPECT_FALSE(waiting.Database->IsConnected());
+}
+
+struct ParseCase {
+    const char* text;
+    const char* error;          // part of the message, or nullptr when the text is accepted
+    const char* connectTimeout; // the value the connection gets
+};
+
+TEST(ConnectionFile, IsOneStringWithoutPasswordAndWithABoundedConnectTime)
+{
+    const ParseCase cases[] = {
+        {"", "holds no connection string", nullptr},
+        {"# only a comment\n\n", "holds no connection string", nullptr},
+        {"host=a\nhost=b", "one connection string on one line", nullptr},
+        {"host=a password=", nullptr, "10"}, // an empty password is no password
+        {"host=a 'unclosed", "valid connection string", nullptr},
+        {"host=a dbname=b", nullptr, "10"},
+        {"host=a connect_timeout=0", nullptr, "10"}, // 0 would wait for ever
+        {"host=a connect_timeout=3 client_encoding=LATIN1", nullptr, "3"},
+        {"postgresql://me@dbserver/tarnwick?connect_timeout=5", nullptr, "5"},
+    };
+    for (const ParseCase& c : cases) {
+        try {
+            const db::PgConnectionParams params = db::parsePgConnectionString(QString::fromUtf8(c.text), QStringLiteral("f"));
+            EXPECT_EQ(c.error, nullptr) << c.text;
+            QByteArray timeout, encoding;
+            for (const auto& [key, value] : params) {
+                if (key == "connect_timeout")
+                    timeout = value;
+                if (key == "client_encoding")
+                    encoding = value;
+            }
+            EXPECT_EQ(timeout, QByteArray(c.connectTimeout)) << c.text;
+            EXPECT_EQ(encoding, QByteArray("UTF8")) << c.text;
+        } catch (const EDatabaseError& e) {
+            ASSERT_NE(c.error, nullptr) << c.text << ": " << e.what();
+            EXPECT_TRUE(e.Message.contains(QLatin1String(c.error))) << e.what();
+        }
+    }
+}
+
+} // namespace
