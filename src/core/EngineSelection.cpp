@@ -218,21 +218,35 @@ void TMainForm::DatabaseComboKeyPress() { DBEngineComboKeyPress(); }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool engineCombo = watched == DBEngineCombo;
-    if (engineCombo || watched == DatabaseCombo) {
-        switch (event->type()) {
-        case QEvent::FocusIn: engineCombo ? DBEngineComboEnter() : DatabaseComboEnter(); break;
-        case QEvent::FocusOut: engineCombo ? DBEngineComboExit() : DatabaseComboExit(); break;
-        case QEvent::KeyPress: {
-            // Arrow keys still choose in the list; typed characters do not stay in the combo.
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (!key->text().isEmpty() && key->text()[0].isPrint()) {
-                engineCombo ? DBEngineComboKeyPress() : DatabaseComboKeyPress();
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (w && w->window() == this && (key->key() == Qt::Key_F1 || key->key() == Qt::Key_Escape)) {
+            if (event->type() == QEvent::ShortcutOverride)
+                return false;
+            bool handled = false;
+            Guarded([&] { handled = FormKeyDown(key->key()); });
+            if (handled)
                 return true;
-            }
-            break;
         }
-        default: break;
+    }
+    const bool combo = watched == DBEngineCombo || watched == DatabaseCombo || watched == QueryCombo
+                       || watched == TestInfoCombo;
+    if (combo && event->type() == QEvent::KeyPress) {
+        // Arrow keys still choose in the list; typed characters do not stay in the combo.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->text().isEmpty() && key->text()[0].isPrint()) {
+            if (LastControl)
+                LastControl->setFocus();
+            return true;
+        }
+    }
+    if ((watched == QueryCombo || watched == TestInfoCombo) && event->type() == QEvent::MouseButtonPress) {
+        // The list opens on the first item when none is chosen, without choosing it.
+        auto* c = static_cast<QComboBox*>(watched);
+        if (c->currentIndex() < 0 && c->count() > 0) {
+            const QSignalBlocker block(c);
+            c->setCurrentIndex(0);
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -268,6 +268,17 @@ public:
     void MainQueryAfterClose(TDataSet* dataSet);
     void MainQueryScriptError(TDBISAMQuery* sender, const Exception& e, bool& abortScript);
 
+    // ---- page retitling, focus memory and window keys ----
+    void NoteBookChange();
+    void SQLSheetEnter();
+    void DataSheetEnter();
+    void TestSheetEnter();
+    void LogSheetEnter();
+    void FocusChanged(QWidget* old, QWidget* now);
+    bool FormKeyDown(int key); // true when the window handled the key
+    bool Printing = false;      // a print job is in progress
+    bool PrintAborted = false;  // Escape asked the print job to stop
+
     // ---- About and the edit commands ----
     void ac_HelpAboutExecute();
     void EditCommand(QAction* action);
@@ -300,6 +311,9 @@ private:
     std::unique_ptr<TDialogs> ownDialogs_;
     TDialogs* dialogs_;
     TEngineOperations engineOps_;
+    void EnterPage(QWidget* page);
+    bool IsToolBarGuarded(QWidget* w) const;
+    QWidget* enteredPage_ = nullptr;
     QAction* pasteIdle_ = nullptr; // what TBItemPaste shows while it is detached from ac_EditPaste
     bool refreshing_ = false;
 };

@@ -146,7 +146,7 @@ void TMainForm::DestroyEngine()
 
 void TMainForm::FormResize()
 {
-    if (SQLGrid->isVisible())
+    if (!SQLGrid->isHidden())
         SQLGrid->setFixedHeight(centralWidget()->height() / 4);
     RefreshStatusBar();
 }

@@ -120,7 +120,7 @@ void TMainForm::QueryThreadTerminate(TQueryThread* thread)
     QueryThread = nullptr;
     SavedDatabasePath.clear();
     TestName.clear();
-    if (HelpPanel->isVisible())
+    if (!HelpPanel->isHidden())
         ac_HelpReadMeExecute();
     UnlockAfterRun();
     if (NoteBook->currentWidget() == LogSheet)

@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 namespace {
@@ -210,6 +212,14 @@ void TMainForm::ConnectHandlers()
     RequestLiveCB->setChecked(ac_DataRequestLive->isChecked());
     DBEngineCombo->installEventFilter(this);
     DatabaseCombo->installEventFilter(this);
+    QueryCombo->installEventFilter(this);
+    TestInfoCombo->installEventFilter(this);
+    // The window sees F1 and Escape before the focused control does.
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &TMainForm::FocusChanged);
+    connect(NoteBook->tabBar(), &QTabBar::tabBarClicked, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { Guarded([this] { NoteBookChange(); }); }, Qt::QueuedConnection);
+    });
 }
 
 void TMainForm::EditCommand(QAction* action)

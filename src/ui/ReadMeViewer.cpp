@@ -84,7 +84,7 @@ void TMainForm::SelectPageHelpNode()
 
 void TMainForm::ac_HelpReadMeExecute()
 {
-    const bool show = !HelpPanel->isVisible();
+    const bool show = HelpPanel->isHidden();
     if (show) {
         SQLPanel->hide();
         HelpPanel->show();

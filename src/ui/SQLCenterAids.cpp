@@ -29,7 +29,7 @@ void TMainForm::ResetSQLCenter()
 {
     QueryCombo->setCurrentIndex(-1);
     QueryIndex = -1;
-    if (HelpPanel->isVisible())
+    if (!HelpPanel->isHidden())
         ac_HelpReadMeExecute();
     SQLMemo->clear();
     SQLRadio->setChecked(true);

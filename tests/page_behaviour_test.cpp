@@ -1,0 +1,127 @@
+// The window's page retitling, focus memory and keys.
+#include "support/WindowFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QToolButton>
+
+namespace {
+
+class PageBehaviour : public WindowFixture {
+protected:
+    void showPage(QWidget* page)
+    {
+        form->NoteBook->setCurrentWidget(page);
+        form->NoteBookChange();
+        Pump();
+    }
+    void press(int key)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+        Pump();
+    }
+};
+
+TEST_F(PageBehaviour, EachPageRetitlesTheFileCommands)
+{
+    TMainForm& f = Start();
+    f.activateWindow();
+    struct Case {
+        QWidget* page;
+        const char* open;
+        const char* openHint;
+        const char* print;
+        const char* ext;
+    } cases[] = {
+        {f.LogSheet, "&Open Log...", "Open Log|Open Log file", "&Print Log", ".log"},
+        {f.DataSheet, "&Open...", "Open file", "&Print...", ".log"},
+        {f.TestSheet, "&Open...", "Open file", "&Print Test Info", ".log"},
+        {f.SQLSheet, "&Open SQL...", "Open SQL|Open SQL file", "&Print SQL", ".SQL"},
+        {f.DataSheet, "&Open...", "Open file", "&Print...", ".SQL"},
+    };
+    for (const Case& c : cases) {
+        showPage(c.page);
+        EXPECT_EQ(f.ac_FileOpen->text(), QLatin1String(c.open));
+        EXPECT_EQ(f.ac_FileOpen->property("Hint").toString(), QLatin1String(c.openHint));
+        EXPECT_EQ(f.ac_FilePrint->text(), QLatin1String(c.print));
+        EXPECT_EQ(f.DocumentExt, QLatin1String(c.ext));
+    }
+    showPage(f.SQLSheet);
+    EXPECT_EQ(f.ac_FileSaveAs->text(), QStringLiteral("Save SQL &As..."));
+    EXPECT_EQ(f.ac_FileSave->toolTip(), QStringLiteral("Save SQL"));
+}
+
+TEST_F(PageBehaviour, SwitchingPagesClearsTheStatusUnlessAJobRunsOrAResultIsOpen)
+{
+    TMainForm& f = Start();
+    f.InfoText1 = QStringLiteral("Execution time: 5 ms");
+    f.Busy = true;
+    showPage(f.DataSheet);
+    EXPECT_FALSE(f.InfoText1.isEmpty());
+    f.Busy = false;
+    showPage(f.LogSheet);
+    EXPECT_TRUE(f.InfoText1.isEmpty());
+}
+
+TEST_F(PageBehaviour, F1OpensTheReadMeAtThePagesTopicAndNeverClosesIt)
+{
+    TMainForm& f = Start();
+    f.activateWindow();
+    showPage(f.TestSheet);
+    f.ac_HelpReadMe->trigger(); // F1 while the panel is hidden is the ReadMe command's shortcut
+    Pump();
+    EXPECT_TRUE(f.HelpPanel->isVisible());
+    EXPECT_EQ(f.NoteBook->currentWidget(), f.SQLSheet);
+    ASSERT_NE(f.HelpTree->currentItem(), nullptr);
+    EXPECT_EQ(f.HelpTree->currentItem()->text(0), QStringLiteral("Test Center"));
+    press(Qt::Key_F1);
+    EXPECT_TRUE(f.HelpPanel->isVisible());
+    EXPECT_EQ(f.NoteBook->currentWidget(), f.SQLSheet);
+    // From another page, F1 brings the panel back to the front at that page's topic.
+    f.NoteBook->setCurrentWidget(f.LogSheet);
+    ASSERT_FALSE(f.HelpPanel->isHidden());
+    press(Qt::Key_F1);
+    EXPECT_EQ(f.NoteBook->currentWidget(), f.SQLSheet);
+    EXPECT_EQ(f.HelpTree->currentItem()->text(0), QStringLiteral("Test Log"));
+    EXPECT_TRUE(f.ac_HelpReadMe->isChecked());
+}
+
+TEST_F(PageBehaviour, FocusMemoryAndToolBarGuards)
+{
+    TMainForm& f = Start();
+    f.activateWindow();
+    f.SQLMemo->setFocus();
+    Pump();
+    EXPECT_EQ(f.LastControl, f.SQLMemo);
+    // A tool-bar combo takes Paste off the tool bar while it has the focus ...
+    f.QueryCombo->setFocus();
+    Pump();
+    EXPECT_NE(f.TBItemPaste->defaultAction(), f.ac_EditPaste);
+    f.SQLMemo->setFocus();
+    Pump();
+    EXPECT_EQ(f.TBItemPaste->defaultAction(), f.ac_EditPaste);
+    // ... and while a job runs it hands the focus back to the last working control.
+    f.Busy = true;
+    f.QueryCombo->setFocus();
+    Pump();
+    EXPECT_EQ(QApplication::focusWidget(), f.SQLMemo);
+    f.Busy = false;
+    // Escape while nothing prints is left to the focused control.
+    EXPECT_FALSE(f.FormKeyDown(Qt::Key_Escape));
+    f.Printing = true;
+    EXPECT_TRUE(f.FormKeyDown(Qt::Key_Escape));
+    EXPECT_TRUE(f.PrintAborted);
+    f.Printing = false;
+}
+
+} // namespace
