@@ -90,23 +90,49 @@ pid_t recordedServerPid(const QString& folder)
     return pid_t(f.readLine().trimmed().toInt());
 }
 
-// Reaps the ended processes of the crashed servers that were handed to this process.
-void reapOrphans()
+std::vector<pid_t> childrenOf(pid_t parent)
 {
-    for (int i = 0; i < 500; ++i) {
-        bool waiting = false;
-        for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile status(QStringLiteral("/proc/%1/status").arg(e));
-            if (!status.open(QIODevice::ReadOnly) || !status.readAll().contains("\nPPid:\t" + QByteArray::number(getpid()) + '\n'))
-                continue;
-            if (waitpid(pid_t(e.toInt()), nullptr, WNOHANG) == 0)
-                waiting = true;
-        }
-        if (!waiting)
-            return;
-        usleep(10000);
+    std::vector<pid_t> out;
+    const QByteArray line = "\nPPid:\t" + QByteArray::number(parent) + '\n';
+    for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(e));
+        if (status.open(QIODevice::ReadOnly) && status.readAll().contains(line))
+            out.push_back(pid_t(e.toInt()));
     }
+    return out;
 }
+
+// Kills a server the hard way, its main process and every child of it, as a machine crash would.
+void killServer(pid_t pid)
+{
+    const std::vector<pid_t> children = childrenOf(pid);
+    kill(pid, SIGKILL);
+    for (pid_t c : children)
+        kill(c, SIGKILL);
+    for (pid_t c : children)
+        waitGone(c);
+    waitGone(pid);
+}
+
+// While it lives, the servers that crashed runs leave behind become children of this process, so that they
+// are reaped when they end (the system's first process may not do it).
+class AdoptOrphans {
+public:
+    AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~AdoptOrphans()
+    {
+        for (int i = 0; i < 500; ++i) {
+            bool waiting = false;
+            for (pid_t c : childrenOf(getpid()))
+                if (waitpid(c, nullptr, WNOHANG) == 0)
+                    waiting = true;
+            if (!waiting)
+                break;
+            usleep(10000);
+        }
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+};
 
 // Runs this test program again to connect to the folder and end abruptly, as a crash would: the server it
 // started is left running.
@@ -200,9 +226,7 @@ TEST(AdsLocalServer, LivesWithTheBackEndAndKeepsTheFolderData)
 
 TEST(AdsLocalServer, TakesOverAServerLeftRunningAndRecoversFromCrashes)
 {
-    // Servers the crashed runs leave behind become this process's children, so that they are reaped when
-    // they end (the system's first process may not do it).
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    AdoptOrphans adopt;
     OpenFolder dir;
     const QString folder = dir.sub(QStringLiteral("Advantage"));
 
@@ -222,8 +246,7 @@ TEST(AdsLocalServer, TakesOverAServerLeftRunningAndRecoversFromCrashes)
     crashWhileConnected(folder);
     const pid_t crashed = recordedServerPid(folder);
     ASSERT_GT(crashed, 0);
-    kill(crashed, SIGKILL);
-    ASSERT_TRUE(waitGone(crashed));
+    killServer(crashed);
     QFile pidFile(QDir(folder).filePath(QStringLiteral("pgdata/postmaster.pid")));
     ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
     QList<QByteArray> lines = pidFile.readAll().split('\n');
@@ -238,15 +261,11 @@ TEST(AdsLocalServer, TakesOverAServerLeftRunningAndRecoversFromCrashes)
 
         // The server dies under a connected back-end: the failing statement raises, the next one runs on a
         // server started again.
-        const pid_t pid = ads->Database->LocalServer()->serverPid();
-        kill(pid, SIGKILL);
-        ASSERT_TRUE(waitGone(pid));
+        killServer(ads->Database->LocalServer()->serverPid());
         EXPECT_THROW(value(*ads, QStringLiteral("select count(*) from Survivors")), EDatabaseError);
         EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from Survivors")).toInt(), 2);
     }
     EXPECT_EQ(recordedServerPid(folder), 0) << "the last server stopped cleanly";
-    reapOrphans();
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 struct BadFolderCase {
