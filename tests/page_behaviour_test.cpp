@@ -118,10 +118,51 @@ TEST_F(PageBehaviour, FocusMemoryAndToolBarGuards)
     f.Busy = false;
     // Escape while nothing prints is left to the focused control.
     EXPECT_FALSE(f.FormKeyDown(Qt::Key_Escape));
-    f.Printing = true;
-    EXPECT_TRUE(f.FormKeyDown(Qt::Key_Escape));
-    EXPECT_TRUE(f.PrintAborted);
-    f.Printing = false;
+}
+
+} // namespace
+
+#include "ui/PrntMemo.h"
+
+#include <QFileInfo>
+#include <QPrinter>
+
+namespace {
+
+TEST_F(PageBehaviour, PrintsTheActivePaneFromTheMenuAfterTheDialogAndFromTheToolBarAtOnce)
+{
+    TMainForm& f = Start();
+    const QString pdf = app.sub(QStringLiteral("out.pdf"));
+    CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
+    CurrentPrinter().setOutputFileName(pdf);
+    showPage(f.TestSheet);
+    for (int i = 0; i < 200; ++i)
+        f.TestMemo->appendPlainText(QStringLiteral("line %1").arg(i));
+    // The menu item asks first; declining prints nothing.
+    dialogs.printAnswers = {false};
+    f.File_PrintClick();
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    // The tool-bar item prints at once.
+    f.TBItemPrintClick();
+    EXPECT_TRUE(QFileInfo::exists(pdf));
+    // Escape during a job stops it and says so.
+    int drawn = 0;
+    f.PrintControl().OnLineDrawn = [&](int line, int, int) {
+        drawn = line + 1;
+        if (line == 4)
+            f.FormKeyDown(Qt::Key_Escape);
+    };
+    dialogs.boxAnswers = {mbOK};
+    f.TBItemPrintClick();
+    EXPECT_EQ(drawn, 5);
+    ASSERT_FALSE(dialogs.boxes.empty());
+    EXPECT_EQ(dialogs.boxes.back().text, QStringLiteral("Printing aborted"));
+    f.PrintControl().OnLineDrawn = nullptr;
+    // Printer setup is refused while a job runs.
+    f.Busy = true;
+    f.ac_FilePrintSetupExecute();
+    f.Busy = false;
+    EXPECT_TRUE(dialogs.AllUsed());
 }
 
 } // namespace

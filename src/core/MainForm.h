@@ -33,6 +33,7 @@ class TEngineBackEnd;
 class TInputDlg;
 class TAboutBox;
 class TQueryThread;
+class TPrintControl;
 class TDBISAMQuery;
 class Exception;
 
@@ -276,8 +277,13 @@ public:
     void LogSheetEnter();
     void FocusChanged(QWidget* old, QWidget* now);
     bool FormKeyDown(int key); // true when the window handled the key
-    bool Printing = false;      // a print job is in progress
-    bool PrintAborted = false;  // Escape asked the print job to stop
+    TPrintControl& PrintControl() { return *printControl_; } // the running print job, which Escape aborts
+
+    // ---- printing ----
+    void File_PrintClick();
+    void TBItemPrintClick();
+    void ac_FilePrintSetupExecute();
+    QPlainTextEdit* ActivePane() const; // the text pane of the active page; none on Browse Data
 
     // ---- About and the edit commands ----
     void ac_HelpAboutExecute();
@@ -309,6 +315,7 @@ private:
     void MissingTableWarning(const QString& table);
 
     std::unique_ptr<TDialogs> ownDialogs_;
+    std::unique_ptr<TPrintControl> printControl_;
     TDialogs* dialogs_;
     TEngineOperations engineOps_;
     void EnterPage(QWidget* page);

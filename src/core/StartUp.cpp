@@ -7,6 +7,7 @@
 #include "rtl/Exceptions.h"
 #include "ui/About.h"
 #include "ui/InpDlg.h"
+#include "ui/PrntMemo.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -41,6 +42,7 @@ TMainForm::TMainForm(TDialogs* dialogs, QWidget* parent) : QMainWindow(parent)
     }
     dialogs_ = dialogs;
     GridSource = new TDataSource();
+    printControl_ = std::make_unique<TPrintControl>();
     CreateActions();
     CreateLayout();
     ConnectHandlers();

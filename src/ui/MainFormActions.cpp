@@ -152,6 +152,9 @@ void TMainForm::ConnectHandlers()
     on(ac_DataDatabase, &TMainForm::ac_DataDatabaseExecute);
     on(ac_HelpAbout, &TMainForm::ac_HelpAboutExecute);
     on(ac_HelpReadMe, &TMainForm::ac_HelpReadMeExecute);
+    on(ac_FilePrint, &TMainForm::TBItemPrintClick); // only the tool-bar item shows the action itself
+    on(File_Print, &TMainForm::File_PrintClick);
+    on(ac_FilePrintSetup, &TMainForm::ac_FilePrintSetupExecute);
     on(ac_TestsCreateTestdata, &TMainForm::ac_TestsCreateTestdataExecute);
     on(ac_TestsQueryTest, &TMainForm::ac_TestsQueryTestExecute);
     on(ac_TestsAppendTest, &TMainForm::ac_TestsAppendTestExecute);

@@ -50,7 +50,7 @@ QPlainTextEdit* memo(QWidget* parent, const char* name, bool readOnly)
 {
     auto* m = named(new QPlainTextEdit(parent), name);
     m->setReadOnly(readOnly);
-    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m->setLineWrapMode(QPlainTextEdit::WidgetWidth); // the panes wrap long lines; printing keeps their lines
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont f(QStringLiteral("Monospace"));
     f.setStyleHint(QFont::TypeWriter);

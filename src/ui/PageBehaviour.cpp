@@ -3,6 +3,7 @@
 #include "core/MainForm.h"
 
 #include "db/DataSet.h"
+#include "ui/PrntMemo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -184,8 +185,8 @@ bool TMainForm::FormKeyDown(int key)
         HelpTree->setFocus();
         return true;
     }
-    if (key == Qt::Key_Escape && Printing) {
-        PrintAborted = true;
+    if (key == Qt::Key_Escape && PrintControl().Printing()) {
+        PrintControl().Abort();
         return true;
     }
     return false;
