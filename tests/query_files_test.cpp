@@ -72,7 +72,7 @@ const QStringList kTables = {QStringLiteral("ATable"), QStringLiteral("Table1"),
                              QStringLiteral("Table6")};
 
 // Records of each data script once loaded.
-const int kTableRecords[] = {5000, 7773, 800, 300, 16, 40};
+const int kTableRecords[] = {12000, 36000, 1600, 600, 16, 40};
 
 struct QueryCase {
     int number;
@@ -81,11 +81,11 @@ struct QueryCase {
 };
 
 const QueryCase kQueries[] = {
-    {1, false, 1},     {2, true, 100},    {3, true, 100},   {4, true, 151},   {5, true, 151},
-    {6, false, 800},   {7, false, 19},    {8, false, 41},   {9, true, 66},    {10, false, 55},
-    {11, false, 20},   {12, false, 138},  {13, false, 191}, {14, false, 12},  {15, true, 100},
-    {16, false, 524},  {17, false, 53},   {18, false, 40},  {19, false, 40},  {20, false, 1},
-    {21, true, 100},   {22, false, 105},  {23, false, 16},  {24, false, 3000}, {25, true, 51},
+    {1, false, 1},      {2, true, 100},     {3, true, 100},    {4, true, 331},    {5, true, 331},
+    {6, false, 1600},   {7, false, 12},     {8, false, 31},    {9, true, 91},     {10, false, 64},
+    {11, false, 49},    {12, false, 366},   {13, false, 829},  {14, false, 15},   {15, true, 100},
+    {16, false, 1199},  {17, false, 246},   {18, false, 391},  {19, false, 40},   {20, false, 1},
+    {21, true, 100},    {22, false, 180},   {23, false, 16},   {24, false, 4331}, {25, true, 64},
 };
 
 const char* const kEngineNames[] = {"DBISAM", "BDE", "ADS"};
