@@ -34,6 +34,9 @@ class TInputDlg;
 class TAboutBox;
 class TQueryThread;
 class TPrintControl;
+class TGridNavigator;
+class TDataGridModel;
+class TGridBinding;
 class TDBISAMQuery;
 class Exception;
 
@@ -123,7 +126,7 @@ public:
     // Browse Data
     QToolBar* DataBar = nullptr;
     QCheckBox* EditableCB = nullptr;
-    QWidget* GridNavigator = nullptr;
+    TGridNavigator* GridNavigator = nullptr;
     QTableView* DataGrid = nullptr;
     // Test Center
     QToolBar* TestBar = nullptr;
@@ -151,6 +154,9 @@ public:
     QAction* File_Print = nullptr; // the menu item of Print, with its own click handler
 
     TDataSource* GridSource = nullptr;
+    TDataGridModel* SQLGridModel = nullptr;
+    TDataGridModel* DataGridModel = nullptr;
+    TGridBinding* DataGridBinding = nullptr;
     TInputDlg* InputDlg = nullptr;
     TAboutBox* AboutBox = nullptr;
     TDialogs& Dialogs() { return *dialogs_; }
@@ -236,6 +242,7 @@ public:
     void ac_DataRequestLiveExecute();
     void ac_DataOpenDatasetExecute();
     void ac_DataCloseDatasetExecute();
+    void EditableCBClick();
 
     // ---- SQL Center aids and the ReadMe viewer ----
     void ResetSQLCenter();
@@ -305,6 +312,7 @@ protected:
 
 private:
     void CreateLayout();       // ui/MainFormLayout.cpp
+    void CreateGrids();        // ui/DataBrowsing.cpp
     void CreateActions();      // ui/MainFormActions.cpp
     void ConnectHandlers();    // ui/MainFormActions.cpp
     void DestroyEngine();

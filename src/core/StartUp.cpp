@@ -45,6 +45,7 @@ TMainForm::TMainForm(TDialogs* dialogs, QWidget* parent) : QMainWindow(parent)
     printControl_ = std::make_unique<TPrintControl>();
     CreateActions();
     CreateLayout();
+    CreateGrids();
     ConnectHandlers();
     Guarded([this] { FormCreate(); });
     InputDlg = new TInputDlg(this);

@@ -186,4 +186,5 @@ void TMainForm::ac_DataCloseDatasetExecute()
     if (Busy)
         return;
     MainDataSet->Close();
+    ac_DataOpenDataset->setEnabled(true);
 }

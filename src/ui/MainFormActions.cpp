@@ -175,6 +175,7 @@ void TMainForm::ConnectHandlers()
         RequestLiveCB->setChecked(ac_DataRequestLive->isChecked());
         ac_DataRequestLive->trigger();
     });
+    connect(EditableCB, &QCheckBox::toggled, this, [this] { Guarded([this] { EditableCBClick(); }); });
     connect(tbtn_ClearSQLMemo->defaultAction(), &QAction::triggered, this,
             [this] { Guarded([this] { tbtn_ClearSQLMemoClick(); }); });
     connect(tbtn_ClearTestMemo->defaultAction(), &QAction::triggered, this,

@@ -1,5 +1,6 @@
 // Builds the main window's controls: the main tool bar, the four pages and their bars, the status bar.
 #include "core/MainForm.h"
+#include "ui/GridNavigator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -190,8 +191,7 @@ void TMainForm::CreateLayout()
     EditableCB->setMinimumWidth(70);
     DataBar->addWidget(EditableCB);
     DataBar->addSeparator();
-    GridNavigator = named(new QWidget(DataBar), "GridNavigator");
-    GridNavigator->setFixedWidth(96);
+    GridNavigator = named(new TGridNavigator(DataBar), "GridNavigator");
     DataBar->addWidget(GridNavigator);
     dataLayout->addWidget(DataBar);
     DataGrid = grid(DataSheet, "DataGrid");
