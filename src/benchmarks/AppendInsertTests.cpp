@@ -1,0 +1,101 @@
+// Jobs 4 and 5: the Live Append Test adds records through the live result of ATable, the SQL Insert Test
+// through one prepared INSERT. Both add the same records in bench transactions of 250 and time the whole run.
+#include "benchmarks/JobSteps.h"
+#include "core/MainForm.h"
+#include "query/QueryThread.h"
+
+#include "db/DataSet.h"
+#include "db/DatabaseError.h"
+#include "rtl/Timer.h"
+
+#include <QDateTime>
+
+namespace {
+
+constexpr int kBatchSize = 250;
+constexpr int kFieldsWritten = 10; // ID, SField1 to SField8, TLastUpdate
+
+const QString& testValue(int i)
+{
+    static const QString values[8] = {
+        QStringLiteral("Field1 Test value"), QStringLiteral("Field2 Test value"), QStringLiteral("Field3 Test value"),
+        QStringLiteral("Field4 Test value"), QStringLiteral("Field5 Test value"), QStringLiteral("Field6 Test value"),
+        QStringLiteral("Field7 Test value"), QStringLiteral("Field8 Test value")};
+    return values[i];
+}
+
+enum class AddKind { LiveAppend, SqlInsert };
+
+void runAddTest(TQueryThread& thread, AddKind kind)
+{
+    TMainForm* f = thread.Form();
+    const bool append = kind == AddKind::LiveAppend;
+    const QString name = append ? QStringLiteral("Live Append Test") : QStringLiteral("SQL Insert Test");
+    AddTestHeader(thread, name);
+    bool transactionOpen = false;
+    RunGuarded(
+        thread,
+        [&] {
+            const int count = f->RecordCount;
+            const uint32_t start = TickCount();
+            TDataSet* data = f->MainDataSet;
+            if (append) {
+                f->LoadStatement(QStringLiteral("Select * from ATable order by ID"));
+                data->Open();
+                if (data->FieldCount() < kFieldsWritten)
+                    throw EDatabaseError(QStringLiteral("%1: ATable has %2 fields; the test writes to field %3.")
+                                             .arg(data->Name)
+                                             .arg(data->FieldCount())
+                                             .arg(kFieldsWritten - 1));
+            } else {
+                f->LoadStatement(QStringLiteral("INSERT INTO ATable (SField1, SField2, SField3, SField4, SField5, "
+                                                "SField6, SField7, SField8, TLastUpdate)Values(:p1, :p2, :p3, :p4, "
+                                                ":p5, :p6, :p7, :p8, :p9)"));
+                f->PrepareStatement();
+            }
+            int added = 0;
+            int batch = count >= kBatchSize ? kBatchSize : count;
+            while (added < count) {
+                f->StartBenchTransaction();
+                transactionOpen = true;
+                for (int i = 0; i < batch; ++i) {
+                    if (append) {
+                        data->Insert();
+                        for (int field = 1; field <= 8; ++field)
+                            data->Fields(field)->SetAsString(testValue(field - 1));
+                        data->Fields(9)->SetAsDateTime(QDateTime::currentDateTime());
+                        data->Post();
+                    } else {
+                        TParams& params = data->Params;
+                        for (int p = 0; p < 8; ++p)
+                            params[p].SetAsString(testValue(p));
+                        params[8].SetAsDateTime(QDateTime::currentDateTime());
+                        f->ExecuteStatement();
+                    }
+                    ++added;
+                }
+                f->CommitBenchTransaction();
+                transactionOpen = false;
+                if (count - added < batch)
+                    batch = count - added;
+                thread.StatusText =
+                    QStringLiteral(" ATable: %1 executing - %2 records processed").arg(name).arg(added);
+                thread.ShowStatus();
+            }
+            f->ExecTime = int(TickCount() - start);
+            f->RecordCount = added;
+            thread.LogLine = ExecutionTimeLine(uint32_t(f->ExecTime), f->RecordCount);
+        },
+        [&] {
+            if (transactionOpen)
+                f->RollbackBenchTransaction();
+        });
+    ClearStatement(thread);
+    thread.AddLogLine();
+}
+
+} // namespace
+
+void TQueryThread::DoAppendTest() { runAddTest(*this, AddKind::LiveAppend); }
+
+void TQueryThread::DoInsertTest() { runAddTest(*this, AddKind::SqlInsert); }
