@@ -1,4 +1,157 @@
-// Filled in with its test.
+// Create Test Data: the engine's table script drops the test tables that exist and creates them anew, then
+// the six data scripts that every engine shares fill Table1 to Table6, one statement per line, committed in
+// batches of 250. The test pane gets one line per table and a total; the log gets the same lines and a
+// closing line with the date, the time and the seconds.
+#include "core/MainForm.h"
 #include "query/QueryThread.h"
 
-void TQueryThread::DoCreateTestData() {}
+#include "db/DatabaseError.h"
+#include "db/postgres/AdsComponents.h"
+#include "engines/DbADS.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Format.h"
+#include "rtl/Strings.h"
+#include "rtl/Timer.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <cstdint>
+
+namespace {
+
+const int kBatchSize = 250;
+const int kDataScripts = 6;
+
+// The whole script as its lines; a script that cannot be read ends the job with a file error.
+void LoadScript(const QString& fileName, TStrings& lines)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    lines.SetText(QString::fromUtf8(data));
+}
+
+bool Contains(const QString& line, const char* word) { return line.toUpper().contains(QLatin1String(word)); }
+
+// A line of the table script that holds DROP in any letter case. Its table is the text from the 12th
+// character to the one before the last ("DROP TABLE Table3;" names Table3); a shorter line names none.
+bool IsDropLine(const QString& line) { return Contains(line, "DROP"); }
+QString DropLineTable(const QString& line) { return line.mid(11, line.size() - 12); }
+
+// A drop line whose table cannot be opened is skipped: there is nothing to drop.
+bool IsMissingTableDrop(TMainForm* f, const QString& line)
+{
+    if (!IsDropLine(line))
+        return false;
+    const QString table = DropLineTable(line);
+    return table.isEmpty() || !f->TableExists(table);
+}
+
+// A line of a data script that counts as one record of its table once executed.
+bool IsRecordLine(const QString& line) { return Contains(line, "INSERT"); }
+
+} // namespace
+
+void TQueryThread::DoCreateTestData()
+{
+    TMainForm* f = Form();
+    bool logHasText = false;
+    f->OnWindowThread([&] { logHasText = !f->LogMemo->document()->isEmpty(); });
+    LogLine = logHasText ? QStringLiteral("\r\n") : QString();
+    LogLine += QStringLiteral("[ Create Test Data ]");
+    AddLogLine();
+
+    TStrings script;
+    int index = 0;
+    bool inTransaction = false;
+    const uint32_t start = TickCount();
+    try {
+        LoadScript(QStringLiteral("%1%2/Tables.SQL").arg(f->ScriptsFolder, f->EngineFolderName), script);
+        const bool ads = f->CurrentEngine->Name == QLatin1String("ADS");
+        for (index = 0; index < script.Count(); ++index) {
+            const QString& line = script.Lines()[index];
+            if (IsMissingTableDrop(f, line))
+                continue;
+            f->LoadStatement(line);
+            // Each statement of the table script runs on a freshly opened connection.
+            if (ads)
+                static_cast<TAds*>(f->CurrentEngine)->Database->SetIsConnected(false);
+            f->ExecuteStatement();
+        }
+        TestLine = QStringLiteral("ATable created - 0 records");
+        AddTestLine();
+        LogLine = QStringLiteral("  %1").arg(TestLine);
+        AddLogLine();
+
+        int total = 0;
+        for (int j = 1; j <= kDataScripts; ++j) {
+            LoadScript(QStringLiteral("%1Table%2.SQL").arg(f->ScriptsFolder).arg(j), script);
+            const QStringList& lines = script.Lines();
+            const int count = script.Count();
+            index = 0;
+            int records = 0;
+            int batch = std::min(kBatchSize, count);
+            while (index < count) {
+                f->StartBenchTransaction();
+                inTransaction = true;
+                for (int i = 0; i < batch; ++i) {
+                    f->LoadStatement(lines[index]);
+                    f->ExecuteStatement();
+                    if (IsRecordLine(lines[index]))
+                        ++records;
+                    ++index;
+                }
+                if (count - index < batch)
+                    batch = count - index;
+                f->CommitBenchTransaction();
+                inTransaction = false;
+                StatusText =
+                    QStringLiteral(" Table%1: INSERT transactions executing - %2 records processed").arg(j).arg(records);
+                ShowStatus();
+            }
+            total += records;
+            TestLine = QStringLiteral("Table%1 created - %2 records").arg(j).arg(records);
+            AddTestLine();
+            LogLine = QStringLiteral("  %1").arg(TestLine);
+            AddLogLine();
+        }
+
+        const uint32_t elapsed = TickCount() - start;
+        f->ExecTime = int(elapsed);
+        TestLine = QStringLiteral("\r\nTest tables generated in %1 sec - %2 records processed.")
+                       .arg(FormatFloat(QStringLiteral("#,0"), elapsed / 1000.0))
+                       .arg(total);
+        AddTestLine();
+        LogLine = QStringLiteral("%1: Test tables generated in %2 sec - %3 records processed.")
+                      .arg(DateTimeToStr(QDateTime::currentDateTime()),
+                           FormatFloat(QStringLiteral("#,#0.000"), elapsed / 1000.0))
+                      .arg(total);
+    } catch (const Exception& e) {
+        if (inTransaction) {
+            try {
+                f->RollbackBenchTransaction();
+            } catch (const Exception&) {
+                // The error being reported is the one that counts; a connection that is gone has no batch left.
+            }
+        }
+        if (dynamic_cast<const EDatabaseError*>(&e)) {
+            const QString line = index < script.Count() ? script.Lines()[index].trimmed() : QString();
+            TestLine = QStringLiteral("Error line %1: %2").arg(index + 1).arg(line);
+            AddTestLine();
+            f->OnWindowThread([f] { f->NoteBook->setCurrentWidget(f->TestSheet); });
+            LogLine = QStringLiteral("The query was interrupted by an execution error.");
+        } else if (!dynamic_cast<const EAbort*>(&e)) {
+            // Any other error (a script that cannot be read) says itself what went wrong and where; the
+            // line the job logged last must not be logged a second time.
+            LogLine = e.Message;
+        }
+        HandleThreadException(e);
+    }
+    f->LoadStatement(QString());
+    AddLogLine();
+}

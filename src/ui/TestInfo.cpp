@@ -1,11 +1,64 @@
-// The test information viewer of the Test Center.
+// The test information viewer of the Test Center: the description picker, what a pick shows, and clearing
+// the pane.
+#include "ui/TestInfo.h"
+
 #include "core/MainForm.h"
+#include "rtl/Exceptions.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QPlainTextEdit>
+
+namespace {
+
+struct Description {
+    const char* item;
+    const char* file;
+};
+
+const Description kDescriptions[] = {
+    {" Create Test Data", "Testdata.txt"},   {" Query Performance Test", "Benchmarks.txt"},
+    {" Live Append Test", "Append.txt"},     {" SQL Insert Test", "Insert.txt"},
+    {" SQL Update Test", "Update.txt"},      {" SQL Delete Test", "Delete.txt"},
+    {" Plain Traversal Test", "Traversal.txt"}, {" Extended Traversal Test", "ExtTraversal.txt"},
+};
+constexpr int kDescriptionCount = int(sizeof kDescriptions / sizeof kDescriptions[0]);
+
+} // namespace
+
+void SetUpTestInfoCombo(TMainForm& form)
+{
+    QComboBox* combo = form.TestInfoCombo;
+    if (combo->count() > 0)
+        return;
+    for (const Description& d : kDescriptions)
+        combo->addItem(QLatin1String(d.item));
+    combo->setCurrentIndex(-1);
+    // activated, not a change of index: picking the shown item again reloads its file.
+    QObject::connect(combo, qOverload<int>(&QComboBox::activated), &form,
+                     [&form] { form.Guarded([&form] { TestInfoComboChange(form); }); });
+}
+
+void TestInfoComboChange(TMainForm& form)
+{
+    form.TestMemo->setFocus();
+    const int index = form.TestInfoCombo->currentIndex();
+    if (index < 0 || index >= kDescriptionCount)
+        return;
+    const QString fileName = QStringLiteral("%1%2").arg(form.DocsFolder, QLatin1String(kDescriptions[index].file));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    form.TestMemo->setPlainText(QString::fromUtf8(data).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+}
 
 void TMainForm::ClearTestInfo()
 {
+    // The window's start-up runs this before anything else touches the picker.
+    SetUpTestInfoCombo(*this);
     TestMemo->clear();
     TestInfoCombo->setCurrentIndex(-1);
 }

@@ -1,0 +1,13 @@
+#pragma once
+// The Test Center's description picker: eight items, one per test, each showing its description file from
+// the Docs folder in the test pane.
+
+class TMainForm;
+
+// Fills the picker with its eight items and hooks the user's pick to TestInfoComboChange. Does nothing when
+// the picker is already filled.
+void SetUpTestInfoCombo(TMainForm& form);
+
+// The user picked an item: the pane gets the focus and shows the item's description, replacing what it held.
+// A file that cannot be read raises a file error and leaves the pane as it was.
+void TestInfoComboChange(TMainForm& form);
