@@ -1,0 +1,127 @@
+// The Test Center's description picker and clear button, in the real window.
+#include "support/WindowFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QToolButton>
+
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+struct Item {
+    const char* text;
+    const char* file;
+};
+
+const Item kItems[] = {
+    {" Create Test Data", "Testdata.txt"},   {" Query Performance Test", "Benchmarks.txt"},
+    {" Live Append Test", "Append.txt"},     {" SQL Insert Test", "Insert.txt"},
+    {" SQL Update Test", "Update.txt"},      {" SQL Delete Test", "Delete.txt"},
+    {" Plain Traversal Test", "Traversal.txt"}, {" Extended Traversal Test", "ExtTraversal.txt"},
+};
+
+class TestInfo : public WindowFixture {
+protected:
+    TMainForm& StartOnTestCenter()
+    {
+        TMainForm& f = Start();
+        f.NoteBook->setCurrentWidget(f.TestSheet);
+        f.activateWindow();
+        Pump();
+        return f;
+    }
+    // A pick as the user makes it: the item shown, then the picker reports it.
+    void pick(int index)
+    {
+        form->TestInfoCombo->setCurrentIndex(index);
+        emit form->TestInfoCombo->activated(index);
+        Pump();
+    }
+    QString docsFile(const char* name) const { return appFolder() + QStringLiteral("Docs/") + QLatin1String(name); }
+    static QString shown(const QByteArray& file)
+    {
+        return QString::fromUtf8(file).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(TestInfo, EachItemShowsItsDescriptionInPlaceOfWhatThePaneHeld)
+{
+    TMainForm& f = StartOnTestCenter();
+    ASSERT_EQ(f.TestInfoCombo->count(), 8);
+    EXPECT_EQ(f.TestInfoCombo->currentIndex(), -1);
+    f.TestMemo->setPlainText(QStringLiteral("output of an earlier test"));
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(kItems[i].file);
+        EXPECT_EQ(f.TestInfoCombo->itemText(i), QLatin1String(kItems[i].text));
+        f.ButtonsPanel->setFocus();
+        pick(i);
+        const QByteArray file = read(docsFile(kItems[i].file));
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(f.TestMemo->toPlainText(), shown(file));
+        EXPECT_EQ(QApplication::focusWidget(), f.TestMemo);
+        EXPECT_EQ(f.TestInfoCombo->currentIndex(), i);
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(TestInfo, PickingTheSameItemAgainReadsTheFileAgain)
+{
+    TMainForm& f = StartOnTestCenter();
+    pick(5);
+    EXPECT_EQ(f.TestMemo->toPlainText(), shown(read(docsFile("Delete.txt"))));
+    QFile file(docsFile("Delete.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("SQL DELETE TEST\r\n\r\nEdited since the last pick.\r\n");
+    file.close();
+    pick(5);
+    EXPECT_EQ(f.TestMemo->toPlainText(), QStringLiteral("SQL DELETE TEST\n\nEdited since the last pick.\n"));
+}
+
+TEST_F(TestInfo, AnUnreadableDescriptionIsAFileErrorAndThePaneKeepsItsText)
+{
+    TMainForm& f = StartOnTestCenter();
+    pick(1);
+    const QString before = f.TestMemo->toPlainText();
+    ASSERT_TRUE(QFile::remove(docsFile("Append.txt")));
+    pick(2);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].type, TMsgType::Error);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(docsFile("Append.txt"))) << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(f.TestMemo->toPlainText(), before);
+}
+
+TEST_F(TestInfo, TheClearButtonAndEveryTestCommandEmptyThePaneAndThePicker)
+{
+    TMainForm& f = StartOnTestCenter();
+    QAction* clear = f.tbtn_ClearTestMemo->defaultAction();
+    f.RefreshCommands();
+    EXPECT_FALSE(clear->isEnabled()) << "nothing to clear";
+
+    pick(3);
+    f.RefreshCommands();
+    ASSERT_TRUE(clear->isEnabled());
+    clear->trigger();
+    EXPECT_TRUE(f.TestMemo->document()->isEmpty());
+    EXPECT_EQ(f.TestInfoCombo->currentIndex(), -1);
+    EXPECT_EQ(f.TestInfoCombo->currentText(), QString());
+    f.RefreshCommands();
+    EXPECT_FALSE(clear->isEnabled());
+
+    // A test command clears the description before it looks at the tables (here there are none).
+    pick(4);
+    Trigger("ac_TestsUpdateTest");
+    EXPECT_TRUE(f.TestMemo->document()->isEmpty());
+    EXPECT_EQ(f.TestInfoCombo->currentIndex(), -1);
+}
+
+} // namespace
