@@ -255,6 +255,24 @@ TEST_P(DataGridTest, AnEditThroughTheGridIsWrittenToTheDatabase) {
     EXPECT_EQ(ds().State(), dsBrowse);
     EXPECT_EQ(count(QStringLiteral("ID = %1 AND SField3 = 'posted'").arg(id4)), 1);
 
+    // By moving on with the navigator: the edit goes to its own record, not to the one moved to.
+    struct MoveCase {
+        TNavigateBtn button;
+        int row;
+    };
+    for (const MoveCase c : {MoveCase{TNavigateBtn::Next, 1}, MoveCase{TNavigateBtn::Prior, 3},
+                             MoveCase{TNavigateBtn::Last, 2}, MoveCase{TNavigateBtn::First, 2}}) {
+        const QString id = idAt(c.row);
+        const QString value = QStringLiteral("moved on %1").arg(int(c.button));
+        view->setCurrentIndex(model->index(c.row, col("SField4")));
+        ASSERT_TRUE(model->setData(model->index(c.row, col("SField4")), value));
+        navigator->Button(c.button)->click();
+        EXPECT_EQ(ds().State(), dsBrowse) << value.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SField4 = '%1'").arg(value)), 1) << value.toStdString();
+        EXPECT_EQ(count(QStringLiteral("ID = %1 AND SField4 = '%2'").arg(id, value)), 1)
+            << value.toStdString();
+    }
+
     // A cell left as it was does not put the record into edit.
     EXPECT_TRUE(model->setData(model->index(0, col("SField1")), QStringLiteral("row 0")));
     EXPECT_EQ(ds().State(), dsBrowse);
@@ -266,9 +284,10 @@ TEST_P(DataGridTest, ARefusedEditIsReportedAndTheRowStaysInEditForCorrection) {
     const QString id = idAt(2);
     view->setCurrentIndex(model->index(2, 1));
     ASSERT_TRUE(model->setData(model->index(2, col("SField1")), QStringLiteral("corrected")));
-    ASSERT_TRUE(model->setData(model->index(2, col("ID")), QStringLiteral("not a number")));
+    ASSERT_NE(typeInto(2, "ID", QStringLiteral("not a number")), nullptr);
 
-    // Leaving the row: the engine refuses, the view stays on the record, the cell shows what was entered.
+    // Leaving the row from the cell editor: the engine refuses (told once), the view stays on the record,
+    // the cells show what was entered.
     view->setCurrentIndex(model->index(4, 1));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_FALSE(errors[0].isEmpty());

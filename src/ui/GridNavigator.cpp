@@ -158,6 +158,12 @@ void TGridNavigator::BtnClick(TNavigateBtn button) {
     if (button == TNavigateBtn::Delete && ConfirmDelete && !ConfirmDelete())
         return;
     RunGridOperation(OnError, [&] {
+        // A pending edit is posted before the record moves: moving one record on would otherwise leave the
+        // edit on the record moved to. A refusal stops the move.
+        const bool moves = button == TNavigateBtn::First || button == TNavigateBtn::Prior ||
+                           button == TNavigateBtn::Next || button == TNavigateBtn::Last;
+        if (moves && Editing(*ds))
+            ds->Post();
         switch (button) {
         case TNavigateBtn::First:
             ds->First();
