@@ -1,0 +1,174 @@
+#include "CreateDataWorkload.h"
+
+#include "RawScript.h"
+#include "core/MainForm.h"
+#include "query/QueryThread.h"
+#include "rtl/Timer.h"
+#include "support/EngineContext.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <atomic>
+#include <stdexcept>
+#include <string>
+
+// The folder of the PostgreSQL suites' server (tests/support/PostgresContext.cpp). The window's test
+// database folders are laid beside it, so that on every engine both sides work in the same database.
+QString PostgresTestFolder();
+
+namespace {
+
+const int kBatchSize = 250;
+
+int slotOf(const EngineContext& e)
+{
+    return e.backEndName == QLatin1String("DBISAM") ? 0 : e.backEndName == QLatin1String("BDE") ? 1 : 2;
+}
+
+QString engineFolderName(const EngineContext& e)
+{
+    static const char* const names[] = {"DBISAM", "Paradox", "Advantage"};
+    return QLatin1String(names[slotOf(e)]);
+}
+
+QString dataFolder() { return QFileInfo(PostgresTestFolder()).path() + QLatin1Char('/'); }
+
+// The program's own scripts, laid beside the executables by the build.
+QString scriptsFolder()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/SQL/AppScripts/");
+    if (!QFileInfo::exists(folder + QStringLiteral("Table1.SQL")))
+        throw std::runtime_error("createdata: no scripts in " + folder.toStdString()
+                                 + " (build the tarnwick_resources target)");
+    return folder;
+}
+
+// A program folder of its own for the window, made once.
+QString appFolder()
+{
+    static QTemporaryDir dir;
+    return dir.path() + QLatin1Char('/');
+}
+
+// ---- the layer side: the job through the window ----
+
+// Answers the question about filled tables with OK; any other box means the run went wrong.
+class CreateDataDialogs : public TDialogs {
+public:
+    QStringList errors;
+
+    int MessageBox(QWidget*, TMsgType type, const QString&, const QString& text, int buttons, int) override
+    {
+        if (type == TMsgType::Warning && buttons == (mbOK | mbCancel))
+            return mbOK;
+        errors << text;
+        return buttons & mbCancel ? mbCancel : buttons & mbNo ? mbNo : mbOK;
+    }
+    QString OpenFile(QWidget*, const TFileDialogRequest&) override { return QString(); }
+    QString SaveFile(QWidget*, const TFileDialogRequest&) override { return QString(); }
+    QString BrowseFolder(QWidget*, const QString&) override { return QString(); }
+    bool ShowInput(TInputDlg&) override { return false; }
+    bool PrintDialog(QWidget*, QPrinter&) override { return false; }
+    bool PrinterSetup(QWidget*, QPrinter&) override { return false; }
+};
+
+uint32_t runThroughWindow(const EngineContext& engine)
+{
+    TMainForm::ExeFolderOverride = appFolder();
+    CreateDataDialogs dialogs;
+    auto form = std::make_unique<TMainForm>(&dialogs);
+    TMainForm& f = *form;
+    f.DataFolder = dataFolder();
+    f.ScriptsFolder = scriptsFolder();
+    f.DBEngineCombo->setCurrentIndex(slotOf(engine));
+    if (slotOf(engine) != 0)
+        f.Guarded([&f] { f.DBEngineComboChange(); });
+    if (!dialogs.errors.isEmpty())
+        throw std::runtime_error("createdata: " + dialogs.errors.join(u'\n').toStdString());
+
+    // The command checks the tables and starts the job, whose thread then waits for the window's first
+    // hand-off: the time runs from here to the end of the job's body.
+    f.ac_TestsCreateTestdata->trigger();
+    if (!f.QueryThread)
+        throw std::runtime_error("createdata: no job started: " + dialogs.errors.join(u'\n').toStdString());
+    std::atomic<uint32_t> end{0};
+    QObject::connect(f.QueryThread, &QThread::finished, f.QueryThread, [&end] { end = TickCount(); },
+                     Qt::DirectConnection);
+    const uint32_t start = TickCount();
+    QEventLoop loop;
+    QObject::connect(&f, &TMainForm::JobCompleted, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (f.JobFailed || !dialogs.errors.isEmpty())
+        throw std::runtime_error("createdata: " + dialogs.errors.join(u'\n').toStdString());
+    return end - start;
+}
+
+// ---- the raw side: the same lines in the same batches ----
+
+QList<QByteArray> scriptLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("createdata: cannot read " + path.toStdString());
+    QList<QByteArray> lines = file.readAll().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return lines;
+}
+
+// A line holding DROP names its table from the 12th character to the one before the last.
+bool isMissingTableDrop(RawScript& raw, const QByteArray& line)
+{
+    if (!line.toUpper().contains("DROP"))
+        return false;
+    const QByteArray table = line.mid(11, line.size() - 12);
+    return table.isEmpty() || !raw.tableExists(table);
+}
+
+void runRaw(RawScript& raw, const QString& scripts, const QString& engineFolder, bool reconnectEachTableLine)
+{
+    for (const QByteArray& line : scriptLines(scripts + engineFolder + QStringLiteral("/Tables.SQL"))) {
+        if (isMissingTableDrop(raw, line))
+            continue;
+        if (reconnectEachTableLine)
+            raw.reconnect();
+        raw.execute(line);
+    }
+    for (int j = 1; j <= 6; ++j) {
+        const QList<QByteArray> lines = scriptLines(scripts + QStringLiteral("Table%1.SQL").arg(j));
+        for (int first = 0; first < lines.size(); first += kBatchSize) {
+            const int last = std::min(first + kBatchSize, int(lines.size()));
+            raw.begin();
+            for (int i = first; i < last; ++i)
+                if (!lines[i].trimmed().isEmpty()) // the layer has nothing to run for an empty line either
+                    raw.execute(lines[i]);
+            raw.commit();
+        }
+    }
+}
+
+} // namespace
+
+bool IsCreateDataWorkload(const QString& workload) { return workload == QLatin1String("createdata"); }
+
+uint32_t TimeCreateDataRun(const EngineContext& engine, bool layer)
+{
+    if (layer)
+        return runThroughWindow(engine);
+    const QString scripts = scriptsFolder();
+    auto raw = OpenRawScript(engine.id, dataFolder() + engineFolderName(engine));
+    if (!raw)
+        throw std::runtime_error("createdata: no raw side for " + engine.id);
+    const uint32_t start = TickCount();
+    runRaw(*raw, scripts, engineFolderName(engine), slotOf(engine) == 2);
+    return TickCount() - start;
+}
