@@ -29,9 +29,7 @@
 
 // Texts in failure messages as text.
 QT_BEGIN_NAMESPACE
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 QT_END_NAMESPACE
 
 namespace {
@@ -53,12 +51,14 @@ struct SharedData {
     std::map<int, int> table1Records; // by engine slot, once loaded
 };
 
-SharedData& shared() {
+SharedData& shared()
+{
     static SharedData s;
     return s;
 }
 
-QString SharedDataFolder() {
+QString SharedDataFolder()
+{
     SharedData& s = shared();
     if (!s.root) {
         s.root = std::make_unique<QTemporaryDir>();
@@ -72,8 +72,9 @@ QString SharedDataFolder() {
 }
 
 class SharedDataEnvironment : public ::testing::Environment {
-  public:
-    void TearDown() override {
+public:
+    void TearDown() override
+    {
         shared().server.reset();
         shared().root.reset();
     }
@@ -85,7 +86,8 @@ class SharedDataEnvironment : public ::testing::Environment {
 // ---- Reading the log ----------------------------------------------------------------------------------
 
 // Milliseconds of a seconds text with three decimals, whatever the separators.
-uint32_t Milliseconds(const QString& seconds) {
+uint32_t Milliseconds(const QString& seconds)
+{
     QString digits;
     for (QChar c : seconds)
         if (c.isDigit())
@@ -93,9 +95,7 @@ uint32_t Milliseconds(const QString& seconds) {
     return digits.toUInt();
 }
 
-QString Seconds(double ms) {
-    return FormatFloat(QStringLiteral("#,#0.000"), ms / 1000.0);
-}
+QString Seconds(double ms) { return FormatFloat(QStringLiteral("#,#0.000"), ms / 1000.0); }
 
 // One query's block of the log, as read.
 struct QueryBlock {
@@ -106,13 +106,15 @@ struct QueryBlock {
     int records = -1;
 };
 
-QRegularExpressionMatch Match(const QString& pattern, const QString& line) {
+QRegularExpressionMatch Match(const QString& pattern, const QString& line)
+{
     return QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$")).match(line);
 }
 
 // Reads and checks the block of query n starting at line `at`: every line in its place, the total the sum of
 // the timed spans, the average the total over the ten openings, and every seconds text in the log's pattern.
-QueryBlock ReadBlock(const QStringList& log, int at, int n) {
+QueryBlock ReadBlock(const QStringList& log, int at, int n)
+{
     QueryBlock b;
     b.number = n;
     SCOPED_TRACE(QStringLiteral("block of query %1").arg(n).toStdString());
@@ -152,7 +154,8 @@ QueryBlock ReadBlock(const QStringList& log, int at, int n) {
 }
 
 // The text of a query file as the test hands it to the engine: its lines, each ended by CR LF.
-QString QueryText(const QString& fileName) {
+QString QueryText(const QString& fileName)
+{
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + fileName.toStdString());
@@ -161,7 +164,8 @@ QString QueryText(const QString& fileName) {
     return lines.Text();
 }
 
-void WriteFile(const QString& path, const QByteArray& data) {
+void WriteFile(const QString& path, const QByteArray& data)
+{
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     f.write(data);
@@ -187,15 +191,17 @@ struct TestRun {
 };
 
 class QueryPerformance : public WindowFixture {
-  protected:
-    void SetUp() override {
+protected:
+    void SetUp() override
+    {
         WindowFixture::SetUp();
         ASSERT_TRUE(QFile::link(SharedDataFolder(), app.sub(QStringLiteral("Data"))));
     }
 
     // Switches the window's engine, as a pick in the engine list does, and makes sure its test tables hold
     // the generated data.
-    void UseEngine(const EngineSlot& slot) {
+    void UseEngine(const EngineSlot& slot)
+    {
         form->DBEngineCombo->setCurrentIndex(slot.index);
         form->Guarded([this] { form->DBEngineComboChange(); });
         ASSERT_EQ(form->EngineIndex, slot.index);
@@ -209,7 +215,8 @@ class QueryPerformance : public WindowFixture {
         ASSERT_GT(table1(), 100);
     }
 
-    TMainForm& StartOn(const EngineSlot& slot) {
+    TMainForm& StartOn(const EngineSlot& slot)
+    {
         Start();
         UseEngine(slot);
         return *form;
@@ -219,7 +226,8 @@ class QueryPerformance : public WindowFixture {
     QString scripts() const { return appFolder() + QStringLiteral("SQL/AppScripts/"); }
 
     // Runs the test through its command and waits for its completion.
-    TestRun RunQueryTest() {
+    TestRun RunQueryTest()
+    {
         TestRun run;
         const auto watch = QObject::connect(form->TestMemo, &QPlainTextEdit::textChanged, [&] {
             const QStringList now = TMainForm::MemoLines(form->TestMemo);
@@ -235,24 +243,28 @@ class QueryPerformance : public WindowFixture {
     }
 
     // Loads query n as the test does; with a range, the fixed window from start.
-    void LoadQuery(int n, int start) {
+    void LoadQuery(int n, int start)
+    {
         form->LoadStatement(
             QueryText(QStringLiteral("%1Query%2.SQL").arg(form->QueryScriptFolder(n)).arg(n)));
         if (ranged())
             setRange(start);
     }
-    bool ranged() const {
+    bool ranged() const
+    {
         const TParams& p = form->MainDataSet->Params;
         return p.Count() >= 1 && p.Items(0).Name == QLatin1String("P_START");
     }
     int paramCount() const { return form->MainDataSet->Params.Count(); }
-    void setRange(int start) {
+    void setRange(int start)
+    {
         TParams& p = form->MainDataSet->Params;
         p[0].SetAsInteger(start);
         if (p.Count() >= 2)
             p[1].SetAsInteger(start + 100);
     }
-    int OpenAndCount() {
+    int OpenAndCount()
+    {
         form->PrepareStatement();
         form->OpenStatement();
         return form->RecordCount;
@@ -261,7 +273,8 @@ class QueryPerformance : public WindowFixture {
     // The log of a run that went through all 25 queries: its header, the blocks, the closing line, and the
     // lines the test pane showed. Each query's range line agrees with its parameters, and its record count
     // is what the engine gives for that range.
-    void CheckCompleteRun(const TestRun& run, const EngineSlot& slot) {
+    void CheckCompleteRun(const TestRun& run, const EngineSlot& slot)
+    {
         const QStringList& log = run.log;
         ASSERT_EQ(log.size(), 2 + kQueries * kBlockLines + 1) << log.join(u'\n').toStdString();
         EXPECT_EQ(log[0], QStringLiteral("Query Performance Benchmarks - %1").arg(QLatin1String(slot.title)));
@@ -309,7 +322,8 @@ class QueryPerformance : public WindowFixture {
 
     // The window after a job, whatever its outcome: idle, unlocked, back in the folder it was in, with the
     // last query unprepared and its result closed.
-    void CheckWindowRestored() {
+    void CheckWindowRestored()
+    {
         EXPECT_FALSE(form->Busy);
         EXPECT_EQ(form->QueryThread, nullptr);
         EXPECT_FALSE(form->SQLMemo->isReadOnly());
@@ -334,7 +348,8 @@ struct WholeRunCase {
 class QueryPerformanceWholeRun : public QueryPerformance,
                                  public ::testing::WithParamInterface<WholeRunCase> {};
 
-TEST_P(QueryPerformanceWholeRun, LogsEveryQueryAndOffersTheLogForSaving) {
+TEST_P(QueryPerformanceWholeRun, LogsEveryQueryAndOffersTheLogForSaving)
+{
     const WholeRunCase& c = GetParam();
     TMainForm& f = StartOn(c.slot);
     const QString saveAs = appFolder() + QStringLiteral("Log/Query test.log");
@@ -375,7 +390,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, QueryPerformanceWholeRun,
 
 // ---- Where the Advantage slot reads its queries, and a range of one parameter ---------------------------
 
-TEST_F(QueryPerformance, AdvantageReadsQueries1_8And20FromTheCommonFolderAndTheRestFromItsOwn) {
+TEST_F(QueryPerformance, AdvantageReadsQueries1_8And20FromTheCommonFolderAndTheRestFromItsOwn)
+{
     TMainForm& f = StartOn(kAdvantage);
     // Each query is present in one folder only; a statement the engine rejects stands where it must not
     // be read from.
@@ -418,7 +434,8 @@ struct StopCase {
 
 class QueryPerformanceStops : public QueryPerformance, public ::testing::WithParamInterface<StopCase> {};
 
-TEST_P(QueryPerformanceStops, KeepsTheEarlierQueriesAndOffersNoSave) {
+TEST_P(QueryPerformanceStops, KeepsTheEarlierQueriesAndOffersNoSave)
+{
     const StopCase& c = GetParam();
     TMainForm& f = StartOn(c.slot);
     const QString file = scripts() + QLatin1String(c.file);
@@ -482,7 +499,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The same question on every engine ------------------------------------------------------------------
 
-TEST_F(QueryPerformance, EveryQueryCountsTheSameRowsOnEveryEngineForTheSameRange) {
+TEST_F(QueryPerformance, EveryQueryCountsTheSameRowsOnEveryEngineForTheSameRange)
+{
     Start();
     struct Counts {
         int table1 = 0;

@@ -17,20 +17,15 @@ namespace {
 const int kQueryCount = 25;
 const int kOpenings = 10;
 
-QString SecondsText(double seconds) {
-    return FormatFloat(QStringLiteral("#,#0.000"), seconds);
-}
+QString SecondsText(double seconds) { return FormatFloat(QStringLiteral("#,#0.000"), seconds); }
 
-QString Seconds(uint32_t ms) {
-    return SecondsText(ms / 1000.0);
-}
+QString Seconds(uint32_t ms) { return SecondsText(ms / 1000.0); }
 
-QString Now() {
-    return DateTimeToStr(QDateTime::currentDateTime());
-}
+QString Now() { return DateTimeToStr(QDateTime::currentDateTime()); }
 
 // The whole file as its lines; a file that cannot be read is an error of the test.
-void ReadQueryFile(const QString& fileName, TStrings& lines) {
+void ReadQueryFile(const QString& fileName, TStrings& lines)
+{
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
@@ -42,7 +37,8 @@ void ReadQueryFile(const QString& fileName, TStrings& lines) {
 
 } // namespace
 
-void TQueryThread::DoQueryTest() {
+void TQueryThread::DoQueryTest()
+{
     TMainForm* f = Form();
     LogLine = QStringLiteral("Query Performance Benchmarks - %1\r\n").arg(f->EngineTitle);
     AddLogLine();

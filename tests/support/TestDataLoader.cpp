@@ -13,7 +13,8 @@
 
 namespace {
 
-QStringList ScriptLines(const QString& path) {
+QStringList ScriptLines(const QString& path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + path.toStdString());
@@ -23,16 +24,16 @@ QStringList ScriptLines(const QString& path) {
     return lines;
 }
 
-bool IsDropLine(const QString& line) {
-    return line.toUpper().contains(QLatin1String("DROP"));
-}
+bool IsDropLine(const QString& line) { return line.toUpper().contains(QLatin1String("DROP")); }
 
 // The table a drop line names: "DROP TABLE name;" without its last character.
-QString DropLineTable(const QString& line) {
+QString DropLineTable(const QString& line)
+{
     return line.size() >= 13 ? line.mid(11, line.size() - 12) : QString();
 }
 
-void RunScript(TMainForm& form, const QString& path, bool tableScript) {
+void RunScript(TMainForm& form, const QString& path, bool tableScript)
+{
     const QStringList lines = ScriptLines(path);
     TDataSet& q = *form.MainDataSet;
     const int batch = 250;
@@ -63,7 +64,8 @@ void RunScript(TMainForm& form, const QString& path, bool tableScript) {
 
 } // namespace
 
-void LoadTestTables(TMainForm& form) {
+void LoadTestTables(TMainForm& form)
+{
     RunScript(form, form.ScriptsFolder + form.EngineFolderName + QStringLiteral("/Tables.SQL"), true);
     for (int j = 1; j <= 6; ++j)
         RunScript(form, form.ScriptsFolder + QStringLiteral("Table%1.SQL").arg(j), false);
