@@ -18,6 +18,22 @@ bool digits(const char* s, size_t count, int& out)
     return true;
 }
 
+// Day number of the Julian calendar, as QDate counts it, of a proleptic Gregorian date; -1 when the date
+// does not exist. Worked out here because it runs for every date-time of every row read.
+int64_t dayNumber(int y, int m, int d)
+{
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || m < 1 || m > 12 || d < 1)
+        return -1;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > days[m - 1] + (m == 2 && leap ? 1 : 0))
+        return -1;
+    const int a = (14 - m) / 12;
+    const int64_t yy = int64_t(y) + 4800 - a;
+    const int mm = m + 12 * a - 3;
+    return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+}
+
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -79,10 +95,10 @@ bool parsePgDateTime(const char* s, size_t n, int64_t& julianDay, int& msecOfDay
     }
     if (at != n)
         return false;
-    const QDate date(y, mo, d);
-    if (!date.isValid() || h > 23 || mi > 59 || sec > 59)
+    const int64_t day = dayNumber(y, mo, d);
+    if (day < 0 || h > 23 || mi > 59 || sec > 59)
         return false;
-    julianDay = date.toJulianDay();
+    julianDay = day;
     msecOfDay = ((h * 60 + mi) * 60 + sec) * 1000 + ms;
     return true;
 }

@@ -269,12 +269,13 @@ private:
         sink.beginRow();
         const int n = int(kinds_.size());
         for (int i = 0; i < n; ++i) {
-            if (PQgetisnull(res, 0, i)) {
+            // Only an empty value can be a null: most values need no null test.
+            const size_t len = size_t(PQgetlength(res, 0, i));
+            if (len == 0 && PQgetisnull(res, 0, i)) {
                 sink.putNull();
                 continue;
             }
             const char* s = PQgetvalue(res, 0, i);
-            const size_t len = size_t(PQgetlength(res, 0, i));
             switch (kinds_[size_t(i)]) {
             case Kind::Int: {
                 int64_t v;
