@@ -7,6 +7,7 @@
 #include "support/EngineContext.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -80,6 +81,8 @@ public:
 
 uint32_t runThroughWindow(const EngineContext& engine)
 {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw std::runtime_error("createdata: the window needs a widget application (QApplication)");
     TMainForm::ExeFolderOverride = appFolder();
     CreateDataDialogs dialogs;
     auto form = std::make_unique<TMainForm>(&dialogs);
