@@ -2,6 +2,7 @@
 // alternating the two, and prints one line per engine and workload:
 //   <engine> <workload> layer_ms=<n> raw_ms=<n> ratio=<layer/raw>
 // Options: --engines=sqlite,firebird,postgres  --workloads=insert,append,...  --rows=N  --runs=N
+#include "CreateDataWorkload.h"
 #include "RawEngine.h"
 #include "Workloads.h"
 #include "core/EngineOperations.h"
@@ -23,7 +24,8 @@ namespace {
 
 struct Options {
     QStringList engines;
-    QStringList workloads = {"insert", "append", "update", "delete", "traversal", "exttraversal"};
+    QStringList workloads = {"insert", "append", "update", "delete", "traversal", "exttraversal",
+                             "createdata"};
     int rows = 100000;
     int runs = 5;
 };
@@ -56,6 +58,8 @@ long peakRssKb()
 uint32_t timeRun(const EngineContext& engine, const QString& workload, bool layer, const QString& folder,
                  const Options& opt)
 {
+    if (IsCreateDataWorkload(workload))
+        return TimeCreateDataRun(engine, layer);
     auto backEnd = engine.open(folder);
     auto raw = openRaw(engine.id, folder);
     TEngineOperations ops;
