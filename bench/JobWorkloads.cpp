@@ -1,0 +1,293 @@
+#include "JobWorkloads.h"
+
+#include "RawEngine.h"
+#include "core/MainForm.h"
+#include "db/DataSet.h"
+#include "query/QueryThread.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Timer.h"
+#include "support/EngineContext.h"
+#include "ui/InpDlg.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The folder of the PostgreSQL suites' server (tests/support/PostgresContext.cpp); the raw side of that
+// engine always works there, so the window's test database folders are laid beside it.
+QString PostgresTestFolder();
+
+namespace {
+
+struct JobKind {
+    const char* workload;
+    const char* action;
+    bool asksCount; // the command asks for the number of records to add
+    bool needsRows; // the job works on a filled ATable
+};
+
+const JobKind kJobs[] = {
+    {"job-append", "ac_TestsAppendTest", true, false},   {"job-insert", "ac_TestsInsertTest", true, false},
+    {"job-update", "ac_TestsUpdateTest", false, true},   {"job-delete", "ac_TestsDeleteTest", false, true},
+    {"job-traversal", "ac_TestsPlainTraversal", false, true},
+    {"job-exttraversal", "ac_TestsExtTraversal", false, true},
+};
+
+const JobKind* findJob(const QString& workload)
+{
+    for (const JobKind& j : kJobs)
+        if (workload == QLatin1String(j.workload))
+            return &j;
+    return nullptr;
+}
+
+// Answers the record-count question with the run's count; any other box is noted (an error box means the
+// job failed) and answered with its safest button.
+class BenchDialogs : public TDialogs {
+public:
+    int count = 0;
+    QStringList errors;
+
+    int MessageBox(QWidget*, TMsgType type, const QString&, const QString& text, int buttons, int) override
+    {
+        if (type == TMsgType::Error || type == TMsgType::Warning)
+            errors << text;
+        return buttons & mbCancel ? mbCancel : buttons & mbNo ? mbNo : mbOK;
+    }
+    QString OpenFile(QWidget*, const TFileDialogRequest&) override { return QString(); }
+    QString SaveFile(QWidget*, const TFileDialogRequest&) override { return QString(); }
+    QString BrowseFolder(QWidget*, const QString&) override { return QString(); }
+    bool ShowInput(TInputDlg& dialog) override
+    {
+        dialog.Edit1->setText(QString::number(count));
+        return true;
+    }
+    bool PrintDialog(QWidget*, QPrinter&) override { return false; }
+    bool PrinterSetup(QWidget*, QPrinter&) override { return false; }
+};
+
+int slotOf(const EngineContext& e)
+{
+    return e.backEndName == QLatin1String("DBISAM") ? 0 : e.backEndName == QLatin1String("BDE") ? 1 : 2;
+}
+
+// The window's data folder: beside the PostgreSQL suites' folder, so that every engine's test database
+// folder is where its raw side works.
+QString dataFolder() { return QFileInfo(PostgresTestFolder()).path() + QLatin1Char('/'); }
+
+QString testDatabaseFolder(const EngineContext& e)
+{
+    static const char* const names[] = {"DBISAM", "Paradox", "Advantage"};
+    return dataFolder() + QLatin1String(names[slotOf(e)]);
+}
+
+std::unique_ptr<RawEngine> openRaw(const EngineContext& e)
+{
+    const QString folder = testDatabaseFolder(e);
+    switch (slotOf(e)) {
+    case 0: return OpenRawSqlite(folder);
+    case 1: return OpenRawFirebird(folder);
+    default: return OpenRawPostgres(folder);
+    }
+}
+
+// Resident memory of the process: the current size and the peak since the last reset, in kB.
+long statusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+bool resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+struct Memory {
+    long baseKb = 0; // resident size when the job started
+    long peakKb = 0; // peak resident size while it ran
+    long dataKb = 0; // the size of ATable's data
+    long bufferKb = 0; // what the dataset holds of one opened result
+    bool measured = false;
+};
+std::map<std::string, std::vector<Memory>>& memories()
+{
+    static std::map<std::string, std::vector<Memory>> m;
+    return m;
+}
+
+// ATable's data as the jobs write it: ID (INTEGER, 4 bytes), eight texts "FieldN Test value" (17 bytes of
+// UTF-8 each) and TLastUpdate (a date-time, 8 bytes) per record.
+long tableDataKb(int rows) { return long((4 + 8 * 17 + 8) * int64_t(rows) / 1024); }
+
+// ATable filled with the jobs' records by one statement (not timed): the same rows as the append and insert
+// jobs write, in one transaction instead of 400.
+std::string fillStatement(const EngineContext& e, int rows)
+{
+    QString values;
+    for (int i = 1; i <= 8; ++i)
+        values += QStringLiteral("'Field%1 Test value', ").arg(i);
+    const QString columns = QStringLiteral("SField1, SField2, SField3, SField4, SField5, SField6, SField7, SField8, "
+                                           "TLastUpdate");
+    QString sql;
+    switch (slotOf(e)) {
+    case 0:
+        sql = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                             "INSERT INTO ATable (%2) SELECT %3strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime') FROM n")
+                  .arg(rows)
+                  .arg(columns, values);
+        break;
+    case 1:
+        sql = QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN "
+                             "INSERT INTO ATable (%2) VALUES (%3LOCALTIMESTAMP); i = i + 1; END END")
+                  .arg(rows)
+                  .arg(columns, values);
+        break;
+    default:
+        sql = QStringLiteral("INSERT INTO ATable (%2) SELECT %3LOCALTIMESTAMP FROM generate_series(1, %1)")
+                  .arg(rows)
+                  .arg(columns, values);
+    }
+    return sql.toStdString();
+}
+
+// A program folder of its own for the window, made once.
+QString appFolder()
+{
+    static QTemporaryDir dir;
+    return dir.path() + QLatin1Char('/');
+}
+
+uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int rows)
+{
+    TMainForm::ExeFolderOverride = appFolder();
+    BenchDialogs dialogs;
+    dialogs.count = rows;
+    auto form = std::make_unique<TMainForm>(&dialogs);
+    TMainForm& f = *form;
+    f.DataFolder = dataFolder();
+    f.DBEngineCombo->setCurrentIndex(slotOf(engine));
+    if (slotOf(engine) != 0)
+        f.Guarded([&f] { f.DBEngineComboChange(); });
+    else
+        f.Guarded([&f] { f.SelectDatabase(f.DataFolder + f.EngineFolderName); });
+    if (!dialogs.errors.isEmpty())
+        throw std::runtime_error("window: " + dialogs.errors.join(u'\n').toStdString());
+
+    auto* action = f.findChild<QAction*>(QLatin1String(job.action));
+    const bool extended = QLatin1String(job.workload) == QLatin1String("job-exttraversal");
+    Memory memory;
+    if (extended) {
+        // From what the process holds before the command: the command's own count of ATable opens the
+        // whole table once too, so the peak is one full result on top of this.
+        malloc_trim(0);
+        memory.baseKb = statusKb("VmRSS:");
+        memory.measured = resetPeak();
+    }
+    action->trigger(); // the command runs: the job's thread waits for the window's first hand-off
+    if (!f.QueryThread)
+        throw std::runtime_error(std::string(job.workload) + ": no job started: "
+                                 + dialogs.errors.join(u'\n').toStdString());
+    std::atomic<uint32_t> end{0};
+    QObject::connect(f.QueryThread, &QThread::finished, f.QueryThread, [&end] { end = TickCount(); },
+                     Qt::DirectConnection);
+    const uint32_t start = TickCount();
+    QEventLoop loop;
+    QObject::connect(&f, &TMainForm::JobCompleted, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (memory.measured) {
+        memory.peakKb = statusKb("VmHWM:");
+        memory.dataKb = tableDataKb(rows);
+        // The result buffer alone: the job's statement opened once more on the window's query.
+        TDataSet* data = f.MainDataSet;
+        data->SetSQLText(QStringLiteral("select * from ATable"));
+        data->Open();
+        memory.bufferKb = long(data->BufferMemory() / 1024);
+        data->SetSQLText(QString());
+        memories()[engine.id].push_back(memory);
+    }
+    if (f.JobFailed || !dialogs.errors.isEmpty())
+        throw std::runtime_error(std::string(job.workload) + ": " + dialogs.errors.join(u'\n').toStdString());
+    if (f.RecordCount != rows)
+        throw std::runtime_error(std::string(job.workload) + ": " + std::to_string(f.RecordCount) + " records, not "
+                                 + std::to_string(rows));
+    return end - start;
+}
+
+} // namespace
+
+bool IsJobWorkload(const QString& workload) { return findJob(workload) != nullptr; }
+
+uint32_t TimeJobRun(const EngineContext& engine, const QString& workload, bool layer, int rows)
+{
+    const JobKind& job = *findJob(workload);
+    {
+        auto setUp = openRaw(engine);
+        try {
+            setUp->exec("DROP TABLE ATable");
+        } catch (const std::exception&) { // no table yet
+        }
+        setUp->exec(engine.createATable().toStdString());
+        if (job.needsRows)
+            setUp->exec(fillStatement(engine, rows));
+    }
+    if (layer)
+        return runThroughWindow(engine, job, rows);
+    // The raw side starts where the job starts: on a connection the test command has just made, which has
+    // read the table once to count it (a new server process of PostgreSQL is slower at its first work).
+    auto raw = openRaw(engine);
+    if (job.needsRows)
+        raw->traverse(1, false);
+    const uint32_t start = TickCount();
+    const QString w = workload.mid(4);
+    if (w == QLatin1String("append") || w == QLatin1String("insert"))
+        raw->insert(rows);
+    else if (w == QLatin1String("update"))
+        raw->update();
+    else if (w == QLatin1String("delete"))
+        raw->remove();
+    else
+        raw->traverse(10, w == QLatin1String("exttraversal"));
+    return TickCount() - start;
+}
+
+void PrintJobExtras(const EngineContext& engine, const QString& workload)
+{
+    if (workload != QLatin1String("job-exttraversal"))
+        return;
+    const auto it = memories().find(engine.id);
+    if (it == memories().end() || it->second.empty())
+        return;
+    // Growth of the resident size from before the command to the peak of the job, over the layer's runs.
+    std::vector<Memory> runs = it->second;
+    std::sort(runs.begin(), runs.end(),
+              [](const Memory& a, const Memory& b) { return a.peakKb - a.baseKb < b.peakKb - b.baseKb; });
+    const Memory& median = runs[runs.size() / 2];
+    const Memory& largest = runs.back();
+    const long grown = median.peakKb - median.baseKb;
+    std::printf("%s job-exttraversal peak_rss_kb=%ld grown_kb=%ld (largest %ld) table_data_kb=%ld "
+                "grown_to_data=%.2f (largest %.2f) result_buffer_kb=%ld buffer_to_data=%.2f\n",
+                engine.id.c_str(), median.peakKb, grown, largest.peakKb - largest.baseKb, median.dataKb,
+                double(grown) / double(median.dataKb), double(largest.peakKb - largest.baseKb) / double(median.dataKb),
+                median.bufferKb, double(median.bufferKb) / double(median.dataKb));
+    std::fflush(stdout);
+    memories().erase(it);
+}
