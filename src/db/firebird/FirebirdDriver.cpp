@@ -712,7 +712,7 @@ FirebirdConnection::FirebirdConnection(const QString& folder)
     if (!QDir().mkpath(folder))
         throw EDatabaseError(QStringLiteral("The database folder %1 cannot be created.").arg(folder));
     IMaster* master = fb::master();
-    status_ = std::make_unique<CheckStatusWrapper>(master->getStatus());
+    status_.reset(new CheckStatusWrapper(master->getStatus()));
     CheckStatusWrapper& st = *status_;
     IUtil* util = master->getUtilInterface();
 
@@ -783,7 +783,12 @@ FirebirdConnection::~FirebirdConnection()
         if (fb::failed(st))
             att_->release();
     }
-    status_->dispose();
+}
+
+void FirebirdConnection::StatusRelease::operator()(CheckStatusWrapper* status) const
+{
+    status->dispose();
+    delete status;
 }
 
 ITransaction* FirebirdConnection::start(const std::vector<unsigned char>& tpb)

@@ -51,7 +51,10 @@ private:
 
     Firebird::IAttachment* att_ = nullptr;
     Firebird::ITransaction* tx_ = nullptr; // the open transaction begun by begin()
-    std::unique_ptr<Firebird::CheckStatusWrapper> status_;
+    struct StatusRelease {
+        void operator()(Firebird::CheckStatusWrapper* status) const;
+    };
+    std::unique_ptr<Firebird::CheckStatusWrapper, StatusRelease> status_; // given back even when the connect fails
     std::vector<unsigned char> readCommittedTpb_, snapshotTpb_, readOnlyTpb_;
     std::vector<FirebirdStatement*> statements_; // live statements, released before the attachment goes
 };
