@@ -28,24 +28,33 @@ public:
     explicit RawPostgres(const QString& folder)
     {
         server_ = db::PgLocalServer::acquire(folder);
-        std::vector<const char*> keys, values;
-        const db::PgConnectionParams params = server_->connectionParams();
-        for (const auto& [k, v] : params) {
-            keys.push_back(k.constData());
-            values.push_back(v.constData());
-        }
-        keys.push_back(nullptr);
-        values.push_back(nullptr);
-        conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
-        if (PQstatus(conn_) != CONNECTION_OK)
-            fail();
-        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        conn_ = connect();
+        loader_ = connect();
     }
-    ~RawPostgres() override { PQfinish(conn_); }
+    ~RawPostgres() override
+    {
+        PQfinish(loader_);
+        PQfinish(conn_);
+    }
 
     void exec(const std::string& sql) override { check(PQexec(conn_, sql.c_str())); }
 
+    // Rows go in through a connection of their own. A server process that has just written the table has
+    // its pages mapped already and reads them markedly faster than a fresh one; the workbench side reads
+    // through a connection that did not write them, and so does this side.
     void insert(int rows) override
+    {
+        std::swap(conn_, loader_);
+        try {
+            insertRows(rows);
+        } catch (...) {
+            std::swap(conn_, loader_);
+            throw;
+        }
+        std::swap(conn_, loader_);
+    }
+
+    void insertRows(int rows)
     {
         check(PQprepare(conn_, "raw_insert",
                         "INSERT INTO ATable (SField1, SField2, SField3, SField4, SField5, SField6, SField7, "
@@ -180,10 +189,31 @@ private:
         PQclear(res);
     }
 
+    PGconn* connect()
+    {
+        std::vector<const char*> keys, values;
+        const db::PgConnectionParams params = server_->connectionParams();
+        for (const auto& [k, v] : params) {
+            keys.push_back(k.constData());
+            values.push_back(v.constData());
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+        if (PQstatus(conn) != CONNECTION_OK) {
+            const std::string message = PQerrorMessage(conn);
+            PQfinish(conn);
+            throw std::runtime_error(message);
+        }
+        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+        return conn;
+    }
+
     [[noreturn]] void fail() { throw std::runtime_error(PQerrorMessage(conn_)); }
 
     std::shared_ptr<db::PgLocalServer> server_;
     PGconn* conn_ = nullptr;
+    PGconn* loader_ = nullptr;
 };
 
 // Connect times through the workbench: a new folder (data directory made, server started), a folder whose

@@ -3,6 +3,7 @@
 //   <engine> <workload> layer_ms=<n> raw_ms=<n> ratio=<layer/raw>
 // Options: --engines=sqlite,firebird,postgres  --workloads=insert,append,...  --rows=N  --runs=N
 #include "CreateDataWorkload.h"
+#include "JobWorkloads.h"
 #include "RawEngine.h"
 #include "Workloads.h"
 #include "core/EngineOperations.h"
@@ -11,7 +12,7 @@
 #include "rtl/Timer.h"
 #include "support/EngineContext.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -25,7 +26,8 @@ namespace {
 struct Options {
     QStringList engines;
     QStringList workloads = {"insert", "append", "update", "delete", "traversal", "exttraversal",
-                             "createdata"};
+                             "job-append", "job-insert", "job-update", "job-delete", "job-traversal",
+                             "job-exttraversal", "createdata"};
     int rows = 100000;
     int runs = 5;
 };
@@ -60,6 +62,8 @@ uint32_t timeRun(const EngineContext& engine, const QString& workload, bool laye
 {
     if (IsCreateDataWorkload(workload))
         return TimeCreateDataRun(engine, layer);
+    if (IsJobWorkload(workload))
+        return TimeJobRun(engine, workload, layer, opt.rows);
     auto backEnd = engine.open(folder);
     auto raw = openRaw(engine.id, folder);
     TEngineOperations ops;
@@ -93,7 +97,9 @@ uint32_t timeRun(const EngineContext& engine, const QString& workload, bool laye
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // the job workloads run the window, never shown
+    QApplication app(argc, argv);
     Options opt;
     for (const QString& arg : app.arguments().mid(1)) {
         if (arg.startsWith(QLatin1String("--engines=")))
@@ -133,6 +139,7 @@ int main(int argc, char** argv)
                 std::printf("%s %s layer_ms=%u raw_ms=%u ratio=%.2f\n", engine.id.c_str(), w.toUtf8().constData(),
                             l, rw, rw ? double(l) / rw : 0.0);
                 std::fflush(stdout);
+                PrintJobExtras(engine, w);
             }
         } catch (const Exception& e) {
             std::fprintf(stderr, "%s: %s\n", engine.id.c_str(), e.what());

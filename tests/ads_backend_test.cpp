@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -134,29 +135,42 @@ public:
     }
 };
 
-// Runs this test program again to connect to the folder and end abruptly, as a crash would: the server it
-// started is left running.
-void crashWhileConnected(const QString& folder)
-{
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TARNWICK_TEST_CRASH_FOLDER"), folder);
-    child.setProcessEnvironment(env);
-    child.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
-                {QStringLiteral("--gtest_filter=CrashHelper.ConnectsThenEndsWithoutCleaningUp")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    ASSERT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
-}
+// Runs this test program again as another program that connects to the folder and holds on until it is
+// killed.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString& folder)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TARNWICK_TEST_HOLD_FOLDER"), folder);
+        process.setProcessEnvironment(env);
+        process.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+                      {QStringLiteral("--gtest_filter=HoldHelper.ConnectsAndHoldsOn")});
+        while (!output.contains("holding") && process.waitForReadyRead(120000))
+            output += process.readAll();
+    }
+    ~OtherProgram() { kill(); }
+    void kill()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QProcess process;
+    QByteArray output;
+};
 
-TEST(CrashHelper, ConnectsThenEndsWithoutCleaningUp)
+TEST(HoldHelper, ConnectsAndHoldsOn)
 {
-    const QString folder = qEnvironmentVariable("TARNWICK_TEST_CRASH_FOLDER");
+    const QString folder = qEnvironmentVariable("TARNWICK_TEST_HOLD_FOLDER");
     if (folder.isEmpty())
-        GTEST_SKIP() << "runs only as the child of a crash test";
+        GTEST_SKIP() << "runs only as the other program of a server test";
     auto ads = connectedTo(folder);
     exec(*ads, QStringLiteral("CREATE TABLE IF NOT EXISTS Survivors (ID INTEGER PRIMARY KEY)"));
     exec(*ads, QStringLiteral("INSERT INTO Survivors VALUES (%1)").arg(getpid()));
-    std::_Exit(0); // no destructors, no exit handlers
+    std::printf("holding\n");
+    std::fflush(stdout);
+    for (;;)
+        pause();
 }
 
 TEST(AdsBackEnd, CreatesItsComponentsWithTheirNames)
@@ -224,29 +238,33 @@ TEST(AdsLocalServer, LivesWithTheBackEndAndKeepsTheFolderData)
     EXPECT_EQ(value(*again, QStringLiteral("select Name from Kept where ID = 2")).toString(), QStringLiteral("two"));
 }
 
-TEST(AdsLocalServer, TakesOverAServerLeftRunningAndRecoversFromCrashes)
+TEST(AdsLocalServer, SharesARunningServerAndRecoversFromCrashes)
 {
     AdoptOrphans adopt;
     OpenFolder dir;
     const QString folder = dir.sub(QStringLiteral("Advantage"));
 
-    // A run that ended abruptly left its server running: the next connect uses it and owns it from then on.
-    crashWhileConnected(folder);
-    const pid_t left = recordedServerPid(folder);
-    ASSERT_TRUE(processAlive(left));
+    // Another program runs the folder's server: this one uses it too.
+    OtherProgram other(folder);
+    ASSERT_TRUE(other.output.contains("holding")) << other.output.toStdString();
+    const pid_t shared = recordedServerPid(folder);
+    ASSERT_TRUE(processAlive(shared));
     {
         auto ads = connectedTo(folder);
-        EXPECT_EQ(ads->Database->LocalServer()->serverPid(), left);
+        EXPECT_EQ(ads->Database->LocalServer()->serverPid(), shared);
         EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from Survivors")).toInt(), 1);
-    }
-    EXPECT_TRUE(waitGone(left));
 
-    // The server itself crashed, leaving its lock file behind, and the process id in it now belongs to a
-    // live process: the next connect clears the stale locks and starts the server again.
-    crashWhileConnected(folder);
-    const pid_t crashed = recordedServerPid(folder);
-    ASSERT_GT(crashed, 0);
-    killServer(crashed);
+        // The other program is killed, and its server goes with it. The next statement here fails; the one
+        // after runs on the server started again.
+        other.kill();
+        EXPECT_TRUE(waitGone(shared));
+        EXPECT_THROW(value(*ads, QStringLiteral("select count(*) from Survivors")), EDatabaseError);
+        EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from Survivors")).toInt(), 1);
+
+        // The server crashes, leaving its lock files, and the process id in them now belongs to a live
+        // process: the next connect clears the stale locks and starts the server again.
+        killServer(ads->Database->LocalServer()->serverPid());
+    }
     QFile pidFile(QDir(folder).filePath(QStringLiteral("pgdata/postmaster.pid")));
     ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
     QList<QByteArray> lines = pidFile.readAll().split('\n');
@@ -257,13 +275,7 @@ TEST(AdsLocalServer, TakesOverAServerLeftRunningAndRecoversFromCrashes)
     pidFile.close();
     {
         auto ads = connectedTo(folder);
-        EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from Survivors")).toInt(), 2);
-
-        // The server dies under a connected back-end: the failing statement raises, the next one runs on a
-        // server started again.
-        killServer(ads->Database->LocalServer()->serverPid());
-        EXPECT_THROW(value(*ads, QStringLiteral("select count(*) from Survivors")), EDatabaseError);
-        EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from Survivors")).toInt(), 2);
+        EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from Survivors")).toInt(), 1);
     }
     EXPECT_EQ(recordedServerPid(folder), 0) << "the last server stopped cleanly";
 }

@@ -99,8 +99,11 @@ void TMainForm::RefreshStatusBar()
 
 void TMainForm::ClearStatus()
 {
-    HintText.clear();
-    InfoText1.clear();
-    InfoText2.clear();
-    RefreshStatusBar();
+    // Also called by a failing statement of a job: the status bar is the window's to change.
+    OnWindowThread([this] {
+        HintText.clear();
+        InfoText1.clear();
+        InfoText2.clear();
+        RefreshStatusBar();
+    });
 }

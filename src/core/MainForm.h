@@ -9,6 +9,7 @@
 #include "ui/Dialogs.h"
 
 #include <QMainWindow>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -116,6 +117,7 @@ public:
     QCheckBox* RequestLiveCB = nullptr;
     QRadioButton* SQLRadio = nullptr;
     QRadioButton* ScriptRadio = nullptr;
+    std::atomic<bool> ScriptChosen{false}; // ScriptRadio's state, for the worker to read without waiting
     QWidget* SQLPanel = nullptr;
     QSplitter* SQLSplitter = nullptr;
     QPlainTextEdit* SQLMemo = nullptr;

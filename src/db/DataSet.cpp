@@ -25,6 +25,15 @@ public:
 
 QString columnName(const db::Column& c) { return c.baseColumn.isEmpty() ? c.name : c.baseColumn; }
 
+// Stops at the first character that is not white space (a statement runs once per record in some tests).
+bool isBlank(const QString& text)
+{
+    for (const QChar c : text)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
+
 } // namespace
 
 TDataSet::TDataSet(TComponent* owner) : TComponent(owner) {}
@@ -95,11 +104,12 @@ void TDataSet::UnPrepare()
 {
     Close();
     releaseStatement();
+    rows_.clear();
 }
 
 void TDataSet::ExecSQL()
 {
-    if (sql_.Count() == 0 || sql_.Text().trimmed().isEmpty()) { // nothing to run
+    if (isBlank(parsed_.text)) { // nothing to run
         rowsAffected_ = 0;
         return;
     }
@@ -136,10 +146,11 @@ void TDataSet::Open()
             buildFields();
             fieldsFor_ = &st;
         }
-        rows_.clear();
+        rows_.clear(true); // a result read again fills about the memory the last one took
         rows_.setColumnCount(int(columns_.size()));
         while (st.fetch(rows_)) {
         }
+        rows_.fit();
         rowsAffected_ = st.rowsAffected();
         st.reset();
         if (RequestLive && !liveResolved_)
@@ -163,7 +174,8 @@ void TDataSet::Close()
     if (!Active())
         return;
     state_ = dsInactive;
-    rows_.clear();
+    // A prepared statement keeps the memory of its result for its next open.
+    rows_.clear(prepared_);
     editValues_.clear();
     cursor_ = 0;
     eof_ = bof_ = true;
@@ -219,12 +231,18 @@ void TDataSet::SetRecNo(int index)
 void TDataSet::First() { SetRecNo(0); }
 void TDataSet::Last()
 {
-    SetRecNo(rows_.rowCount() - 1);
+    if (state_ == dsEdit || state_ == dsInsert)
+        Post();
+    setCursor(rows_.rowCount() - 1);
+    bof_ = cursor_ == 0;
     eof_ = true;
+    notify(int(TDataEvent::Scrolled));
 }
 
 void TDataSet::Next()
 {
+    if (state_ == dsEdit || state_ == dsInsert) // a pending change belongs to the record it was made on
+        Post();
     if (cursor_ + 1 < rows_.rowCount()) {
         ++cursor_;
         bof_ = false;
@@ -237,6 +255,8 @@ void TDataSet::Next()
 
 void TDataSet::Prior()
 {
+    if (state_ == dsEdit || state_ == dsInsert)
+        Post();
     if (cursor_ > 0) {
         --cursor_;
         eof_ = false;

@@ -2,11 +2,18 @@
 
 #include <QDateTime>
 #include <QStringEncoder>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 
 namespace db {
 
 namespace {
+
+constexpr size_t kFirstBlock = 4096;
+constexpr size_t kLargestBlock = size_t(1) << 20; // blocks grow to this; a larger row gets a block of its own
 
 template <typename T> T load(const char* p)
 {
@@ -18,61 +25,151 @@ template <typename T> T load(const char* p)
 size_t payloadSize(const char* p)
 {
     switch (p[0]) {
-    case 1: case 2: case 5: return 8;
-    case 3: case 4: return 4 + load<uint32_t>(p + 1);
+    case 1: case 2: case 5: return 8;      // Int, Float, DateTime
+    case 3: case 4: return 4 + load<uint32_t>(p + 1); // Text, Blob
+    case 6: return 4;                      // Int32
+    case 7: return 1 + uint8_t(p[1]);      // ShortText
     default: return 0;
     }
 }
 
 } // namespace
 
-void RowBuffer::clear()
+RowBuffer::~RowBuffer() { freeBlocks(0); }
+
+void RowBuffer::freeBlocks(size_t from)
 {
-    arena_.clear();
-    arena_.shrink_to_fit();
+    for (size_t i = from; i < blocks_.size(); ++i)
+        std::free(blocks_[i].data);
+    blocks_.resize(std::min(from, blocks_.size()));
+}
+
+void RowBuffer::clear(bool keepMemory)
+{
+    if (!keepMemory)
+        freeBlocks(0);
+    current_ = 0;
+    used_ = 0;
+    rowStart_ = 0;
     rows_.clear();
     cachedRow_ = -1;
 }
 
-void RowBuffer::beginRow() { rows_.push_back(arena_.size()); }
+void RowBuffer::fit()
+{
+    if (rows_.empty()) {
+        clear();
+        return;
+    }
+    freeBlocks(current_ + 1);
+}
+
+char* RowBuffer::extend(size_t n)
+{
+    if (current_ < blocks_.size() && used_ + n <= blocks_[current_].capacity) {
+        char* p = blocks_[current_].data + used_;
+        used_ += n;
+        return p;
+    }
+    return nextBlock(n);
+}
+
+char* RowBuffer::nextBlock(size_t n)
+{
+    // The row written so far moves along, so that every row lies in one block.
+    const bool started = current_ < blocks_.size();
+    const size_t partial = started ? used_ - rowStart_ : 0;
+    const size_t need = partial + n;
+    const size_t next = started ? current_ + 1 : current_;
+    if (next < blocks_.size() && blocks_[next].capacity < need) { // a kept block too small for this row
+        std::free(blocks_[next].data);
+        blocks_.erase(blocks_.begin() + std::ptrdiff_t(next));
+    }
+    if (next >= blocks_.size() || blocks_[next].capacity < need) {
+        const size_t grown = blocks_.empty() ? kFirstBlock : std::min(blocks_.back().capacity * 2, kLargestBlock);
+        // A row larger than the block size gets room for what follows it as well.
+        const size_t capacity = need > grown ? need + grown : grown;
+        if (capacity > std::numeric_limits<uint32_t>::max())
+            throw std::bad_alloc();
+        char* data = static_cast<char*>(std::malloc(capacity));
+        if (!data)
+            throw std::bad_alloc();
+        blocks_.insert(blocks_.begin() + std::ptrdiff_t(next), Block{data, capacity});
+    }
+    if (partial)
+        std::memcpy(blocks_[next].data, blocks_[current_].data + rowStart_, partial);
+    current_ = next;
+    rowStart_ = 0;
+    used_ = need;
+    if (!rows_.empty())
+        rows_.back() = uint64_t(current_) << 32;
+    return blocks_[current_].data + partial;
+}
+
+void RowBuffer::beginRow()
+{
+    // At the end of a full block the row moves to the next one with its first value.
+    rowStart_ = used_;
+    rows_.push_back(uint64_t(current_) << 32 | used_);
+}
+
 void RowBuffer::endRow() {}
 
-void RowBuffer::putNull() { arena_.push_back(Null); }
+void RowBuffer::putNull() { *extend(1) = Null; }
 
-void RowBuffer::putInt(int64_t v) { putBytes(Int, reinterpret_cast<const char*>(&v), 8); }
+void RowBuffer::putInt(int64_t v)
+{
+    if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
+        const int32_t small = int32_t(v);
+        putBytes(Int32, reinterpret_cast<const char*>(&small), 4);
+    } else {
+        putBytes(Int, reinterpret_cast<const char*>(&v), 8);
+    }
+}
 
 void RowBuffer::putFloat(double v) { putBytes(Float, reinterpret_cast<const char*>(&v), 8); }
 
-void RowBuffer::putText(const char* utf8, size_t size)
+void RowBuffer::putSized(Tag tag, const char* data, size_t size)
 {
+    if (tag == Text && size < 256) {
+        char* p = extend(2 + size);
+        p[0] = ShortText;
+        p[1] = char(uint8_t(size));
+        if (size)
+            std::memcpy(p + 2, data, size);
+        return;
+    }
     const uint32_t n = uint32_t(size);
-    const size_t at = arena_.size();
-    arena_.resize(at + 5 + size);
-    char* p = arena_.data() + at;
-    p[0] = Text;
+    char* p = extend(5 + size);
+    p[0] = tag;
     std::memcpy(p + 1, &n, 4);
     if (size)
-        std::memcpy(p + 5, utf8, size);
+        std::memcpy(p + 5, data, size);
 }
+
+void RowBuffer::putText(const char* utf8, size_t size) { putSized(Text, utf8, size); }
+
+void RowBuffer::putBlob(const char* data, size_t size) { putSized(Blob, data, size); }
 
 void RowBuffer::putString(const QString& s)
 {
     // UTF-8 straight into the arena: at most three bytes per UTF-16 unit.
-    const size_t at = arena_.size();
-    arena_.resize(at + 5 + size_t(s.size()) * 3);
-    char* begin = arena_.data() + at + 5;
+    const size_t most = size_t(s.size()) * 3;
+    const bool isShort = most < 256;
+    const size_t head = isShort ? 2 : 5;
+    char* p = extend(head + most);
     QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    char* end = encoder.appendToBuffer(begin, s);
-    const uint32_t n = uint32_t(end - begin);
-    arena_[at] = Text;
-    std::memcpy(arena_.data() + at + 1, &n, 4);
-    arena_.resize(at + 5 + n);
-}
-
-void RowBuffer::putBlob(const char* data, size_t size)
-{
-    putText(data, size);
-    arena_[arena_.size() - size - 5] = Blob;
+    char* end = encoder.appendToBuffer(p + head, s);
+    const size_t n = size_t(end - (p + head));
+    if (isShort) {
+        p[0] = ShortText;
+        p[1] = char(uint8_t(n));
+    } else {
+        const uint32_t n32 = uint32_t(n);
+        p[0] = Text;
+        std::memcpy(p + 1, &n32, 4);
+    }
+    unextend(most - n);
 }
 
 void RowBuffer::putDateTime(int64_t julianDay, int msecOfDay)
@@ -83,15 +180,15 @@ void RowBuffer::putDateTime(int64_t julianDay, int msecOfDay)
 
 void RowBuffer::putBytes(Tag tag, const char* data, size_t size)
 {
-    const size_t at = arena_.size();
-    arena_.resize(at + 1 + size);
-    arena_[at] = tag;
-    std::memcpy(arena_.data() + at + 1, data, size);
+    char* p = extend(1 + size);
+    p[0] = tag;
+    std::memcpy(p + 1, data, size);
 }
 
 const char* RowBuffer::cell(int row, int col) const
 {
-    const char* base = arena_.data() + rows_[size_t(row)];
+    const uint64_t at = rows_[size_t(row)];
+    const char* base = blocks_[size_t(at >> 32)].data + (at & 0xffffffffu);
     if (cachedRow_ != row) {
         cachedOffsets_.resize(size_t(columns_));
         uint32_t off = 0;
@@ -110,8 +207,10 @@ QVariant RowBuffer::value(int row, int col) const
 {
     const char* p = cell(row, col);
     switch (p[0]) {
+    case Int32: return QVariant(qlonglong(load<int32_t>(p + 1)));
     case Int: return QVariant(qlonglong(load<int64_t>(p + 1)));
     case Float: return QVariant(load<double>(p + 1));
+    case ShortText: return QVariant(QString::fromUtf8(p + 2, qsizetype(uint8_t(p[1]))));
     case Text: return QVariant(QString::fromUtf8(p + 5, qsizetype(load<uint32_t>(p + 1))));
     case Blob: return QVariant(QByteArray(p + 5, qsizetype(load<uint32_t>(p + 1))));
     case DateTime:
@@ -124,6 +223,8 @@ QVariant RowBuffer::value(int row, int col) const
 QString RowBuffer::text(int row, int col) const
 {
     const char* p = cell(row, col);
+    if (p[0] == ShortText)
+        return QString::fromUtf8(p + 2, qsizetype(uint8_t(p[1])));
     if (p[0] == Text)
         return QString::fromUtf8(p + 5, qsizetype(load<uint32_t>(p + 1)));
     return value(row, col).toString();
@@ -132,6 +233,8 @@ QString RowBuffer::text(int row, int col) const
 int64_t RowBuffer::integer(int row, int col) const
 {
     const char* p = cell(row, col);
+    if (p[0] == Int32)
+        return load<int32_t>(p + 1);
     if (p[0] == Int)
         return load<int64_t>(p + 1);
     return value(row, col).toLongLong();
@@ -199,6 +302,12 @@ void RowBuffer::removeRow(int row)
     cachedRow_ = -1;
 }
 
-size_t RowBuffer::memoryUsed() const { return arena_.capacity() + rows_.size() * sizeof(uint64_t); }
+size_t RowBuffer::memoryUsed() const
+{
+    size_t total = rows_.size() * sizeof(uint64_t);
+    for (const Block& b : blocks_)
+        total += b.capacity;
+    return total;
+}
 
 } // namespace db

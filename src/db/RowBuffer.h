@@ -1,6 +1,8 @@
 #pragma once
 // The compact store of an opened result: every row is one run of tagged values in a shared arena, so a
 // result costs little more memory than its data. Rows can be replaced, inserted and removed for live edits.
+// The arena is a list of blocks that are filled in turn and never moved, so that reading a result copies
+// nothing twice and needs no more memory than the result itself; a result read again can keep them.
 #include "db/Driver.h"
 
 #include <QVariant>
@@ -11,7 +13,16 @@ namespace db {
 
 class RowBuffer final : public RowSink {
 public:
-    void clear();
+    RowBuffer() = default;
+    ~RowBuffer() override;
+    RowBuffer(const RowBuffer&) = delete;
+    RowBuffer& operator=(const RowBuffer&) = delete;
+
+    // Empties the buffer. With keepMemory the arena's blocks stay allocated for the next result of about
+    // the same size (a prepared statement opened again); otherwise they are given back.
+    void clear(bool keepMemory = false);
+    // Gives back the blocks the rows do not use (after a whole result was read).
+    void fit();
     void setColumnCount(int n) { columns_ = n; }
     int columnCount() const { return columns_; }
     int rowCount() const { return int(rows_.size()); }
@@ -40,15 +51,32 @@ public:
     size_t memoryUsed() const;
 
 private:
-    enum Tag : char { Null, Int, Float, Text, Blob, DateTime };
+    // Small integers and short texts take the short forms.
+    enum Tag : char { Null, Int, Float, Text, Blob, DateTime, Int32, ShortText };
+    struct Block {
+        char* data;
+        size_t capacity;
+    };
     const char* cell(int row, int col) const;
     void append(const std::vector<QVariant>& values);
     void putString(const QString& s);
+    void putSized(Tag tag, const char* data, size_t size);
     void putBytes(Tag tag, const char* data, size_t size);
+    // n more bytes at the end of the row being written. The row moves to a new block as a whole when the
+    // current one is full, so the pointer is valid until the next call.
+    char* extend(size_t n);
+    char* nextBlock(size_t n);
+    void unextend(size_t n) { used_ -= n; }
+    void freeBlocks(size_t from);
 
     int columns_ = 0;
-    std::vector<char> arena_;
-    std::deque<uint64_t> rows_; // offset of each row in the arena; a deque keeps inserts at the front cheap
+    std::vector<Block> blocks_;
+    size_t current_ = 0;  // the block being written
+    size_t used_ = 0;     // bytes used in it
+    size_t rowStart_ = 0; // where the row being written begins in it
+    // Where each row begins: the block number in the high 32 bits, the offset in it in the low ones. A deque
+    // keeps inserts at the front cheap.
+    std::deque<uint64_t> rows_;
     // Column offsets of the row looked at last, so that reading its fields in turn does not rescan it.
     mutable int cachedRow_ = -1;
     mutable std::vector<uint32_t> cachedOffsets_;

@@ -45,7 +45,8 @@ std::mt19937& generator()
 
 } // namespace
 
-bool TMainForm::ScriptMode() const { return ScriptRadio->isChecked(); }
+// Read from either thread: the choice is mirrored by the radio button's handler.
+bool TMainForm::ScriptMode() const { return ScriptChosen.load(); }
 
 void TMainForm::LoadStatement(const QString& text)
 {
@@ -71,10 +72,13 @@ void TMainForm::LoadStatement(const QString& text)
     else
         kind = QStringLiteral("Unknown");
     StatementKind = kind;
-    if (kind == QLatin1String("Select"))
+    // A job loads a statement per line of a script; the window is asked only when a SELECT has to switch
+    // the choice back to SQL.
+    bool scriptMode = ScriptMode();
+    if (kind == QLatin1String("Select") && scriptMode) {
         OnWindowThread([this] { SQLRadio->setChecked(true); });
-    bool scriptMode = false;
-    OnWindowThread([this, &scriptMode] { scriptMode = ScriptMode(); });
+        scriptMode = false;
+    }
     if (kind != QLatin1String("Select") && kind != QLatin1String("Unknown") && scriptMode)
         StatementKind = QStringLiteral("Script");
     SQLRunnable = StatementKind != QLatin1String("Unknown");

@@ -187,6 +187,7 @@ void TMainForm::ConnectHandlers()
             Guarded([this] { SQLRadioClick(); });
     });
     connect(ScriptRadio, &QRadioButton::toggled, this, [this](bool on) {
+        ScriptChosen = on;
         if (on)
             Guarded([this] { ScriptRadioClick(); });
     });

@@ -21,3 +21,7 @@ EngineContext FirebirdContext()
     c.dateTimeType = QStringLiteral("TIMESTAMP");
     return c;
 }
+
+// The Firebird client library keeps the character set converters it opens with iconv for the whole
+// process and never closes them; the leak checker of sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfbclient.so\n"; }

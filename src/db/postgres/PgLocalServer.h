@@ -2,8 +2,8 @@
 // The private PostgreSQL server of a database folder. Its data directory lives inside the folder; it
 // listens only on a Unix socket in a folder that belongs to the server's account alone (no TCP port).
 // A folder's server is shared by everything in the process that uses the folder and stops when the last
-// holder lets it go, or when the program ends. A server left running by an earlier run is taken over; a
-// stale lock file from a crash is cleared.
+// holder lets it go, or when the program ends (also when it is killed). A server of the folder that is
+// already running is used and from then on owned; stale lock files of a crashed server are cleared.
 #include "db/postgres/PgProcess.h"
 #include "db/postgres/PostgresDriver.h"
 

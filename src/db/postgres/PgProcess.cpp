@@ -9,12 +9,17 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <condition_variable>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
+#include <mutex>
 #include <pwd.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace db::pgprocess {
@@ -186,18 +191,68 @@ int run(const Account& account, const QString& program, const QStringList& args,
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-pid_t spawn(const Account& account, const QString& program, const QStringList& args, const QString& logFile)
+namespace {
+
+// Servers are started from one thread that lasts as long as the program. A server is told to stop (SIGINT,
+// a fast shutdown) when the thread that started it ends, so it never outlives the program, not even one
+// that is killed; a worker thread that ends must not take the server with it.
+class Launcher {
+public:
+    static Launcher& instance()
+    {
+        static Launcher* launcher = new Launcher; // never destroyed: its thread runs until the program ends
+        return *launcher;
+    }
+
+    void run(const std::function<void()>& job)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [this] { return job_ == nullptr; });
+        job_ = &job;
+        done_ = false;
+        wake_.notify_all();
+        finished_.wait(lock, [this] { return done_; });
+        job_ = nullptr;
+        idle_.notify_all();
+    }
+
+private:
+    Launcher()
+    {
+        std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            for (;;) {
+                wake_.wait(lock, [this] { return job_ != nullptr && !done_; });
+                (*job_)();
+                done_ = true;
+                finished_.notify_all();
+            }
+        }).detach();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_, idle_;
+    const std::function<void()>* job_ = nullptr;
+    bool done_ = false;
+};
+
+pid_t spawnHere(const Account& account, const QString& program, const QStringList& args, const QString& logFile,
+                QString& error)
 {
     const Exec exec(program, args);
     const QByteArray log = QFile::encodeName(logFile);
+    const pid_t parent = getpid();
     int report[2]; // closes on exec: nothing read means the program runs
-    if (pipe2(report, O_CLOEXEC) != 0)
-        throw EDatabaseError(QStringLiteral("Cannot start %1: %2").arg(program, QString::fromLocal8Bit(strerror(errno))));
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        error = QStringLiteral("Cannot start %1: %2").arg(program, QString::fromLocal8Bit(strerror(errno)));
+        return -1;
+    }
     const pid_t pid = fork();
     if (pid < 0) {
         close(report[0]);
         close(report[1]);
-        throw EDatabaseError(QStringLiteral("Cannot start %1: %2").arg(program, QString::fromLocal8Bit(strerror(errno))));
+        error = QStringLiteral("Cannot start %1: %2").arg(program, QString::fromLocal8Bit(strerror(errno)));
+        return -1;
     }
     if (pid == 0) {
         const int devNull = open("/dev/null", O_RDONLY);
@@ -214,6 +269,9 @@ pid_t spawn(const Account& account, const QString& program, const QStringList& a
             writeAll(3, "cannot switch to the server account");
             _exit(127);
         }
+        // Set after the switch, which would clear it; a parent already gone is not waited for.
+        if (prctl(PR_SET_PDEATHSIG, SIGINT) != 0 || getppid() != parent)
+            _exit(0);
         const int fd = open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd < 0) {
             writeAll(3, "cannot write the server log ");
@@ -240,8 +298,21 @@ pid_t spawn(const Account& account, const QString& program, const QStringList& a
     if (!failure.isEmpty()) {
         int status;
         waitpid(pid, &status, 0);
-        throw EDatabaseError(QStringLiteral("Cannot start the PostgreSQL server: %1").arg(QString::fromLocal8Bit(failure).trimmed()));
+        error = QStringLiteral("Cannot start the PostgreSQL server: %1").arg(QString::fromLocal8Bit(failure).trimmed());
+        return -1;
     }
+    return pid;
+}
+
+} // namespace
+
+pid_t spawn(const Account& account, const QString& program, const QStringList& args, const QString& logFile)
+{
+    pid_t pid = -1;
+    QString error;
+    Launcher::instance().run([&] { pid = spawnHere(account, program, args, logFile, error); });
+    if (pid < 0)
+        throw EDatabaseError(error);
     return pid;
 }
 

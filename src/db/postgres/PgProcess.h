@@ -29,8 +29,9 @@ bool canReach(const Account& account, const QString& path, QString& blocked);
 // Runs the program to its end; returns its exit code (-1 when it could not run) and its output.
 int run(const Account& account, const QString& program, const QStringList& args, QByteArray& output);
 
-// Starts the program without waiting for it, stdout and stderr going to logFile (made afresh).
-// Returns its process id; raises EDatabaseError when it cannot be started.
+// Starts the program without waiting for it, stdout and stderr going to logFile (made afresh). It is sent
+// SIGINT when this program ends, however it ends. Returns its process id; raises EDatabaseError when it
+// cannot be started.
 pid_t spawn(const Account& account, const QString& program, const QStringList& args, const QString& logFile);
 
 // True while the process exists (a zombie counts as ended); reaps it when it is a child of ours.

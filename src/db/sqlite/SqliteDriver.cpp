@@ -77,9 +77,15 @@ public:
                 break;
             }
             case QMetaType::QString: {
-                // The text stays with the statement until the next bind of the parameter.
+                // The text stays with the statement until the next bind of the parameter. The same
+                // string bound again (it shares its characters with the one held) is not encoded again.
+                const QString& text = *static_cast<const QString*>(v.constData());
+                QString& held = heldTexts_[size_t(param)];
                 QByteArray& b = texts_[size_t(param)];
-                b = v.toString().toUtf8();
+                if (held.isNull() || held.constData() != text.constData() || held.size() != text.size()) {
+                    held = text;
+                    b = text.toUtf8();
+                }
                 rc = sqlite3_bind_text(stmt_, at, b.constData(), int(b.size()), SQLITE_STATIC);
                 break;
             }
@@ -173,6 +179,7 @@ private:
     int params_;
     std::vector<Column> columns_;
     std::vector<QByteArray> texts_ = std::vector<QByteArray>(size_t(params_));
+    std::vector<QString> heldTexts_ = std::vector<QString>(size_t(params_)); // what texts_ was made from
     bool hasRow_ = false;
     int64_t changes_ = 0;
 };

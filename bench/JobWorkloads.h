@@ -1,0 +1,17 @@
+#pragma once
+// The test jobs 4 to 9 as benchmark workloads: the layer side runs the job body through the real window
+// (offscreen, its questions answered by a script), the raw side does the same work on the engine's C API.
+#include <QString>
+#include <cstdint>
+
+struct EngineContext;
+
+// "job-append", "job-insert", "job-update", "job-delete", "job-traversal", "job-exttraversal".
+bool IsJobWorkload(const QString& workload);
+
+// One run on a fresh ATable (filled first where the job needs records). The layer side is timed from the
+// start of the job to the end of its body; the raw side over the same work.
+uint32_t TimeJobRun(const EngineContext& engine, const QString& workload, bool layer, int rows);
+
+// Prints what a workload measured besides its times (the memory of the extended traversal), if anything.
+void PrintJobExtras(const EngineContext& engine, const QString& workload);

@@ -1,0 +1,135 @@
+// The buffer an opened result is read into: values of every kind come back as they went in, also for rows
+// that reach past the end of a block, for rows larger than any block, and when a result is read again
+// into the memory the last one left.
+#include "db/RowBuffer.h"
+
+#include <QDateTime>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+
+namespace {
+
+using db::RowBuffer;
+
+// A row of one integer, one text of the given length and one date-time.
+void putRow(RowBuffer& rows, int64_t n, size_t textLength)
+{
+    const std::string text(textLength, char('a' + n % 26));
+    rows.beginRow();
+    rows.putInt(n);
+    rows.putText(text.data(), text.size());
+    rows.putDateTime(2460000 + n, int(n % 86400000));
+    rows.endRow();
+}
+
+void expectRow(const RowBuffer& rows, int row, int64_t n, size_t textLength)
+{
+    EXPECT_EQ(rows.integer(row, 0), n) << row;
+    EXPECT_EQ(rows.value(row, 0), QVariant(qlonglong(n))) << row;
+    EXPECT_EQ(rows.text(row, 1), QString(int(textLength), QChar(u'a' + int(n % 26)))) << row;
+    EXPECT_EQ(rows.value(row, 2).toDateTime(),
+              QDateTime(QDate::fromJulianDay(2460000 + n), QTime::fromMSecsSinceStartOfDay(int(n % 86400000))))
+        << row;
+}
+
+TEST(RowBuffer, ValuesOfEveryKindComeBackAsTheyWentIn)
+{
+    RowBuffer rows;
+    rows.setColumnCount(1);
+    const std::string longText(300, 'x'); // past the short form
+    const std::string blob("\0\1\2", 3);
+    struct Case {
+        std::function<void()> put;
+        QVariant expected;
+    } cases[] = {
+        {[&] { rows.putNull(); }, QVariant()},
+        {[&] { rows.putInt(0); }, QVariant(qlonglong(0))},
+        {[&] { rows.putInt(std::numeric_limits<int32_t>::max()); }, QVariant(qlonglong(std::numeric_limits<int32_t>::max()))},
+        {[&] { rows.putInt(std::numeric_limits<int32_t>::min()); }, QVariant(qlonglong(std::numeric_limits<int32_t>::min()))},
+        {[&] { rows.putInt(int64_t(std::numeric_limits<int32_t>::max()) + 1); },
+         QVariant(qlonglong(std::numeric_limits<int32_t>::max()) + 1)},
+        {[&] { rows.putInt(std::numeric_limits<int64_t>::min()); }, QVariant(qlonglong(std::numeric_limits<int64_t>::min()))},
+        {[&] { rows.putFloat(2.5); }, QVariant(2.5)},
+        {[&] { rows.putText("", 0); }, QVariant(QString(""))},
+        {[&] { rows.putText("\xc3\xa9t\xc3\xa9", 5); }, QVariant(QStringLiteral("\u00e9t\u00e9"))},
+        {[&] { rows.putText(std::string(255, 'y').data(), 255); }, QVariant(QString(255, u'y'))},
+        {[&] { rows.putText(longText.data(), longText.size()); }, QVariant(QString(300, u'x'))},
+        {[&] { rows.putBlob(blob.data(), blob.size()); }, QVariant(QByteArray(blob.data(), 3))},
+        {[&] { rows.putDateTime(2451545, 43200000); }, QVariant(QDateTime(QDate(2000, 1, 1), QTime(12, 0)))},
+    };
+    for (const Case& c : cases) {
+        rows.beginRow();
+        c.put();
+        rows.endRow();
+    }
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        EXPECT_EQ(rows.value(i, 0), cases[i].expected) << i;
+        EXPECT_EQ(rows.isNull(i, 0), cases[i].expected.isNull()) << i;
+    }
+    // Live edits keep what they are given, strings of any length included.
+    rows.replaceRow(0, {QVariant(QString(200, u'z'))});
+    rows.insertRow(0, {QVariant(QString(1000, u'w'))});
+    EXPECT_EQ(rows.text(0, 0), QString(1000, u'w'));
+    EXPECT_EQ(rows.text(1, 0), QString(200, u'z'));
+    EXPECT_EQ(rows.integer(2, 0), 0);
+}
+
+TEST(RowBuffer, RowsLieWholeInTheirBlocksWhateverTheirSize)
+{
+    struct Case {
+        size_t textLength;
+        int rows;
+    } cases[] = {
+        {17, 20000},       // many rows across blocks of every size
+        {250, 5000},       // short texts near the limit of their form
+        {3000, 800},       // rows that fill the first blocks after a few
+        {3 << 20, 3},      // rows larger than the largest block
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.textLength);
+        RowBuffer rows;
+        rows.setColumnCount(3);
+        for (int i = 0; i < c.rows; ++i)
+            putRow(rows, i, c.textLength);
+        ASSERT_EQ(rows.rowCount(), c.rows);
+        for (int i = 0; i < c.rows; i += std::max(1, c.rows / 97))
+            expectRow(rows, i, i, c.textLength);
+        expectRow(rows, c.rows - 1, c.rows - 1, c.textLength);
+        // The memory is close to the data: texts, four bytes per integer, eight per date-time, a little more.
+        const size_t data = size_t(c.rows) * (c.textLength + 4 + 8);
+        EXPECT_LT(rows.memoryUsed(), data + data / 2 + (2u << 20));
+    }
+}
+
+TEST(RowBuffer, AResultReadAgainReusesTheMemoryOfTheLast)
+{
+    RowBuffer rows;
+    rows.setColumnCount(3);
+    size_t firstUsed = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        rows.clear(true);
+        for (int i = 0; i < 30000; ++i)
+            putRow(rows, i + pass, 17);
+        rows.fit();
+        if (pass == 0)
+            firstUsed = rows.memoryUsed();
+        EXPECT_EQ(rows.memoryUsed(), firstUsed); // the same blocks, none added
+        expectRow(rows, 0, pass, 17);
+        expectRow(rows, 29999, 29999 + pass, 17);
+    }
+    // A smaller result gives back the blocks it does not use; an empty one gives back all.
+    rows.clear(true);
+    putRow(rows, 1, 17);
+    rows.fit();
+    EXPECT_LT(rows.memoryUsed(), size_t(64 << 10));
+    expectRow(rows, 0, 1, 17);
+    rows.clear(true);
+    rows.fit();
+    EXPECT_EQ(rows.memoryUsed(), 0u);
+    rows.clear();
+    EXPECT_EQ(rows.rowCount(), 0);
+}
+
+} // namespace
