@@ -241,6 +241,30 @@ TEST_P(EngineBehaviour, EditsAppendsAndDeletesThroughALiveResult)
     EXPECT_EQ(count(QStringLiteral("where ID = %1").arg(deletedId)), 0);
 }
 
+TEST_P(EngineBehaviour, MovingOnPostsAPendingChangeToTheRecordItWasMadeOn)
+{
+    insertRows(3);
+    q().SetSQLText(QStringLiteral("Select * from ATable order by ID"));
+    q().Open();
+    ASSERT_TRUE(q().CanModify());
+    const std::vector<std::pair<const char*, void (TDataSet::*)()>> moves{
+        {"Next", &TDataSet::Next}, {"Prior", &TDataSet::Prior}, {"Last", &TDataSet::Last}, {"First", &TDataSet::First}};
+    q().SetRecNo(1);
+    const int id = q().Fields(0)->AsInteger();
+    for (const auto& [name, move] : moves) {
+        q().SetRecNo(1);
+        q().Edit();
+        q().Fields(1)->SetAsString(QStringLiteral("left by %1").arg(QLatin1String(name)));
+        (q().*move)();
+        EXPECT_EQ(q().State(), dsBrowse) << name;
+        q().SetRecNo(1);
+        EXPECT_EQ(q().Fields(1)->AsString(), QStringLiteral("left by %1").arg(QLatin1String(name))) << name;
+    }
+    q().Close();
+    EXPECT_EQ(count(QStringLiteral("where SField1 like 'left by %'")), 1) << "every change went to the same record";
+    EXPECT_EQ(count(QStringLiteral("where ID = %1 and SField1 = 'left by First'").arg(id)), 1);
+}
+
 TEST_P(EngineBehaviour, RefusedEditRaisesAndKeepsTheRecordForCorrection)
 {
     q().SetSQLText(QStringLiteral("Select * from ATable"));
