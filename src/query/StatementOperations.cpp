@@ -29,6 +29,30 @@ void setRunHint(QAction* a, const QString& hint)
     a->setProperty("Hint", hint);
 }
 
+// The status texts of the last statement run. A test runs its statement once per record, mostly with the
+// same time and count, so a text is made again only when its number changed.
+const QString& executionTimeText(uint32_t ms)
+{
+    thread_local uint32_t shownMs = UINT32_MAX;
+    thread_local QString text;
+    if (ms != shownMs || ms >= 10000 || text.isNull()) { // seconds and minutes follow the locale
+        shownMs = ms;
+        text = QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(ms));
+    }
+    return text;
+}
+
+const QString& recordsText(int count)
+{
+    thread_local int shownCount = -1;
+    thread_local QString text;
+    if (count != shownCount || text.isNull()) {
+        shownCount = count;
+        text = QStringLiteral("Records: %1").arg(count);
+    }
+    return text;
+}
+
 } // namespace
 
 QString TMainForm::FormatElapsed(uint32_t ms)
@@ -82,8 +106,8 @@ void TMainForm::OpenStatement()
         MainDataSet->Open();
         RecordCount = MainDataSet->RecordCount();
         ExecTime = int(TickCount() - t0);
-        InfoText1 = QStringLiteral("Execution time: %1").arg(FormatElapsed(uint32_t(PrepareTime + ExecTime)));
-        InfoText2 = QStringLiteral("Records: %1").arg(RecordCount);
+        InfoText1 = executionTimeText(uint32_t(PrepareTime + ExecTime));
+        InfoText2 = recordsText(RecordCount);
         InfoWidth1 = 150;
         InfoWidth2 = 125;
     } catch (...) {
@@ -103,7 +127,7 @@ void TMainForm::ExecuteStatement()
             RecordCount = MainDataSet->RowsAffected();
         }
         ExecTime = int(TickCount() - t0);
-        InfoText1 = QStringLiteral("Execution time: %1").arg(FormatElapsed(uint32_t(PrepareTime + ExecTime)));
+        InfoText1 = executionTimeText(uint32_t(PrepareTime + ExecTime));
         InfoWidth1 = 150;
         const bool noCount = StatementKind == QLatin1String("Alter") || StatementKind == QLatin1String("Create")
                              || StatementKind == QLatin1String("Drop")
@@ -112,7 +136,7 @@ void TMainForm::ExecuteStatement()
             InfoText2.clear();
             InfoWidth2 = 0;
         } else {
-            InfoText2 = QStringLiteral("Records: %1").arg(RecordCount);
+            InfoText2 = recordsText(RecordCount);
             InfoWidth2 = 125;
         }
     } catch (...) {
