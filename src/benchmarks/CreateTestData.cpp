@@ -36,7 +36,21 @@ void LoadScript(const QString& fileName, TStrings& lines)
     lines.SetText(QString::fromUtf8(data));
 }
 
-bool Contains(const QString& line, const char* word) { return line.toUpper().contains(QLatin1String(word)); }
+// True when the line holds the upper-case word in any letter case. Runs once per line of a script, so it
+// compares in place instead of upper-casing a copy of the line.
+bool Contains(const QString& line, const char* word)
+{
+    const int length = int(qstrlen(word));
+    const QChar* text = line.constData();
+    for (int start = 0; start + length <= int(line.size()); ++start) {
+        int k = 0;
+        while (k < length && text[start + k].toUpper() == QLatin1Char(word[k]))
+            ++k;
+        if (k == length)
+            return true;
+    }
+    return false;
+}
 
 // A line of the table script that holds DROP in any letter case. Its table is the text from the 12th
 // character to the one before the last ("DROP TABLE Table3;" names Table3); a shorter line names none.

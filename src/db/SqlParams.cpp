@@ -13,6 +13,8 @@ ParsedSql parseSql(const QString& text)
 {
     ParsedSql out;
     out.text = text;
+    if (!text.contains(u':')) // most statements of a script have no parameter at all
+        return out;
     const int n = int(text.size());
     int i = 0;
     while (i < n) {
@@ -21,14 +23,17 @@ ParsedSql parseSql(const QString& text)
             const QChar q = c;
             ++i;
             while (i < n) {
-                if (text[i] == q) {
-                    if (i + 1 < n && text[i + 1] == q) {
-                        i += 2;
-                        continue;
-                    }
+                const int close = int(text.indexOf(q, i));
+                if (close < 0) {
+                    i = n;
                     break;
                 }
-                ++i;
+                i = close;
+                if (i + 1 < n && text[i + 1] == q) {
+                    i += 2;
+                    continue;
+                }
+                break;
             }
             ++i;
         } else if (c == u'-' && i + 1 < n && text[i + 1] == u'-') {

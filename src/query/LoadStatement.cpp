@@ -14,9 +14,9 @@ namespace {
 
 bool isBlankOrControl(QChar c) { return c.unicode() <= 32; }
 
-QString trimmedControls(const QString& s)
+QStringView trimmedControls(QStringView s)
 {
-    int a = 0, b = int(s.size());
+    qsizetype a = 0, b = s.size();
     while (a < b && isBlankOrControl(s[a]))
         ++a;
     while (b > a && isBlankOrControl(s[b - 1]))
@@ -24,17 +24,21 @@ QString trimmedControls(const QString& s)
     return s.mid(a, b - a);
 }
 
-// Upper-cases the letters a to z only.
-QString upperAscii(const QString& s)
+// True when the text, without the blanks and control characters around it, is the word in any letter case
+// (only the letters a to z count as lower case).
+bool isWord(QStringView s, QLatin1String word)
 {
-    QString out = s;
-    for (QChar& c : out)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    return out;
+    const QStringView t = trimmedControls(s);
+    if (t.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        const char16_t upper = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+        if (upper != char16_t(word[i].unicode()))
+            return false;
+    }
+    return true;
 }
-
-QString candidate(const QString& s) { return upperAscii(trimmedControls(s)); }
 
 std::mt19937& generator()
 {
@@ -52,22 +56,22 @@ void TMainForm::LoadStatement(const QString& text)
 {
     if (SQLPrepared)
         UnprepareStatement();
-    const QString head = trimmedControls(text).left(7);
+    const QStringView head = trimmedControls(text).left(7);
     StatementText.clear();
     QString kind;
-    if (candidate(head) == QLatin1String("SELECT"))
+    if (isWord(head, QLatin1String("SELECT")))
         kind = QStringLiteral("Select");
-    else if (candidate(head) == QLatin1String("INSERT"))
+    else if (isWord(head, QLatin1String("INSERT")))
         kind = QStringLiteral("Insert");
-    else if (candidate(head) == QLatin1String("UPDATE"))
+    else if (isWord(head, QLatin1String("UPDATE")))
         kind = QStringLiteral("Update");
-    else if (candidate(head) == QLatin1String("DELETE"))
+    else if (isWord(head, QLatin1String("DELETE")))
         kind = QStringLiteral("Delete");
-    else if (candidate(head.left(6)) == QLatin1String("ALTER"))
+    else if (isWord(head.left(6), QLatin1String("ALTER")))
         kind = QStringLiteral("Alter");
-    else if (candidate(head) == QLatin1String("CREATE"))
+    else if (isWord(head, QLatin1String("CREATE")))
         kind = QStringLiteral("Create");
-    else if (candidate(head.left(5)) == QLatin1String("DROP"))
+    else if (isWord(head.left(5), QLatin1String("DROP")))
         kind = QStringLiteral("Drop");
     else
         kind = QStringLiteral("Unknown");

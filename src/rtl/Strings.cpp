@@ -13,6 +13,11 @@ QString TStrings::Text() const
 void TStrings::SetText(const QString& text)
 {
     lines_.clear();
+    if (!text.contains(u'\n') && !text.contains(u'\r')) { // one line: kept as it is, not copied
+        if (!text.isEmpty())
+            lines_ << text;
+        return;
+    }
     int start = 0;
     const int n = int(text.size());
     for (int i = 0; i < n; ++i) {
