@@ -26,8 +26,8 @@ bool TEngineOperations::TableExists(const QString& tableName)
     TDataSet* lookup = CurrentEngine->LookupDataSet();
     try {
         lookup->SetSQLText(QStringLiteral("select * from %1").arg(tableName));
-        lookup->Open();
-        lookup->Close();
+        // Whether it opens is all that counts: its rows are not read.
+        lookup->OpenWithoutRows();
         // Release the statement at once so that the table can be dropped right after the check.
         lookup->UnPrepare();
         return true;

@@ -130,6 +130,25 @@ void TDataSet::ExecSQL()
         releaseStatement();
 }
 
+void TDataSet::OpenWithoutRows()
+{
+    Close();
+    ensureStatement();
+    db::Statement& st = *statement_;
+    try {
+        bindParams(st);
+        st.execute();
+        st.reset();
+    } catch (...) {
+        st.reset();
+        if (!prepared_)
+            releaseStatement();
+        throw;
+    }
+    if (!prepared_)
+        releaseStatement();
+}
+
 // ---- open and close ----
 
 void TDataSet::Open()

@@ -43,6 +43,9 @@ public:
     void Close();
     bool Active() const { return state_ != dsInactive; }
     void ExecSQL();
+    // Runs the query as Open would and ends it at once without reading its rows: raises what opening it
+    // would raise (a table that does not exist), costs nothing for the size of the result.
+    void OpenWithoutRows();
     int RowsAffected() const { return int(rowsAffected_); }
 
     int RecordCount() const { return rows_.rowCount(); }
