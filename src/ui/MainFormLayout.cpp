@@ -2,6 +2,7 @@
 #include "core/MainForm.h"
 #include "ui/GridNavigator.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -221,7 +222,6 @@ void TMainForm::CreateLayout()
     TestMemo = memo(testBody, "TestMemo", true);
     ButtonsPanel = named(new QFrame(testBody), "ButtonsPanel");
     ButtonsPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    ButtonsPanel->setFixedWidth(144);
     struct Btn {
         const char* name;
         QAction* action;
@@ -233,15 +233,23 @@ void TMainForm::CreateLayout()
     static const char* const captions[] = {"Create Test Data",   "Query Performance Test", "Live Append Test",
                                            "SQL Insert Test",    "SQL Update Test",        "SQL Delete Test",
                                            "Plain Traversal Test", "Extended Traversal Test"};
+    // The buttons are 140 wide, or as wide as the longest caption needs in the desktop's font.
+    QPushButton* made[8];
+    int width = 140;
+    for (int i = 0; i < 8; ++i) {
+        made[i] = named(new QPushButton(QString::fromLatin1(captions[i]), ButtonsPanel), buttons[i].name);
+        width = std::max(width, made[i]->sizeHint().width());
+    }
     int top = 1;
     for (int i = 0; i < 8; ++i) {
-        auto* b = named(new QPushButton(QString::fromLatin1(captions[i]), ButtonsPanel), buttons[i].name);
-        b->setGeometry(2, top, 140, 25);
+        QPushButton* b = made[i];
+        b->setGeometry(2, top, width, 25);
         QAction* a = buttons[i].action;
         connect(b, &QPushButton::clicked, a, &QAction::trigger);
         connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
         top += 25;
     }
+    ButtonsPanel->setFixedWidth(width + 4);
     bodyLayout->addWidget(TestMemo, 1);
     bodyLayout->addWidget(ButtonsPanel);
     testLayout->addWidget(testBody, 1);
