@@ -207,16 +207,37 @@ void FirebirdStatement::unregister()
 void FirebirdStatement::describe(const ParsedSql& sql)
 {
     CheckStatusWrapper& st = status();
+    // Every question put to the engine costs about as much as a small statement, and a script runs each
+    // line once: plain DML and DDL skip the questions whose answers they cannot need.
     type_ = stmt_->getType(&st);
-    hasCursor_ = (stmt_->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0;
+    if (fb::failed(st))
+        fb::raise(&st);
+    bool mayReturnRows = true;
+    switch (type_) {
+    case isc_info_sql_stmt_insert: case isc_info_sql_stmt_update: case isc_info_sql_stmt_delete:
+    case isc_info_sql_stmt_ddl: case isc_info_sql_stmt_start_trans: case isc_info_sql_stmt_commit:
+    case isc_info_sql_stmt_rollback: case isc_info_sql_stmt_savepoint: case isc_info_sql_stmt_set_generator:
+        mayReturnRows = false; // a RETURNING clause makes a statement of the procedure type
+        break;
+    default: hasCursor_ = (stmt_->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0;
+    }
+    places_.resize(size_t(sql.names.size()));
+    values_.resize(size_t(sql.names.size()));
+    if (sql.occurrences.empty() && !sql.text.contains(u'?')) { // no input message at all
+        if (mayReturnRows) {
+            IMessageMetadata* meta = stmt_->getOutputMetadata(&st);
+            if (fb::failed(st))
+                fb::raise(&st);
+            describeOutput(meta);
+        }
+        return;
+    }
     IMessageMetadata* described = stmt_->getInputMetadata(&st);
     if (fb::failed(st))
         fb::raise(&st);
 
     // Every "?" starts in the form the engine describes for it; a value of another kind changes it.
     const unsigned count = described->getCount(&st);
-    places_.resize(size_t(sql.names.size()));
-    values_.resize(size_t(sql.names.size()));
     slots_.resize(count);
     for (unsigned i = 0; i < count; ++i) {
         Slot& s = slots_[i];
@@ -244,7 +265,8 @@ void FirebirdStatement::describe(const ParsedSql& sql)
             places_[param].push_back(int(i));
     }
     layOutInput();
-
+    if (!mayReturnRows)
+        return;
     IMessageMetadata* meta = stmt_->getOutputMetadata(&st);
     if (fb::failed(st))
         fb::raise(&st);
