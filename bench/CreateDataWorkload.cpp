@@ -1,8 +1,8 @@
 #include "CreateDataWorkload.h"
 
+#include "BenchWindow.h"
 #include "RawScript.h"
 #include "core/MainForm.h"
-#include "query/QueryThread.h"
 #include "rtl/Timer.h"
 #include "support/EngineContext.h"
 
@@ -10,35 +10,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
-#include <atomic>
 #include <stdexcept>
 #include <string>
-
-// The folder of the PostgreSQL suites' server (tests/support/PostgresContext.cpp). The window's test
-// database folders are laid beside it, so that on every engine both sides work in the same database.
-QString PostgresTestFolder();
 
 namespace {
 
 const int kBatchSize = 250;
-
-int slotOf(const EngineContext& e)
-{
-    return e.backEndName == QLatin1String("DBISAM") ? 0 : e.backEndName == QLatin1String("BDE") ? 1 : 2;
-}
-
-QString engineFolderName(const EngineContext& e)
-{
-    static const char* const names[] = {"DBISAM", "Paradox", "Advantage"};
-    return QLatin1String(names[slotOf(e)]);
-}
-
-QString dataFolder() { return QFileInfo(PostgresTestFolder()).path() + QLatin1Char('/'); }
 
 // The program's own scripts, laid beside the executables by the build.
 QString scriptsFolder()
@@ -48,13 +27,6 @@ QString scriptsFolder()
         throw std::runtime_error("createdata: no scripts in " + folder.toStdString()
                                  + " (build the tarnwick_resources target)");
     return folder;
-}
-
-// A program folder of its own for the window, made once.
-QString appFolder()
-{
-    static QTemporaryDir dir;
-    return dir.path() + QLatin1Char('/');
 }
 
 // ---- the layer side: the job through the window ----
@@ -83,33 +55,23 @@ uint32_t runThroughWindow(const EngineContext& engine)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         throw std::runtime_error("createdata: the window needs a widget application (QApplication)");
-    TMainForm::ExeFolderOverride = appFolder();
+    TMainForm::ExeFolderOverride = BenchAppFolder();
     CreateDataDialogs dialogs;
     auto form = std::make_unique<TMainForm>(&dialogs);
     TMainForm& f = *form;
-    f.DataFolder = dataFolder();
+    f.DataFolder = BenchDataFolder();
     f.ScriptsFolder = scriptsFolder();
-    f.DBEngineCombo->setCurrentIndex(slotOf(engine));
-    if (slotOf(engine) != 0)
+    f.DBEngineCombo->setCurrentIndex(EngineSlot(engine));
+    if (EngineSlot(engine) != 0)
         f.Guarded([&f] { f.DBEngineComboChange(); });
     if (!dialogs.errors.isEmpty())
         throw std::runtime_error("createdata: " + dialogs.errors.join(u'\n').toStdString());
 
-    // The command checks the tables and starts the job, whose thread then waits for the window's first
-    // hand-off: the time runs from here to the end of the job's body.
-    f.ac_TestsCreateTestdata->trigger();
-    if (!f.QueryThread)
-        throw std::runtime_error("createdata: no job started: " + dialogs.errors.join(u'\n').toStdString());
-    std::atomic<uint32_t> end{0};
-    QObject::connect(f.QueryThread, &QThread::finished, f.QueryThread, [&end] { end = TickCount(); },
-                     Qt::DirectConnection);
-    const uint32_t start = TickCount();
-    QEventLoop loop;
-    QObject::connect(&f, &TMainForm::JobCompleted, &loop, &QEventLoop::quit);
-    loop.exec();
+    // The command checks the tables and starts the job.
+    const uint32_t elapsed = RunJobCommand(f, f.ac_TestsCreateTestdata, "createdata", dialogs.errors);
     if (f.JobFailed || !dialogs.errors.isEmpty())
         throw std::runtime_error("createdata: " + dialogs.errors.join(u'\n').toStdString());
-    return end - start;
+    return elapsed;
 }
 
 // ---- the raw side: the same lines in the same batches ----
@@ -168,10 +130,10 @@ uint32_t TimeCreateDataRun(const EngineContext& engine, bool layer)
     if (layer)
         return runThroughWindow(engine);
     const QString scripts = scriptsFolder();
-    auto raw = OpenRawScript(engine.id, dataFolder() + engineFolderName(engine));
+    auto raw = OpenRawScript(engine.id, BenchDataFolder() + EngineFolderName(engine));
     if (!raw)
         throw std::runtime_error("createdata: no raw side for " + engine.id);
     const uint32_t start = TickCount();
-    runRaw(*raw, scripts, engineFolderName(engine), slotOf(engine) == 2);
+    runRaw(*raw, scripts, EngineFolderName(engine), EngineSlot(engine) == 2);
     return TickCount() - start;
 }

@@ -1,23 +1,18 @@
 #include "JobWorkloads.h"
 
+#include "BenchWindow.h"
 #include "RawEngine.h"
 #include "core/MainForm.h"
 #include "db/DataSet.h"
-#include "query/QueryThread.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Timer.h"
 #include "support/EngineContext.h"
 #include "ui/InpDlg.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <malloc.h>
 #include <map>
@@ -25,10 +20,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// The folder of the PostgreSQL suites' server (tests/support/PostgresContext.cpp); the raw side of that
-// engine always works there, so the window's test database folders are laid beside it.
-QString PostgresTestFolder();
 
 namespace {
 
@@ -79,25 +70,15 @@ public:
     bool PrinterSetup(QWidget*, QPrinter&) override { return false; }
 };
 
-int slotOf(const EngineContext& e)
-{
-    return e.backEndName == QLatin1String("DBISAM") ? 0 : e.backEndName == QLatin1String("BDE") ? 1 : 2;
-}
-
-// The window's data folder: beside the PostgreSQL suites' folder, so that every engine's test database
-// folder is where its raw side works.
-QString dataFolder() { return QFileInfo(PostgresTestFolder()).path() + QLatin1Char('/'); }
-
 QString testDatabaseFolder(const EngineContext& e)
 {
-    static const char* const names[] = {"DBISAM", "Paradox", "Advantage"};
-    return dataFolder() + QLatin1String(names[slotOf(e)]);
+    return BenchDataFolder() + EngineFolderName(e);
 }
 
 std::unique_ptr<RawEngine> openRaw(const EngineContext& e)
 {
     const QString folder = testDatabaseFolder(e);
-    switch (slotOf(e)) {
+    switch (EngineSlot(e)) {
     case 0: return OpenRawSqlite(folder);
     case 1: return OpenRawFirebird(folder);
     default: return OpenRawPostgres(folder);
@@ -148,7 +129,7 @@ std::string fillStatement(const EngineContext& e, int rows)
     const QString columns = QStringLiteral("SField1, SField2, SField3, SField4, SField5, SField6, SField7, SField8, "
                                            "TLastUpdate");
     QString sql;
-    switch (slotOf(e)) {
+    switch (EngineSlot(e)) {
     case 0:
         sql = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                              "INSERT INTO ATable (%2) SELECT %3strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime') FROM n")
@@ -169,23 +150,16 @@ std::string fillStatement(const EngineContext& e, int rows)
     return sql.toStdString();
 }
 
-// A program folder of its own for the window, made once.
-QString appFolder()
-{
-    static QTemporaryDir dir;
-    return dir.path() + QLatin1Char('/');
-}
-
 uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int rows)
 {
-    TMainForm::ExeFolderOverride = appFolder();
+    TMainForm::ExeFolderOverride = BenchAppFolder();
     BenchDialogs dialogs;
     dialogs.count = rows;
     auto form = std::make_unique<TMainForm>(&dialogs);
     TMainForm& f = *form;
-    f.DataFolder = dataFolder();
-    f.DBEngineCombo->setCurrentIndex(slotOf(engine));
-    if (slotOf(engine) != 0)
+    f.DataFolder = BenchDataFolder();
+    f.DBEngineCombo->setCurrentIndex(EngineSlot(engine));
+    if (EngineSlot(engine) != 0)
         f.Guarded([&f] { f.DBEngineComboChange(); });
     else
         f.Guarded([&f] { f.SelectDatabase(f.DataFolder + f.EngineFolderName); });
@@ -202,17 +176,7 @@ uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int r
         memory.baseKb = statusKb("VmRSS:");
         memory.measured = resetPeak();
     }
-    action->trigger(); // the command runs: the job's thread waits for the window's first hand-off
-    if (!f.QueryThread)
-        throw std::runtime_error(std::string(job.workload) + ": no job started: "
-                                 + dialogs.errors.join(u'\n').toStdString());
-    std::atomic<uint32_t> end{0};
-    QObject::connect(f.QueryThread, &QThread::finished, f.QueryThread, [&end] { end = TickCount(); },
-                     Qt::DirectConnection);
-    const uint32_t start = TickCount();
-    QEventLoop loop;
-    QObject::connect(&f, &TMainForm::JobCompleted, &loop, &QEventLoop::quit);
-    loop.exec();
+    const uint32_t elapsed = RunJobCommand(f, action, job.workload, dialogs.errors);
     if (memory.measured) {
         memory.peakKb = statusKb("VmHWM:");
         memory.dataKb = tableDataKb(rows);
@@ -229,7 +193,7 @@ uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int r
     if (f.RecordCount != rows)
         throw std::runtime_error(std::string(job.workload) + ": " + std::to_string(f.RecordCount) + " records, not "
                                  + std::to_string(rows));
-    return end - start;
+    return elapsed;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "RawEngine.h"
+#include "RawFirebirdSession.h"
 
 #include "db/firebird/FirebirdApi.h"
 #include "db/firebird/FirebirdDriver.h"
@@ -30,35 +31,9 @@ class RawFirebird final : public RawEngine {
 public:
     explicit RawFirebird(const QString& folder) : status_(db::fb::master()->getStatus())
     {
-        QDir().mkpath(folder);
-        const QString path = QDir(folder).filePath(db::FirebirdConnection::fileName());
-        const bool exists = QFileInfo::exists(path);
-        IMaster* master = db::fb::master();
-        IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&status_, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&status_, isc_dpb_user_name, "SYSDBA");
-        dpb->insertString(&status_, isc_dpb_lc_ctype, "UTF8");
-        dpb->insertString(&status_, isc_dpb_config, "Providers=Engine12");
-        if (!exists) {
-            dpb->insertInt(&status_, isc_dpb_sql_dialect, 3);
-            dpb->insertString(&status_, isc_dpb_set_db_charset, "UTF8");
-        }
-        IProvider* provider = master->getDispatcher();
-        const QByteArray file = QFile::encodeName(path);
-        att_ = exists ? provider->attachDatabase(&status_, file.constData(), dpb->getBufferLength(&status_),
-                                                 dpb->getBuffer(&status_))
-                      : provider->createDatabase(&status_, file.constData(), dpb->getBufferLength(&status_),
-                                                 dpb->getBuffer(&status_));
-        provider->release();
-        dpb->dispose();
+        att_ = AttachRawFirebird(status_, folder);
         check();
-        IXpbBuilder* tpb = master->getUtilInterface()->getXpbBuilder(&status_, IXpbBuilder::TPB, nullptr, 0);
-        tpb->insertTag(&status_, isc_tpb_write);
-        tpb->insertTag(&status_, isc_tpb_read_committed);
-        tpb->insertTag(&status_, isc_tpb_rec_version);
-        tpb->insertTag(&status_, isc_tpb_wait);
-        const unsigned char* t = tpb->getBuffer(&status_);
-        tpb_.assign(t, t + tpb->getBufferLength(&status_));
-        tpb->dispose();
+        tpb_ = RawFirebirdTpb(status_);
         check();
     }
 

@@ -1,4 +1,5 @@
 #include "RawEngine.h"
+#include "RawPostgresSession.h"
 
 #include "db/postgres/AdsComponents.h"
 #include "db/postgres/PgLocalServer.h"
@@ -189,25 +190,7 @@ private:
         PQclear(res);
     }
 
-    PGconn* connect()
-    {
-        std::vector<const char*> keys, values;
-        const db::PgConnectionParams params = server_->connectionParams();
-        for (const auto& [k, v] : params) {
-            keys.push_back(k.constData());
-            values.push_back(v.constData());
-        }
-        keys.push_back(nullptr);
-        values.push_back(nullptr);
-        PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
-        if (PQstatus(conn) != CONNECTION_OK) {
-            const std::string message = PQerrorMessage(conn);
-            PQfinish(conn);
-            throw std::runtime_error(message);
-        }
-        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
-        return conn;
-    }
+    PGconn* connect() { return ConnectRawPostgres(*server_); }
 
     [[noreturn]] void fail() { throw std::runtime_error(PQerrorMessage(conn_)); }
 
@@ -246,6 +229,26 @@ void printConnectTimes()
 }
 
 } // namespace
+
+PGconn* ConnectRawPostgres(const db::PgLocalServer& server)
+{
+    std::vector<const char*> keys, values;
+    const db::PgConnectionParams params = server.connectionParams();
+    for (const auto& [k, v] : params) {
+        keys.push_back(k.constData());
+        values.push_back(v.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const std::string message = PQerrorMessage(conn);
+        PQfinish(conn);
+        throw std::runtime_error(message);
+    }
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    return conn;
+}
 
 std::unique_ptr<RawEngine> OpenRawPostgres(const QString&)
 {

@@ -1,5 +1,7 @@
 #include "RawScript.h"
 
+#include "RawFirebirdSession.h"
+#include "RawPostgresSession.h"
 #include "db/firebird/FirebirdApi.h"
 #include "db/firebird/FirebirdDriver.h"
 #include "db/postgres/PgLocalServer.h"
@@ -65,19 +67,9 @@ using namespace Firebird;
 
 class RawFirebirdScript final : public RawScript {
 public:
-    explicit RawFirebirdScript(const QString& folder)
-        : path_(QFile::encodeName(QDir(folder).filePath(db::FirebirdConnection::fileName()))),
-          status_(db::fb::master()->getStatus())
+    explicit RawFirebirdScript(const QString& folder) : folder_(folder), status_(db::fb::master()->getStatus())
     {
-        QDir().mkpath(folder);
-        IXpbBuilder* tpb = util()->getXpbBuilder(&status_, IXpbBuilder::TPB, nullptr, 0);
-        tpb->insertTag(&status_, isc_tpb_write);
-        tpb->insertTag(&status_, isc_tpb_read_committed);
-        tpb->insertTag(&status_, isc_tpb_rec_version);
-        tpb->insertTag(&status_, isc_tpb_wait);
-        const unsigned char* t = tpb->getBuffer(&status_);
-        tpb_.assign(t, t + tpb->getBufferLength(&status_));
-        tpb->dispose();
+        tpb_ = RawFirebirdTpb(status_);
         check();
         attach();
     }
@@ -128,26 +120,10 @@ public:
     }
 
 private:
-    static IUtil* util() { return db::fb::master()->getUtilInterface(); }
 
     void attach()
     {
-        const bool exists = QFileInfo::exists(QFile::decodeName(path_));
-        IXpbBuilder* dpb = util()->getXpbBuilder(&status_, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&status_, isc_dpb_user_name, "SYSDBA");
-        dpb->insertString(&status_, isc_dpb_lc_ctype, "UTF8");
-        dpb->insertString(&status_, isc_dpb_config, "Providers=Engine12");
-        if (!exists) {
-            dpb->insertInt(&status_, isc_dpb_sql_dialect, 3);
-            dpb->insertString(&status_, isc_dpb_set_db_charset, "UTF8");
-        }
-        IProvider* provider = db::fb::master()->getDispatcher();
-        const unsigned length = dpb->getBufferLength(&status_);
-        const unsigned char* buffer = dpb->getBuffer(&status_);
-        att_ = exists ? provider->attachDatabase(&status_, path_.constData(), length, buffer)
-                      : provider->createDatabase(&status_, path_.constData(), length, buffer);
-        provider->release();
-        dpb->dispose();
+        att_ = AttachRawFirebird(status_, folder_);
         check();
     }
     void detach()
@@ -169,7 +145,7 @@ private:
             throw std::runtime_error(db::fb::statusText(&status_).toStdString());
     }
 
-    QByteArray path_;
+    QString folder_;
     CheckStatusWrapper status_;
     std::vector<unsigned char> tpb_;
     IAttachment* att_ = nullptr;
@@ -207,21 +183,7 @@ public:
     }
 
 private:
-    void connect()
-    {
-        std::vector<const char*> keys, values;
-        const db::PgConnectionParams params = server_->connectionParams();
-        for (const auto& [k, v] : params) {
-            keys.push_back(k.constData());
-            values.push_back(v.constData());
-        }
-        keys.push_back(nullptr);
-        values.push_back(nullptr);
-        conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
-        if (PQstatus(conn_) != CONNECTION_OK)
-            throw std::runtime_error(PQerrorMessage(conn_));
-        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
-    }
+    void connect() { conn_ = ConnectRawPostgres(*server_); }
 
     std::shared_ptr<db::PgLocalServer> server_;
     PGconn* conn_ = nullptr;

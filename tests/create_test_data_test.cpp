@@ -4,6 +4,7 @@
 #include "engines/EngineBackEnd.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
+#include "support/StatusRecorder.h"
 #include "support/WindowFixture.h"
 #include "ui/InpDlg.h"
 
@@ -42,34 +43,6 @@ const QStringList kTables = {QStringLiteral("ATable"), QStringLiteral("Table1"),
 const char* const kTestActions[] = {"ac_TestsCreateTestdata", "ac_TestsQueryTest",      "ac_TestsAppendTest",
                                     "ac_TestsInsertTest",     "ac_TestsUpdateTest",     "ac_TestsDeleteTest",
                                     "ac_TestsPlainTraversal", "ac_TestsExtTraversal"};
-
-// Status panel 0 as the job leaves it, sampled before each call the worker hands to the window (the worker
-// waits for each, and every status text is handed over that way), so each text the job shows is seen.
-class StatusRecorder : public QObject {
-public:
-    explicit StatusRecorder(TMainForm& form) : panel_(form.StatusPanels[0]) { form.installEventFilter(this); }
-    QStringList texts; // the data load's texts only (they begin with " Table")
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::MetaCall)
-            sample();
-        return false;
-    }
-    void sample()
-    {
-        const QString t = panel_->text();
-        if (t == last_)
-            return;
-        last_ = t;
-        if (t.startsWith(QLatin1String(" Table")))
-            texts << t;
-    }
-
-private:
-    QLabel* panel_;
-    QString last_;
-};
 
 QString statusText(int table, int records)
 {
@@ -131,7 +104,7 @@ protected:
             Trigger("ac_DataDatabase");
         }
         startFolder = f.DatabasePath;
-        recorder = std::make_unique<StatusRecorder>(f);
+        recorder = std::make_unique<StatusRecorder>(f, QStringLiteral(" Table"));
         return f;
     }
 

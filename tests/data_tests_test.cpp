@@ -12,6 +12,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 #include "support/EngineEnvironment.h"
+#include "support/StatusRecorder.h"
 #include "support/WindowFixture.h"
 #include "ui/InpDlg.h"
 
@@ -60,34 +61,6 @@ using AutoExtension = void (*)();
 AutoExtension passGuardExtension() { return reinterpret_cast<AutoExtension>(&registerPassGuard); }
 
 // ---- recording what the window shows while a job runs ----
-
-// Status panel 0 as the job's hand-offs leave it: sampled before each call the worker hands to the window
-// (the worker waits for each), so every text a job shows is seen once.
-class StatusRecorder : public QObject {
-public:
-    explicit StatusRecorder(TMainForm& form) : panel_(form.StatusPanels[0]) { form.installEventFilter(this); }
-    QStringList texts; // job texts only (they begin with " ATable:")
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::MetaCall)
-            sample();
-        return false;
-    }
-    void sample()
-    {
-        const QString t = panel_->text();
-        if (t == last_)
-            return;
-        last_ = t;
-        if (t.startsWith(QLatin1String(" ATable:")))
-            texts << t;
-    }
-
-private:
-    QLabel* panel_;
-    QString last_;
-};
 
 // The lines a memo receives, one at a time.
 class MemoLines : public QObject {
@@ -140,7 +113,7 @@ protected:
             f.Guarded([&f] { f.DBEngineComboChange(); });
         }
         EXPECT_EQ(f.DatabasePath, f.DataFolder + f.EngineFolderName);
-        recorder = std::make_unique<StatusRecorder>(f);
+        recorder = std::make_unique<StatusRecorder>(f, QStringLiteral(" ATable:"));
         return f;
     }
 

@@ -9,12 +9,12 @@
 #include "db/postgres/AdsComponents.h"
 #include "engines/DbADS.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Files.h"
 #include "rtl/Format.h"
 #include "rtl/Strings.h"
 #include "rtl/Timer.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <cstdint>
@@ -27,13 +27,7 @@ const int kDataScripts = 6;
 // The whole script as its lines; a script that cannot be read ends the job with a file error.
 void LoadScript(const QString& fileName, TStrings& lines)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
-    lines.SetText(QString::fromUtf8(data));
+    lines.SetText(QString::fromUtf8(ReadWholeFile(fileName)));
 }
 
 // True when the line holds the upper-case word in any letter case. Runs once per line of a script, so it

@@ -5,11 +5,11 @@
 #include "query/QueryThread.h"
 
 #include "rtl/Exceptions.h"
+#include "rtl/Files.h"
 #include "rtl/Format.h"
 #include "rtl/Strings.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <cstdint>
 
 namespace {
@@ -26,13 +26,7 @@ QString Now() { return DateTimeToStr(QDateTime::currentDateTime()); }
 // The whole file as its lines; a file that cannot be read is an error of the test.
 void ReadQueryFile(const QString& fileName, TStrings& lines)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
-    lines.SetText(QString::fromLocal8Bit(data));
+    lines.SetText(QString::fromLocal8Bit(ReadWholeFile(fileName)));
 }
 
 } // namespace

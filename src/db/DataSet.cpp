@@ -107,46 +107,42 @@ void TDataSet::UnPrepare()
     rows_.clear();
 }
 
+// Runs the statement once without reading a result and returns its rows affected; an unprepared
+// statement is given back afterwards, also when it fails.
+int64_t TDataSet::runOnce()
+{
+    ensureStatement();
+    db::Statement& st = *statement_;
+    int64_t affected = 0;
+    try {
+        bindParams(st);
+        st.execute();
+        affected = st.rowsAffected();
+        st.reset();
+    } catch (...) {
+        st.reset();
+        if (!prepared_)
+            releaseStatement();
+        throw;
+    }
+    if (!prepared_)
+        releaseStatement();
+    return affected;
+}
+
 void TDataSet::ExecSQL()
 {
     if (isBlank(parsed_.text)) { // nothing to run
         rowsAffected_ = 0;
         return;
     }
-    ensureStatement();
-    db::Statement& st = *statement_;
-    try {
-        bindParams(st);
-        st.execute();
-        rowsAffected_ = st.rowsAffected();
-        st.reset();
-    } catch (...) {
-        st.reset();
-        if (!prepared_)
-            releaseStatement();
-        throw;
-    }
-    if (!prepared_)
-        releaseStatement();
+    rowsAffected_ = runOnce();
 }
 
 void TDataSet::OpenWithoutRows()
 {
     Close();
-    ensureStatement();
-    db::Statement& st = *statement_;
-    try {
-        bindParams(st);
-        st.execute();
-        st.reset();
-    } catch (...) {
-        st.reset();
-        if (!prepared_)
-            releaseStatement();
-        throw;
-    }
-    if (!prepared_)
-        releaseStatement();
+    runOnce();
 }
 
 // ---- open and close ----

@@ -100,6 +100,7 @@ private:
     void setFieldValue(int col, const QVariant& v);
     void ensureStatement();
     void bindParams(db::Statement& st);
+    int64_t runOnce();
     void releaseStatement(); // also called by the database before it drops its connection
     void buildFields();
     void resolveLive(db::Connection& conn);

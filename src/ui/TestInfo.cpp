@@ -4,9 +4,9 @@
 
 #include "core/MainForm.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Files.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QPlainTextEdit>
 
 namespace {
@@ -46,13 +46,7 @@ void TestInfoComboChange(TMainForm& form)
     if (index < 0 || index >= kDescriptionCount)
         return;
     const QString fileName = QStringLiteral("%1%2").arg(form.DocsFolder, QLatin1String(kDescriptions[index].file));
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
-    form.TestMemo->setPlainText(QString::fromUtf8(data).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    form.TestMemo->setPlainText(QString::fromUtf8(ReadWholeFile(fileName)).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
 void TMainForm::ClearTestInfo()

@@ -1,0 +1,27 @@
+#pragma once
+// What the workloads that drive the real window share: where the window lives and works, and running one
+// of its test commands to the end of its job.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <string>
+
+struct EngineContext;
+class QAction;
+
+class TMainForm;
+
+// The engine's slot in the window's engine list (0 DBISAM, 1 BDE, 2 Advantage) and its folder name.
+int EngineSlot(const EngineContext& e);
+QString EngineFolderName(const EngineContext& e);
+
+// The window's data folder: beside the PostgreSQL suites' server folder, so that every engine's test
+// database folder is where its raw side works. Ends with a separator.
+QString BenchDataFolder();
+// A program folder of its own for the window, made once. Ends with a separator.
+QString BenchAppFolder();
+
+// Triggers the command and waits until its job has completed. The time runs from the trigger's return
+// (the job's thread then waits for the window's first hand-off) to the end of the job's body. Raises
+// std::runtime_error, naming what, when the command started no job; errors are the boxes shown so far.
+uint32_t RunJobCommand(TMainForm& form, QAction* action, const std::string& what, const QStringList& errors);
