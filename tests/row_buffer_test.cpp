@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,6 +75,28 @@ TEST(RowBuffer, ValuesOfEveryKindComeBackAsTheyWentIn)
     EXPECT_EQ(rows.text(0, 0), QString(1000, u'w'));
     EXPECT_EQ(rows.text(1, 0), QString(200, u'z'));
     EXPECT_EQ(rows.integer(2, 0), 0);
+}
+
+TEST(RowBuffer, LiveEditsKeepTextsOfAnyLengthAndCharacters)
+{
+    // Plain ASCII takes a short cut; a character outside it anywhere (also at the edges of the eight-unit
+    // steps of that short cut) must still come back whole.
+    RowBuffer rows;
+    rows.setColumnCount(1);
+    std::vector<QString> texts;
+    for (int length : {0, 1, 7, 8, 9, 16, 17, 85, 86, 255, 256}) {
+        texts.push_back(QString(length, u'a'));
+        for (int at : {0, length / 2, 7, 8, length - 1})
+            if (at >= 0 && at < length) {
+                QString t(length, u'b');
+                t[at] = at % 2 ? QChar(0x20ac) : QChar(0xe9); // a three-byte and a two-byte character
+                texts.push_back(t);
+            }
+    }
+    for (const QString& t : texts)
+        rows.insertRow(rows.rowCount(), {QVariant(t)});
+    for (int i = 0; i < int(texts.size()); ++i)
+        EXPECT_EQ(rows.text(i, 0), texts[size_t(i)]) << i;
 }
 
 TEST(RowBuffer, RowsLieWholeInTheirBlocksWhateverTheirSize)

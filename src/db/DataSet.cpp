@@ -3,6 +3,7 @@
 #include "db/DataSource.h"
 #include "db/Database.h"
 #include "db/DatabaseError.h"
+#include "db/Values.h"
 
 namespace {
 
@@ -292,12 +293,12 @@ QVariant TDataSet::fieldValue(int col) const
     return rows_.value(cursor_, col);
 }
 
-void TDataSet::setFieldValue(int col, const QVariant& v)
+void TDataSet::setFieldValue(int col, QVariant&& v)
 {
     if (state_ != dsEdit && state_ != dsInsert)
         throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name));
-    editValues_.at(size_t(col)) = v;
-    editAssigned_.at(size_t(col)) = true;
+    editValues_.at(size_t(col)) = std::move(v);
+    editAssigned_.at(size_t(col)) = 1;
 }
 
 // ---- live results ----
@@ -347,7 +348,7 @@ void TDataSet::Insert()
     if (state_ == dsEdit || state_ == dsInsert)
         Post();
     editValues_.assign(columns_.size(), QVariant());
-    editAssigned_.assign(columns_.size(), false);
+    editAssigned_.assign(columns_.size(), 0);
     state_ = dsInsert;
     notify(int(TDataEvent::StateChanged));
 }
@@ -368,7 +369,7 @@ void TDataSet::Edit()
         return;
     }
     editValues_ = rows_.rowValues(cursor_);
-    editAssigned_.assign(columns_.size(), false);
+    editAssigned_.assign(columns_.size(), 0);
     state_ = dsEdit;
     notify(int(TDataEvent::StateChanged));
 }
@@ -407,12 +408,13 @@ void TDataSet::Post()
 {
     if (state_ != dsEdit && state_ != dsInsert)
         return;
-    db::Connection& conn = Database().Connection();
+    // An open dataset is bound to the database its statements were prepared on.
+    db::Connection& conn = (boundTo_ ? *boundTo_ : Database()).Connection();
     if (state_ == dsInsert) {
         // A column left empty is not written, so that the table fills it (a generated key, a default).
         for (size_t i = 0; i < columns_.size(); ++i)
-            if (editValues_[i].isNull())
-                editAssigned_[i] = false;
+            if (db::isNullValue(editValues_[i]))
+                editAssigned_[i] = 0;
         // One statement per set of assigned columns, prepared once for this result.
         std::unique_ptr<db::Statement>& st = insertStatements_[editAssigned_];
         if (!st) {

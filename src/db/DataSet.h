@@ -97,7 +97,7 @@ private:
     friend class TDataSource;
 
     QVariant fieldValue(int col) const;
-    void setFieldValue(int col, const QVariant& v);
+    void setFieldValue(int col, QVariant&& v);
     void ensureStatement();
     void bindParams(db::Statement& st);
     int64_t runOnce();
@@ -133,8 +133,8 @@ private:
     std::vector<int> keyColumns_;
     bool keyIsRowId_ = false;
     std::vector<QVariant> editValues_;
-    std::vector<bool> editAssigned_;
-    std::map<std::vector<bool>, std::unique_ptr<db::Statement>> insertStatements_;
+    std::vector<unsigned char> editAssigned_; // 1 where the edit set the column
+    std::map<std::vector<unsigned char>, std::unique_ptr<db::Statement>> insertStatements_;
 
     int disableCount_ = 0;
     std::vector<TDataSource*> sources_;

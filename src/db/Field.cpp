@@ -3,6 +3,8 @@
 #include "db/DataSet.h"
 #include "db/DatabaseError.h"
 
+#include <utility>
+
 namespace {
 
 // Engines that keep date-times as text (SQLite) hand them over as ISO text.
@@ -57,4 +59,4 @@ double TField::AsFloat() const { return dataSet_->fieldValue(Index).toDouble(); 
 
 QDateTime TField::AsDateTime() const { return AsVariant().toDateTime(); }
 
-void TField::SetAsVariant(const QVariant& v) { dataSet_->setFieldValue(Index, v); }
+void TField::SetAsVariant(QVariant v) { dataSet_->setFieldValue(Index, std::move(v)); }

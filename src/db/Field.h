@@ -26,7 +26,7 @@ public:
     QDateTime AsDateTime() const;
 
     // Writes go to the record being edited or inserted (raises when the dataset is not in that state).
-    void SetAsVariant(const QVariant& v);
+    void SetAsVariant(QVariant v);
     void SetAsString(const QString& v) { SetAsVariant(v); }
     void SetAsInteger(int v) { SetAsVariant(v); }
     void SetAsDateTime(const QDateTime& v) { SetAsVariant(v); }

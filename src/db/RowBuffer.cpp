@@ -1,5 +1,7 @@
 #include "db/RowBuffer.h"
 
+#include "db/Values.h"
+
 #include <QDateTime>
 #include <QStringEncoder>
 #include <algorithm>
@@ -7,13 +9,19 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <sys/mman.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace db {
 
 namespace {
 
 constexpr size_t kFirstBlock = 4096;
-constexpr size_t kLargestBlock = size_t(1) << 20; // blocks grow to this; a larger row gets a block of its own
+// Blocks grow to this; a larger row gets a block of its own. It is the size of a huge page: a large result
+// then costs one page fault per block instead of hundreds.
+constexpr size_t kLargestBlock = size_t(2) << 20;
 
 template <typename T> T load(const char* p)
 {
@@ -31,6 +39,40 @@ size_t payloadSize(const char* p)
     case 7: return 1 + uint8_t(p[1]);      // ShortText
     default: return 0;
     }
+}
+
+// Copies n UTF-16 units to n bytes while they are all ASCII; false (and part written) when one is not.
+bool narrowAscii(const char16_t* from, size_t n, char* to)
+{
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i high = _mm_set1_epi16(short(0xff80));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) != 0xffff)
+            return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(units, units));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (from[i] >= 0x80)
+            return false;
+        to[i] = char(from[i]);
+    }
+    return true;
+}
+
+char* allocateBlock(size_t capacity)
+{
+    if (capacity != kLargestBlock)
+        return static_cast<char*>(std::malloc(capacity));
+    void* p = nullptr;
+    if (posix_memalign(&p, kLargestBlock, capacity) != 0)
+        return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(p, capacity, MADV_HUGEPAGE);
+#endif
+    return static_cast<char*>(p);
 }
 
 } // namespace
@@ -91,7 +133,7 @@ char* RowBuffer::nextBlock(size_t n)
         const size_t capacity = need > grown ? need + grown : grown;
         if (capacity > std::numeric_limits<uint32_t>::max())
             throw std::bad_alloc();
-        char* data = static_cast<char*>(std::malloc(capacity));
+        char* data = allocateBlock(capacity);
         if (!data)
             throw std::bad_alloc();
         blocks_.insert(blocks_.begin() + std::ptrdiff_t(next), Block{data, capacity});
@@ -153,6 +195,17 @@ void RowBuffer::putBlob(const char* data, size_t size) { putSized(Blob, data, si
 
 void RowBuffer::putString(const QString& s)
 {
+    // Plain ASCII, the usual case, is copied unit by unit; anything else goes through the encoder.
+    const size_t size = size_t(s.size());
+    if (size < 256) {
+        char* p = extend(2 + size);
+        if (narrowAscii(reinterpret_cast<const char16_t*>(s.constData()), size, p + 2)) {
+            p[0] = ShortText;
+            p[1] = char(uint8_t(size));
+            return;
+        }
+        unextend(2 + size);
+    }
     // UTF-8 straight into the arena: at most three bytes per UTF-16 unit.
     const size_t most = size_t(s.size()) * 3;
     const bool isShort = most < 256;
@@ -253,11 +306,11 @@ void RowBuffer::append(const std::vector<QVariant>& values)
 {
     beginRow();
     for (const QVariant& v : values) {
-        if (v.isNull()) {
+        if (isNullValue(v)) {
             putNull();
             continue;
         }
-        switch (v.typeId()) {
+        switch (valueType(v)) {
         case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
         case QMetaType::Bool: putInt(v.toLongLong()); break;
         case QMetaType::Double: case QMetaType::Float: putFloat(v.toDouble()); break;
@@ -272,7 +325,7 @@ void RowBuffer::append(const std::vector<QVariant>& values)
             break;
         }
         case QMetaType::QDate: putDateTime(v.toDate().toJulianDay(), 0); break;
-        default: putString(v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData())
+        default: putString(valueType(v) == QMetaType::QString ? *static_cast<const QString*>(v.constData())
                                                              : v.toString());
         }
     }

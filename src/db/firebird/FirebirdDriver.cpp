@@ -1,6 +1,7 @@
 #include "db/firebird/FirebirdDriver.h"
 
 #include "db/DatabaseError.h"
+#include "db/Values.h"
 #include "db/firebird/FirebirdApi.h"
 
 #include <QDir>
@@ -357,9 +358,9 @@ void FirebirdStatement::describeOutput(IMessageMetadata* meta)
 
 FirebirdStatement::Kind FirebirdStatement::kindOf(const QVariant& v)
 {
-    if (v.isNull())
+    if (db::isNullValue(v))
         return Kind::Null;
-    switch (v.typeId()) {
+    switch (db::valueType(v)) {
     case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::Bool:
     case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
         return Kind::Int;
@@ -408,7 +409,7 @@ bool FirebirdStatement::write(Slot& slot, const QVariant& v, Kind kind)
         if (slot.type != SlotType::Timestamp)
             return false;
         ISC_TIMESTAMP ts;
-        if (v.typeId() == QMetaType::QDate) {
+        if (db::valueType(v) == QMetaType::QDate) {
             fb::toTimestamp(v.toDate().toJulianDay(), 0, ts);
         } else {
             const QDateTime dt = v.toDateTime();
@@ -421,7 +422,7 @@ bool FirebirdStatement::write(Slot& slot, const QVariant& v, Kind kind)
         if (slot.type != SlotType::Text)
             return false;
         size_t n;
-        if (v.typeId() == QMetaType::QString)
+        if (db::valueType(v) == QMetaType::QString)
             n = encodeUtf8(*static_cast<const QString*>(v.constData()), reinterpret_cast<char*>(p + 2), slot.capacity);
         else
             n = encodeUtf8(v.toString(), reinterpret_cast<char*>(p + 2), slot.capacity);

@@ -1,6 +1,7 @@
 #include "db/postgres/PostgresDriver.h"
 
 #include "db/DatabaseError.h"
+#include "db/Values.h"
 #include "db/postgres/PgSecrets.h"
 #include "db/postgres/PgText.h"
 
@@ -77,12 +78,12 @@ public:
             return;
         const size_t p = size_t(param);
         formats_[p] = 0;
-        isNull_[p] = v.isNull();
+        isNull_[p] = db::isNullValue(v);
         if (isNull_[p]) {
             values_[p].clear();
             return;
         }
-        switch (v.typeId()) {
+        switch (db::valueType(v)) {
         case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::Bool:
         case QMetaType::Short: case QMetaType::UShort:
             values_[p].setNum(v.toLongLong());

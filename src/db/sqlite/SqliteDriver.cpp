@@ -1,6 +1,7 @@
 #include "db/sqlite/SqliteDriver.h"
 
 #include "db/DatabaseError.h"
+#include "db/Values.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,10 +58,10 @@ public:
             return;
         const int at = param + 1;
         int rc;
-        if (v.isNull()) {
+        if (db::isNullValue(v)) {
             rc = sqlite3_bind_null(stmt_, at);
         } else {
-            switch (v.typeId()) {
+            switch (db::valueType(v)) {
             case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::Bool:
                 rc = sqlite3_bind_int64(stmt_, at, v.toLongLong());
                 break;
