@@ -97,6 +97,12 @@ TEST_P(EngineBehaviour, ReportsRowsAffectedAndKeepsParameterValues)
     q().ExecSQL();
     EXPECT_EQ(q().RowsAffected(), 2);
     EXPECT_EQ(q().Params[1].AsString(), QStringLiteral("b1"));
+    // The same inside a transaction, with the count read after the commit as well.
+    ops.StartBenchTransaction();
+    q().Params[1].SetAsString(QStringLiteral("b0"));
+    q().ExecSQL();
+    ops.CommitBenchTransaction();
+    EXPECT_EQ(q().RowsAffected(), 2);
     EXPECT_EQ(exec(QStringLiteral("DELETE FROM ATable WHERE ID > 0")), 6);
     EXPECT_EQ(exec(QStringLiteral("DELETE FROM ATable WHERE ID > 0")), 0);
 }

@@ -10,9 +10,6 @@
 #include <limits>
 #include <new>
 #include <sys/mman.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace db {
 
@@ -39,27 +36,6 @@ size_t payloadSize(const char* p)
     case 7: return 1 + uint8_t(p[1]);      // ShortText
     default: return 0;
     }
-}
-
-// Copies n UTF-16 units to n bytes while they are all ASCII; false (and part written) when one is not.
-bool narrowAscii(const char16_t* from, size_t n, char* to)
-{
-    size_t i = 0;
-#ifdef __SSE2__
-    const __m128i high = _mm_set1_epi16(short(0xff80));
-    for (; i + 8 <= n; i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) != 0xffff)
-            return false;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(units, units));
-    }
-#endif
-    for (; i < n; ++i) {
-        if (from[i] >= 0x80)
-            return false;
-        to[i] = char(from[i]);
-    }
-    return true;
 }
 
 char* allocateBlock(size_t capacity)
@@ -199,7 +175,7 @@ void RowBuffer::putString(const QString& s)
     const size_t size = size_t(s.size());
     if (size < 256) {
         char* p = extend(2 + size);
-        if (narrowAscii(reinterpret_cast<const char16_t*>(s.constData()), size, p + 2)) {
+        if (narrowAscii(s, p + 2)) {
             p[0] = ShortText;
             p[1] = char(uint8_t(size));
             return;

@@ -27,7 +27,9 @@ const int64_t kTimeOnlyDay = QDate(1899, 12, 30).toJulianDay();
 // Writes text as UTF-8 into out while it fits in capacity; returns the bytes the whole text needs.
 size_t encodeUtf8(const QString& s, char* out, size_t capacity)
 {
-    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+    if (size_t(s.size()) <= capacity && narrowAscii(s, out))
+        return size_t(s.size());
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
     const char16_t* end = p + s.size();
     size_t n = 0;
     auto put = [&](unsigned char c) {
@@ -107,7 +109,7 @@ public:
     void execute() override;
     const std::vector<Column>& columns() const override { return columns_; }
     bool fetch(RowSink& sink) override;
-    int64_t rowsAffected() const override { return affected_; }
+    int64_t rowsAffected() const override;
     void reset() override { finish(true); }
 
     // The attachment goes: everything of the engine is released, the statement becomes unusable.
@@ -181,7 +183,10 @@ private:
     ITransaction* cursorTx_ = nullptr; // the transaction the cursor or pending row runs in
     ITransaction* ownTx_ = nullptr;    // set when that transaction is the statement's own
     bool pendingRow_ = false;          // a statement without cursor returned one row
-    int64_t affected_ = 0;
+    // The count of a statement run in the caller's transaction is asked of the engine only when someone
+    // wants it (a live result's inserts never do): until the statement runs again it stays available.
+    mutable int64_t affected_ = 0;
+    mutable bool affectedPending_ = false;
 };
 
 FirebirdStatement::FirebirdStatement(FirebirdConnection& conn, IStatement* stmt, const ParsedSql& sql)
@@ -560,6 +565,7 @@ void FirebirdStatement::execute()
     FirebirdConnection& c = conn();
     finish(true);
     affected_ = 0;
+    affectedPending_ = false;
     switch (type_) { // transaction statements act on the connection's transaction
     case isc_info_sql_stmt_start_trans: c.begin(); return;
     case isc_info_sql_stmt_commit: c.commit(); return;
@@ -591,12 +597,24 @@ void FirebirdStatement::execute()
             c.endOwn(own, false);
         throw EDatabaseError(msg);
     }
-    if (type_ == isc_info_sql_stmt_insert || type_ == isc_info_sql_stmt_update || type_ == isc_info_sql_stmt_delete
-        || type_ == isc_info_sql_stmt_exec_procedure)
-        affected_ = int64_t(stmt_->getAffectedRecords(&st));
+    affectedPending_ = type_ == isc_info_sql_stmt_insert || type_ == isc_info_sql_stmt_update
+                       || type_ == isc_info_sql_stmt_delete || type_ == isc_info_sql_stmt_exec_procedure;
+    if (own) // counted before its own transaction ends
+        (void)rowsAffected();
     pendingRow_ = outMeta_ != nullptr;
     if (own)
         c.endOwn(own, true); // the statement's own transaction ends with it; raises when the commit fails
+}
+
+int64_t FirebirdStatement::rowsAffected() const
+{
+    if (affectedPending_) {
+        affectedPending_ = false;
+        CheckStatusWrapper& st = const_cast<FirebirdStatement*>(this)->status();
+        const ISC_UINT64 n = stmt_->getAffectedRecords(&st);
+        affected_ = fb::failed(st) ? 0 : int64_t(n);
+    }
+    return affected_;
 }
 
 bool FirebirdStatement::fetch(RowSink& sink)

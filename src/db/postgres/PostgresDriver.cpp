@@ -92,7 +92,16 @@ public:
         case QMetaType::Double: case QMetaType::Float: values_[p].setNum(v.toDouble(), 'g', 17); break;
         case QMetaType::QDateTime: {
             char buf[32];
-            values_[p] = QByteArray(buf, formatPgDateTime(v.toDateTime(), buf));
+            const int n = formatPgDateTime(v.toDateTime(), buf);
+            values_[p].resize(n); // the parameter's bytes are reused from one row to the next
+            std::memcpy(values_[p].data(), buf, size_t(n));
+            break;
+        }
+        case QMetaType::QString: {
+            const QString& text = *static_cast<const QString*>(v.constData());
+            values_[p].resize(text.size());
+            if (!narrowAscii(text, values_[p].data()))
+                values_[p] = text.toUtf8();
             break;
         }
         case QMetaType::QDate: values_[p] = v.toDate().toString(Qt::ISODate).toLatin1(); break;
