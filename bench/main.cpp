@@ -9,6 +9,7 @@
 #include "core/EngineOperations.h"
 #include "db/DataSet.h"
 #include "rtl/Exceptions.h"
+#include "rtl/LocalTime.h"
 #include "rtl/Timer.h"
 #include "support/EngineContext.h"
 
@@ -97,6 +98,7 @@ uint32_t timeRun(const EngineContext& engine, const QString& workload, bool laye
 
 int main(int argc, char** argv)
 {
+    PinLocalTimeZone(); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen"); // the job workloads run the window, never shown
     QApplication app(argc, argv);

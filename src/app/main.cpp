@@ -1,5 +1,6 @@
 // Program entry: the application titled "Tarnwick", the main window and the input dialog.
 #include "core/MainForm.h"
+#include "rtl/LocalTime.h"
 #include "ui/InpDlg.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    PinLocalTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarnwick"));

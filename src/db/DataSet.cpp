@@ -293,12 +293,9 @@ QVariant TDataSet::fieldValue(int col) const
     return rows_.value(cursor_, col);
 }
 
-void TDataSet::setFieldValue(int col, QVariant&& v)
+void TDataSet::raiseNotEditing() const
 {
-    if (state_ != dsEdit && state_ != dsInsert)
-        throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name));
-    editValues_.at(size_t(col)) = std::move(v);
-    editAssigned_.at(size_t(col)) = 1;
+    throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name));
 }
 
 // ---- live results ----

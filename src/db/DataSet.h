@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TCustomDatabase;
@@ -97,7 +98,14 @@ private:
     friend class TDataSource;
 
     QVariant fieldValue(int col) const;
-    void setFieldValue(int col, QVariant&& v);
+    void setFieldValue(int col, QVariant&& v) // col is a field's index, so always in range
+    {
+        if (state_ != dsEdit && state_ != dsInsert)
+            raiseNotEditing();
+        editValues_[size_t(col)] = std::move(v);
+        editAssigned_[size_t(col)] = 1;
+    }
+    [[noreturn]] void raiseNotEditing() const;
     void ensureStatement();
     void bindParams(db::Statement& st);
     int64_t runOnce();

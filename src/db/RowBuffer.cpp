@@ -288,7 +288,9 @@ void RowBuffer::append(const std::vector<QVariant>& values)
         }
         switch (valueType(v)) {
         case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
-        case QMetaType::Bool: putInt(v.toLongLong()); break;
+        case QMetaType::Bool:
+            putInt(valueType(v) == QMetaType::LongLong ? *static_cast<const qlonglong*>(v.constData()) : v.toLongLong());
+            break;
         case QMetaType::Double: case QMetaType::Float: putFloat(v.toDouble()); break;
         case QMetaType::QByteArray: {
             const QByteArray b = v.toByteArray();
@@ -296,7 +298,7 @@ void RowBuffer::append(const std::vector<QVariant>& values)
             break;
         }
         case QMetaType::QDateTime: {
-            const QDateTime dt = v.toDateTime();
+            const QDateTime& dt = *static_cast<const QDateTime*>(v.constData());
             putDateTime(dt.date().toJulianDay(), dt.time().msecsSinceStartOfDay());
             break;
         }
