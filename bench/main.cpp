@@ -30,7 +30,7 @@ struct Options {
                              "job-append", "job-insert", "job-update", "job-delete", "job-traversal",
                              "job-exttraversal", "createdata"};
     int rows = 100000;
-    int runs = 5;
+    int runs = 7;
 };
 
 std::unique_ptr<RawEngine> openRaw(const std::string& id, const QString& folder)
