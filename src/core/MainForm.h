@@ -224,6 +224,9 @@ public:
     // ---- the worker thread: locking, hand-offs and completion ----
     // Runs fn on the window's thread; from the worker, waits for it (errors come back to the caller).
     void OnWindowThread(const std::function<void()>& fn);
+    // Runs fn on the window's thread without waiting for it: for texts the worker only shows. Hand-offs
+    // run in the order they were made, waited-for or not, and all before the job's completion.
+    void PostToWindowThread(std::function<void()> fn);
     void StartJob(TQueryJob job);
     void LockForRun();
     void UnlockAfterRun();

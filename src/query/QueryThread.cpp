@@ -60,19 +60,23 @@ void appendLines(QPlainTextEdit* memo, const QString& text)
 
 } // namespace
 
+// The lines and the status text are only shown: the worker posts a copy and goes on with its work.
 void TQueryThread::AddTestLine()
 {
-    Synchronize([this] { appendLines(form_->TestMemo, TestLine); });
+    TMainForm* f = form_;
+    f->PostToWindowThread([f, line = TestLine] { appendLines(f->TestMemo, line); });
 }
 
 void TQueryThread::AddLogLine()
 {
-    Synchronize([this] { appendLines(form_->LogMemo, LogLine); });
+    TMainForm* f = form_;
+    f->PostToWindowThread([f, line = LogLine] { appendLines(f->LogMemo, line); });
 }
 
 void TQueryThread::ShowStatus()
 {
-    Synchronize([this] { form_->ShowStatusText(StatusText); });
+    TMainForm* f = form_;
+    f->PostToWindowThread([f, text = StatusText] { f->ShowStatusText(text); });
 }
 
 void TQueryThread::HandleThreadException(const Exception& e)

@@ -1,9 +1,10 @@
-// Running window work from the worker: the worker waits while the window's thread does it, and an error
-// raised there comes back to the worker.
+// Running window work from the worker: either the worker waits while the window's thread does it (an
+// error raised there comes back to the worker), or it only posts the work and goes on.
 #include "core/MainForm.h"
 
 #include <QThread>
 #include <exception>
+#include <utility>
 
 void TMainForm::OnWindowThread(const std::function<void()>& fn)
 {
@@ -24,4 +25,13 @@ void TMainForm::OnWindowThread(const std::function<void()>& fn)
         Qt::BlockingQueuedConnection);
     if (error)
         std::rethrow_exception(error);
+}
+
+void TMainForm::PostToWindowThread(std::function<void()> fn)
+{
+    if (QThread::currentThread() == thread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
 }
