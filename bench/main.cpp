@@ -10,6 +10,7 @@
 #include "db/DataSet.h"
 #include "rtl/Exceptions.h"
 #include "rtl/LocalTime.h"
+#include "rtl/Termination.h"
 #include "rtl/Timer.h"
 #include "support/EngineContext.h"
 
@@ -98,7 +99,8 @@ uint32_t timeRun(const EngineContext& engine, const QString& workload, bool laye
 
 int main(int argc, char** argv)
 {
-    PinLocalTimeZone(); // as the program does
+    KeepDefaultTermination(); // as the program does
+    PinLocalTimeZone();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen"); // the job workloads run the window, never shown
     QApplication app(argc, argv);

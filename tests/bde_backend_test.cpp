@@ -8,12 +8,15 @@
 #include "db/firebird/FirebirdApi.h"
 #include "db/firebird/FirebirdDriver.h"
 #include "engines/DbPdox.h"
+#include "rtl/Termination.h"
 #include "support/EngineContext.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -318,6 +321,27 @@ TEST(BDEBackEndFiles, MakesTheFolderAndTheDatabaseFileOnFirstConnect)
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_uid, ::geteuid());
     EXPECT_EQ(st.st_mode & S_IRWXO, 0u);
+}
+
+// The embedded engine puts handlers of its own on the termination signals at its first attachment; the
+// program must still end on them (and so stop what it started) instead of running on.
+TEST(BDEBackEndDeathTest, ATerminationSignalStillEndsTheProgramOnceTheEngineIsLoaded)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the child starts afresh, without an engine loaded
+    for (int signal : {SIGTERM, SIGINT}) {
+        EXPECT_EXIT(
+            {
+                KeepDefaultTermination();
+                TempFolder dir;
+                auto e = connected(dir.sub(QStringLiteral("Paradox")));
+                exec(*e, QStringLiteral("CREATE TABLE T (N INTEGER)"));
+                QDir(dir.path()).removeRecursively(); // the signal leaves no one to clean up
+                std::raise(signal);
+                QThread::sleep(5);
+                std::_Exit(0);
+            },
+            testing::KilledBySignal(signal), "");
+    }
 }
 
 TEST(BDEBackEndFiles, BadFoldersAndFilesRaiseEngineErrors)
