@@ -284,7 +284,7 @@ void TDataSet::Prior()
 
 QVariant TDataSet::CellValue(int row, int col) const { return rows_.value(row, col); }
 
-QVariant TDataSet::fieldValue(int col) const
+QVariant TDataSet::otherFieldValue(int col) const
 {
     if (state_ == dsEdit || state_ == dsInsert)
         return editValues_.at(size_t(col));

@@ -97,7 +97,13 @@ private:
     friend class TCustomDatabase;
     friend class TDataSource;
 
-    QVariant fieldValue(int col) const;
+    QVariant fieldValue(int col) const // read for every field of every record walked: the usual case inline
+    {
+        if (state_ == dsBrowse && rows_.rowCount() != 0)
+            return rows_.value(cursor_, col);
+        return otherFieldValue(col);
+    }
+    QVariant otherFieldValue(int col) const;
     void setFieldValue(int col, QVariant&& v) // col is a field's index, so always in range
     {
         if (state_ != dsEdit && state_ != dsInsert)

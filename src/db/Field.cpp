@@ -2,6 +2,7 @@
 
 #include "db/DataSet.h"
 #include "db/DatabaseError.h"
+#include "db/Values.h"
 
 #include <utility>
 
@@ -27,7 +28,7 @@ bool TField::IsNull() const { return dataSet_->fieldValue(Index).isNull(); }
 QVariant TField::AsVariant() const
 {
     QVariant v = dataSet_->fieldValue(Index);
-    if (DataType == db::FieldType::DateTime && v.typeId() == QMetaType::QString)
+    if (DataType == db::FieldType::DateTime && db::valueType(v) == QMetaType::QString)
         return parseDateTime(v.toString());
     return v;
 }

@@ -216,9 +216,10 @@ void RowBuffer::putBytes(Tag tag, const char* data, size_t size)
 
 const char* RowBuffer::cell(int row, int col) const
 {
-    const uint64_t at = rows_[size_t(row)];
-    const char* base = blocks_[size_t(at >> 32)].data + (at & 0xffffffffu);
     if (cachedRow_ != row) {
+        const uint64_t at = rows_[size_t(row)];
+        const char* base = blocks_[size_t(at >> 32)].data + (at & 0xffffffffu);
+        cachedBase_ = base;
         cachedOffsets_.resize(size_t(columns_));
         uint32_t off = 0;
         for (int c = 0; c < columns_; ++c) {
@@ -227,7 +228,7 @@ const char* RowBuffer::cell(int row, int col) const
         }
         cachedRow_ = row;
     }
-    return base + cachedOffsets_[size_t(col)];
+    return cachedBase_ + cachedOffsets_[size_t(col)];
 }
 
 bool RowBuffer::isNull(int row, int col) const { return cell(row, col)[0] == Null; }

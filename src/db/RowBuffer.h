@@ -79,6 +79,7 @@ private:
     std::deque<uint64_t> rows_;
     // Column offsets of the row looked at last, so that reading its fields in turn does not rescan it.
     mutable int cachedRow_ = -1;
+    mutable const char* cachedBase_ = nullptr; // blocks never move, so this stays valid with the row
     mutable std::vector<uint32_t> cachedOffsets_;
 };
 
