@@ -2,7 +2,11 @@
 
 QString TStrings::Text() const
 {
+    qsizetype size = 0;
+    for (const QString& line : lines_)
+        size += line.size() + 2;
     QString out;
+    out.reserve(size);
     for (const QString& line : lines_) {
         out += line;
         out += QLatin1String("\r\n");
