@@ -14,16 +14,8 @@ IAttachment* AttachRawFirebird(CheckStatusWrapper& status, const QString& folder
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(db::FirebirdConnection::fileName());
     const bool exists = QFileInfo::exists(path);
-    IMaster* master = db::fb::master();
-    IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
-    dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
-    dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
-    dpb->insertString(&status, isc_dpb_config, "Providers=Engine12");
-    if (!exists) {
-        dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
-        dpb->insertString(&status, isc_dpb_set_db_charset, "UTF8");
-    }
-    IProvider* provider = master->getDispatcher();
+    IXpbBuilder* dpb = db::fb::embeddedDpb(status, !exists);
+    IProvider* provider = db::fb::master()->getDispatcher();
     const QByteArray file = QFile::encodeName(path);
     const unsigned length = dpb->getBufferLength(&status);
     const unsigned char* buffer = dpb->getBuffer(&status);

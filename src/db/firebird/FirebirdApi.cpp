@@ -85,4 +85,18 @@ bool failed(Firebird::CheckStatusWrapper& status)
 
 void raise(Firebird::IStatus* status) { throw EDatabaseError(statusText(status)); }
 
+Firebird::IXpbBuilder* embeddedDpb(Firebird::CheckStatusWrapper& status, bool newDatabase)
+{
+    Firebird::IXpbBuilder* dpb =
+        master()->getUtilInterface()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
+    dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
+    dpb->insertString(&status, isc_dpb_config, "Providers=Engine12");
+    if (newDatabase) {
+        dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
+        dpb->insertString(&status, isc_dpb_set_db_charset, "UTF8");
+    }
+    return dpb;
+}
+
 } // namespace db::fb

@@ -15,6 +15,10 @@ Firebird::IMaster* master();
 // The lock folder chosen for this process (empty before the first call of master()).
 QString lockFolder();
 
+// The attachment parameters of the embedded engine only: a plain file path, no server, no password check;
+// a new database gets dialect 3 and UTF8. The caller disposes of the builder.
+Firebird::IXpbBuilder* embeddedDpb(Firebird::CheckStatusWrapper& status, bool newDatabase);
+
 // The whole status vector as one text, its lines joined by line feeds.
 QString statusText(Firebird::IStatus* status);
 bool failed(Firebird::CheckStatusWrapper& status);

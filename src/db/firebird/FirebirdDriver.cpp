@@ -781,15 +781,7 @@ FirebirdConnection::FirebirdConnection(const QString& folder)
 
     const QString path = QDir(folder).filePath(fileName());
     const bool exists = QFileInfo::exists(path);
-    // The embedded engine only: a plain file path, no server, no password check.
-    IXpbBuilder* dpb = util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-    dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
-    dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
-    dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
-    if (!exists) {
-        dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
-        dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
-    }
+    IXpbBuilder* dpb = fb::embeddedDpb(st, !exists);
     if (fb::failed(st)) {
         dpb->dispose();
         fb::raise(&st);
