@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,6 +76,33 @@ TEST(RowBuffer, ValuesOfEveryKindComeBackAsTheyWentIn)
     EXPECT_EQ(rows.text(0, 0), QString(1000, u'w'));
     EXPECT_EQ(rows.text(1, 0), QString(200, u'z'));
     EXPECT_EQ(rows.integer(2, 0), 0);
+}
+
+// Neighbouring records often share a date-time: each read still gives its own record's value, whatever
+// the order of the reads, also for values that differ only in the day or only in the milliseconds and
+// for a record changed by a live edit.
+TEST(RowBuffer, DateTimesSharedOrNotComeBackForTheirOwnRecord)
+{
+    const int64_t day = 2460000;
+    const std::pair<int64_t, int> stamps[] = {{day, 1000}, {day, 1000}, {day, 1001}, {day + 1, 1001},
+                                              {day + 1, 1001}, {day, 1000}, {day + 1, 0}};
+    RowBuffer rows;
+    rows.setColumnCount(1);
+    for (const auto& [jd, ms] : stamps) {
+        rows.beginRow();
+        rows.putDateTime(jd, ms);
+        rows.endRow();
+    }
+    auto expected = [](int64_t jd, int ms) {
+        return QDateTime(QDate::fromJulianDay(jd), QTime::fromMSecsSinceStartOfDay(ms));
+    };
+    const int order[] = {0, 1, 2, 3, 4, 5, 6, 6, 0, 3, 2, 5, 1};
+    for (int row : order)
+        EXPECT_EQ(rows.value(row, 0).toDateTime(), expected(stamps[row].first, stamps[row].second)) << row;
+    rows.replaceRow(1, {QVariant(expected(day + 2, 5))});
+    EXPECT_EQ(rows.value(0, 0).toDateTime(), expected(day, 1000));
+    EXPECT_EQ(rows.value(1, 0).toDateTime(), expected(day + 2, 5));
+    EXPECT_EQ(rows.value(5, 0).toDateTime(), expected(day, 1000));
 }
 
 TEST(RowBuffer, LiveEditsKeepTextsOfAnyLengthAndCharacters)

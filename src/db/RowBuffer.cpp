@@ -243,11 +243,20 @@ QVariant RowBuffer::value(int row, int col) const
     case ShortText: return QVariant(QString::fromUtf8(p + 2, qsizetype(uint8_t(p[1]))));
     case Text: return QVariant(QString::fromUtf8(p + 5, qsizetype(load<uint32_t>(p + 1))));
     case Blob: return QVariant(QByteArray(p + 5, qsizetype(load<uint32_t>(p + 1))));
-    case DateTime:
-        return QVariant(QDateTime(QDate::fromJulianDay(load<int32_t>(p + 1)),
-                                  QTime::fromMSecsSinceStartOfDay(load<int32_t>(p + 5))));
+    case DateTime: return QVariant(localDateTime(p));
     default: return QVariant();
     }
+}
+
+QDateTime RowBuffer::localDateTime(const char* p) const
+{
+    const int64_t key = load<int64_t>(p + 1); // the day and the milliseconds together
+    if (key != lastDateTimeKey_) {
+        lastDateTime_ = QDateTime(QDate::fromJulianDay(load<int32_t>(p + 1)),
+                                  QTime::fromMSecsSinceStartOfDay(load<int32_t>(p + 5)));
+        lastDateTimeKey_ = key;
+    }
+    return lastDateTime_;
 }
 
 QString RowBuffer::text(int row, int col) const

@@ -81,6 +81,12 @@ private:
     mutable int cachedRow_ = -1;
     mutable const char* cachedBase_ = nullptr; // blocks never move, so this stays valid with the row
     mutable std::vector<uint32_t> cachedOffsets_;
+    // The date-time read last. Making one in the local zone asks the C library for the zone's offset, which
+    // costs more than the rest of a record; records often share one (rows added within the same millisecond,
+    // a whole table updated at once), and a copy of a date-time costs nothing.
+    QDateTime localDateTime(const char* cell) const;
+    mutable int64_t lastDateTimeKey_ = -1;
+    mutable QDateTime lastDateTime_;
 };
 
 } // namespace db
