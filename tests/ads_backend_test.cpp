@@ -519,6 +519,12 @@ TEST_F(PostgresDriver, StatementsThatAreNotQueriesOfRows)
     EXPECT_THROW(exec(ads(), QStringLiteral("COPY Copied FROM STDIN")), EDatabaseError);
     EXPECT_THROW(exec(ads(), QStringLiteral("COPY Copied TO STDOUT")), EDatabaseError);
     EXPECT_EQ(exec(ads(), QStringLiteral("INSERT INTO Copied VALUES (1), (2)")), 2);
+    // A text runs as one statement, a closing semicolon allowed; a second statement in it is refused and
+    // nothing of the text runs.
+    EXPECT_EQ(exec(ads(), QStringLiteral("INSERT INTO Copied VALUES (3);")), 1);
+    EXPECT_THROW(exec(ads(), QStringLiteral("INSERT INTO Copied VALUES (4); INSERT INTO Copied VALUES (5)")),
+                 EDatabaseError);
+    EXPECT_EQ(value(ads(), QStringLiteral("SELECT count(*) FROM Copied")).toInt(), 3);
 }
 
 } // namespace

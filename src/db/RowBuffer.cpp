@@ -240,12 +240,21 @@ QVariant RowBuffer::value(int row, int col) const
     case Int32: return QVariant(qlonglong(load<int32_t>(p + 1)));
     case Int: return QVariant(qlonglong(load<int64_t>(p + 1)));
     case Float: return QVariant(load<double>(p + 1));
-    case ShortText: return QVariant(QString::fromUtf8(p + 2, qsizetype(uint8_t(p[1]))));
-    case Text: return QVariant(QString::fromUtf8(p + 5, qsizetype(load<uint32_t>(p + 1))));
+    case ShortText: return textVariant(p + 2, uint8_t(p[1]));
+    case Text: return textVariant(p + 5, load<uint32_t>(p + 1));
     case Blob: return QVariant(QByteArray(p + 5, qsizetype(load<uint32_t>(p + 1))));
     case DateTime: return QVariant(localDateTime(p));
     default: return QVariant();
     }
+}
+
+// The text is decoded straight into the variant: QVariant takes a QString only by copy, and the copy of a
+// new string would cost a count up and a count down of its shared characters for every text read.
+QVariant RowBuffer::textVariant(const char* utf8, size_t size)
+{
+    QVariant v{QMetaType::fromType<QString>()};
+    *static_cast<QString*>(v.data()) = QString::fromUtf8(utf8, qsizetype(size));
+    return v;
 }
 
 QDateTime RowBuffer::localDateTime(const char* p) const

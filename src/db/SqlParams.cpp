@@ -7,6 +7,19 @@ namespace {
 bool isNameStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
 
+// The characters where a quote, a comment or a parameter can begin; the scanner steps over all others.
+struct StartTable {
+    bool at[128] = {};
+    constexpr StartTable()
+    {
+        for (const char c : {'\'', '"', '`', '-', '/', ':'})
+            at[int(c)] = true;
+    }
+};
+constexpr StartTable kStarts;
+
+bool startsSomething(char16_t c) { return c < 128 && kStarts.at[c]; }
+
 } // namespace
 
 ParsedSql parseSql(const QString& text)
@@ -16,8 +29,13 @@ ParsedSql parseSql(const QString& text)
     if (!text.contains(u':')) // most statements of a script have no parameter at all
         return out;
     const int n = int(text.size());
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
     int i = 0;
     while (i < n) {
+        if (!startsSomething(chars[i])) {
+            ++i;
+            continue;
+        }
         const QChar c = text[i];
         if (c == u'\'' || c == u'"' || c == u'`') { // quoted text or name; a doubled quote stays inside
             const QChar q = c;

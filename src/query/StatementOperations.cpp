@@ -30,9 +30,18 @@ void setRunHint(QAction* a, const QString& hint)
 }
 
 // The status texts of the last statement run. A test runs its statement once per record, mostly with the
-// same time and count, so a text is made again only when its number changed.
+// same count and with one of a few short times, so a text is made again only when its number changed, and
+// the texts of the shortest times are kept once made.
 const QString& executionTimeText(uint32_t ms)
 {
+    constexpr uint32_t kKept = 64;
+    thread_local QString shortTimes[kKept];
+    if (ms < kKept) {
+        QString& text = shortTimes[ms];
+        if (text.isNull())
+            text = QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(ms));
+        return text;
+    }
     thread_local uint32_t shownMs = UINT32_MAX;
     thread_local QString text;
     if (ms != shownMs || ms >= 10000 || text.isNull()) { // seconds and minutes follow the locale

@@ -1,17 +1,16 @@
 #include "rtl/Strings.h"
 
-QString TStrings::Text() const
+void TStrings::join()
 {
     qsizetype size = 0;
     for (const QString& line : lines_)
         size += line.size() + 2;
-    QString out;
-    out.reserve(size);
+    text_.clear();
+    text_.reserve(size);
     for (const QString& line : lines_) {
-        out += line;
-        out += QLatin1String("\r\n");
+        text_ += line;
+        text_ += QLatin1String("\r\n");
     }
-    return out;
 }
 
 void TStrings::SetText(const QString& text)
@@ -20,6 +19,7 @@ void TStrings::SetText(const QString& text)
     if (!text.contains(u'\n') && !text.contains(u'\r')) { // one line: kept as it is, not copied
         if (!text.isEmpty())
             lines_ << text;
+        join();
         return;
     }
     int start = 0;
@@ -35,4 +35,5 @@ void TStrings::SetText(const QString& text)
     }
     if (start < n)
         lines_ << text.mid(start);
+    join();
 }

@@ -125,7 +125,11 @@ public:
         }
         const int n = paramCount();
         int sent;
-        if (executions_ == 0) { // parse, bind and execute in one round trip
+        if (executions_ == 0 && n == 0 && !text_.contains(';')) {
+            // One statement without parameters (a line of a script): the simple exchange, one message
+            // each way. A text that may hold several statements goes the other way, which runs only one.
+            sent = PQsendQuery(c, text_.constData());
+        } else if (executions_ == 0) { // parse, bind and execute in one round trip
             sent = PQsendQueryParams(c, text_.constData(), n, nullptr, pointers_.data(), lengths_.data(),
                                      formats_.data(), 0);
         } else {
