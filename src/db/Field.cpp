@@ -27,8 +27,10 @@ bool TField::IsNull() const { return dataSet_->fieldValue(Index).isNull(); }
 
 QVariant TField::AsVariant() const
 {
+    if (DataType != db::FieldType::DateTime) // read for every field of every record walked: no copy made
+        return dataSet_->fieldValue(Index);
     QVariant v = dataSet_->fieldValue(Index);
-    if (DataType == db::FieldType::DateTime && db::valueType(v) == QMetaType::QString)
+    if (db::valueType(v) == QMetaType::QString)
         return parseDateTime(v.toString());
     return v;
 }

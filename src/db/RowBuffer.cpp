@@ -214,21 +214,18 @@ void RowBuffer::putBytes(Tag tag, const char* data, size_t size)
     std::memcpy(p + 1, data, size);
 }
 
-const char* RowBuffer::cell(int row, int col) const
+void RowBuffer::locate(int row) const
 {
-    if (cachedRow_ != row) {
-        const uint64_t at = rows_[size_t(row)];
-        const char* base = blocks_[size_t(at >> 32)].data + (at & 0xffffffffu);
-        cachedBase_ = base;
-        cachedOffsets_.resize(size_t(columns_));
-        uint32_t off = 0;
-        for (int c = 0; c < columns_; ++c) {
-            cachedOffsets_[size_t(c)] = off;
-            off += uint32_t(1 + payloadSize(base + off));
-        }
-        cachedRow_ = row;
+    const uint64_t at = rows_[size_t(row)];
+    const char* base = blocks_[size_t(at >> 32)].data + (at & 0xffffffffu);
+    cachedBase_ = base;
+    cachedOffsets_.resize(size_t(columns_));
+    uint32_t off = 0;
+    for (int c = 0; c < columns_; ++c) {
+        cachedOffsets_[size_t(c)] = off;
+        off += uint32_t(1 + payloadSize(base + off));
     }
-    return cachedBase_ + cachedOffsets_[size_t(col)];
+    cachedRow_ = row;
 }
 
 bool RowBuffer::isNull(int row, int col) const { return cell(row, col)[0] == Null; }

@@ -57,7 +57,13 @@ private:
         char* data;
         size_t capacity;
     };
-    const char* cell(int row, int col) const;
+    const char* cell(int row, int col) const
+    {
+        if (cachedRow_ != row)
+            locate(row);
+        return cachedBase_ + cachedOffsets_[size_t(col)];
+    }
+    void locate(int row) const; // makes the row the one whose column offsets are kept
     void append(const std::vector<QVariant>& values);
     void putString(const QString& s);
     void putSized(Tag tag, const char* data, size_t size);
