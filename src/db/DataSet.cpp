@@ -305,7 +305,7 @@ void TDataSet::resolveLive(db::Connection& conn)
     liveResolved_ = true;
     live_ = false;
     keyColumns_.clear();
-    const db::LiveTarget target = db::analyzeSelect(sql_.Text());
+    const db::LiveTarget target = db::analyzeSelect(parsed_.text);
     if (!target.possible || columns_.empty())
         return;
     QString table = target.table;

@@ -27,7 +27,7 @@ public:
     ~TDataSet() override;
 
     // The statement text. Changing it closes and unprepares the dataset and rebuilds Params.
-    QString SQLText() const { return sql_.Text(); }
+    QString SQLText() const { return parsed_.text; } // the lines joined once, when the text was set
     void SetSQLText(const QString& text);
     const TStrings& SQL() const { return sql_; }
 

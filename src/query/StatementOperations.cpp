@@ -30,24 +30,17 @@ void setRunHint(QAction* a, const QString& hint)
 }
 
 // The status texts of the last statement run. A test runs its statement once per record, mostly with the
-// same count and with one of a few short times, so a text is made again only when its number changed, and
-// the texts of the shortest times are kept once made.
-const QString& executionTimeText(uint32_t ms)
+// same count and one of a few short times, so the count's text is made again only when the count changed
+// and the texts of the shortest times are kept once made.
+QString executionTimeText(uint32_t ms)
 {
     constexpr uint32_t kKept = 64;
+    if (ms >= kKept) // seconds and minutes follow the locale
+        return QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(ms));
     thread_local QString shortTimes[kKept];
-    if (ms < kKept) {
-        QString& text = shortTimes[ms];
-        if (text.isNull())
-            text = QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(ms));
-        return text;
-    }
-    thread_local uint32_t shownMs = UINT32_MAX;
-    thread_local QString text;
-    if (ms != shownMs || ms >= 10000 || text.isNull()) { // seconds and minutes follow the locale
-        shownMs = ms;
+    QString& text = shortTimes[ms];
+    if (text.isNull())
         text = QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(ms));
-    }
     return text;
 }
 

@@ -1,16 +1,17 @@
 #include "rtl/Strings.h"
 
-void TStrings::join()
+QString TStrings::Text() const
 {
     qsizetype size = 0;
     for (const QString& line : lines_)
         size += line.size() + 2;
-    text_.clear();
-    text_.reserve(size);
+    QString out;
+    out.reserve(size);
     for (const QString& line : lines_) {
-        text_ += line;
-        text_ += QLatin1String("\r\n");
+        out += line;
+        out += QLatin1String("\r\n");
     }
+    return out;
 }
 
 void TStrings::SetText(const QString& text)
@@ -19,7 +20,6 @@ void TStrings::SetText(const QString& text)
     if (!text.contains(u'\n') && !text.contains(u'\r')) { // one line: kept as it is, not copied
         if (!text.isEmpty())
             lines_ << text;
-        join();
         return;
     }
     int start = 0;
@@ -35,5 +35,4 @@ void TStrings::SetText(const QString& text)
     }
     if (start < n)
         lines_ << text.mid(start);
-    join();
 }

@@ -3,23 +3,14 @@
 #include <QString>
 #include <QStringList>
 
-// The joined text is made once when the lines are set: a statement's text is read several times for every
-// line of a script that runs.
 class TStrings {
 public:
-    QString Text() const { return text_; }
+    QString Text() const;
     void SetText(const QString& text);
     const QStringList& Lines() const { return lines_; }
     int Count() const { return int(lines_.size()); }
-    void Clear()
-    {
-        lines_.clear();
-        text_.clear();
-    }
+    void Clear() { lines_.clear(); }
 
 private:
-    void join();
-
     QStringList lines_;
-    QString text_;
 };
