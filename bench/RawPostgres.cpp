@@ -3,6 +3,7 @@
 
 #include "db/postgres/AdsComponents.h"
 #include "db/postgres/PgLocalServer.h"
+#include "db/DateTimeText.h"
 #include "db/postgres/PgText.h"
 #include "engines/DbADS.h"
 #include "rtl/Timer.h"
@@ -74,7 +75,7 @@ public:
             exec("BEGIN");
             const int batch = std::min(250, rows - done);
             for (int i = 0; i < batch; ++i) {
-                db::formatPgDateTime(QDateTime::currentDateTime(), stamp);
+                db::formatDateTimeText(QDateTime::currentDateTime(), stamp);
                 check(PQexecPrepared(conn_, "raw_insert", 9, values, nullptr, nullptr, 0));
             }
             exec("COMMIT");
@@ -86,7 +87,7 @@ public:
     int64_t update() override
     {
         char stamp[32];
-        db::formatPgDateTime(QDateTime::currentDateTime(), stamp);
+        db::formatDateTimeText(QDateTime::currentDateTime(), stamp);
         const char* values[1] = {stamp};
         // Runs once: parse, bind and execute in one call.
         return affected(PQexecParams(conn_,

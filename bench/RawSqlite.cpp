@@ -1,5 +1,6 @@
 #include "RawEngine.h"
 
+#include "db/DateTimeText.h"
 #include "db/sqlite/SqliteDriver.h"
 
 #include <QDateTime>
@@ -43,7 +44,7 @@ public:
                 for (int f = 0; f < 8; ++f)
                     sqlite3_bind_text(st, f + 1, values[f], -1, SQLITE_STATIC);
                 char stamp[32];
-                const int n = db::formatSqliteDateTime(QDateTime::currentDateTime(), stamp);
+                const int n = db::formatDateTimeText(QDateTime::currentDateTime(), stamp);
                 sqlite3_bind_text(st, 9, stamp, n, SQLITE_TRANSIENT);
                 if (sqlite3_step(st) != SQLITE_DONE)
                     fail();
@@ -62,7 +63,7 @@ public:
                                    "'SField5 New value', SField6 = 'SField6 New value', SField7 = 'SField7 New "
                                    "value', SField8 = 'SField8 New value', TLastUpdate = ?1");
         char stamp[32];
-        const int n = db::formatSqliteDateTime(QDateTime::currentDateTime(), stamp);
+        const int n = db::formatDateTimeText(QDateTime::currentDateTime(), stamp);
         sqlite3_bind_text(st, 1, stamp, n, SQLITE_TRANSIENT);
         if (sqlite3_step(st) != SQLITE_DONE)
             fail();

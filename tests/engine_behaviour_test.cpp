@@ -123,6 +123,32 @@ TEST_P(EngineBehaviour, BindsIntegerTextDateTimeAndNull)
     EXPECT_EQ(q().Fields(2)->AsDateTime(), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)));
 }
 
+// Rows written in turn often share a stamp; each row still gets its own, and two date-times bound to one
+// statement keep theirs.
+TEST_P(EngineBehaviour, DateTimesBoundInTurnKeepTheirOwnValues)
+{
+    const QDateTime base(QDate(2024, 2, 29), QTime(13, 45, 6, 789));
+    const QDateTime stamps[] = {base, base, base.addDays(1), base.addMSecs(1), base, base.addDays(-1).addMSecs(-1)};
+    q().SetSQLText(QStringLiteral("INSERT INTO ATable (SField1, TLastUpdate) VALUES (:n, :d)"));
+    q().Prepare();
+    for (int i = 0; i < 6; ++i) {
+        q().Params[0].SetAsString(QString::number(i));
+        q().Params[1].SetAsDateTime(stamps[i]);
+        q().ExecSQL();
+    }
+    q().SetSQLText(QStringLiteral("SELECT SField1, TLastUpdate FROM ATable ORDER BY ID"));
+    q().Open();
+    ASSERT_EQ(q().RecordCount(), 6);
+    for (int i = 0; i < 6; ++i, q().Next())
+        EXPECT_EQ(q().Fields(1)->AsDateTime(), stamps[q().Fields(0)->AsInteger()]) << i;
+    q().Close();
+    q().SetSQLText(QStringLiteral("SELECT SField1 FROM ATable WHERE TLastUpdate >= :from AND TLastUpdate < :to"));
+    q().Params[0].SetAsDateTime(base);
+    q().Params[1].SetAsDateTime(base.addMSecs(1));
+    q().Open();
+    EXPECT_EQ(q().RecordCount(), 3);
+}
+
 TEST_P(EngineBehaviour, EngineErrorsRaiseAndKeepCommittedRows)
 {
     insertRows(3);

@@ -1,7 +1,6 @@
 #include "db/postgres/PgText.h"
 
 #include <QByteArray>
-#include <cstdio>
 
 namespace db {
 
@@ -101,14 +100,6 @@ bool parsePgDateTime(const char* s, size_t n, int64_t& julianDay, int& msecOfDay
     julianDay = day;
     msecOfDay = ((h * 60 + mi) * 60 + sec) * 1000 + ms;
     return true;
-}
-
-int formatPgDateTime(const QDateTime& dt, char* out)
-{
-    const QDate d = dt.date();
-    const int ms = dt.time().msecsSinceStartOfDay();
-    return std::snprintf(out, 32, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
-                         ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
 }
 
 bool decodePgHex(const char* s, size_t n, QByteArray& out)

@@ -15,9 +15,6 @@ bool parsePgInt(const char* s, size_t n, int64_t& out);
 // anything else (BC dates, infinity), which the caller then passes on as text.
 bool parsePgDateTime(const char* s, size_t n, int64_t& julianDay, int& msecOfDay);
 
-// "yyyy-MM-dd hh:mm:ss.zzz"; returns its length (23). out must hold at least 32 bytes.
-int formatPgDateTime(const QDateTime& dt, char* out);
-
 // Decodes bytea's hex output ("\x0a1b..."); false when the text is not in that form.
 bool decodePgHex(const char* s, size_t n, QByteArray& out);
 

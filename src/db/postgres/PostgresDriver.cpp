@@ -1,6 +1,7 @@
 #include "db/postgres/PostgresDriver.h"
 
 #include "db/DatabaseError.h"
+#include "db/DateTimeText.h"
 #include "db/Values.h"
 #include "db/postgres/PgSecrets.h"
 #include "db/postgres/PgText.h"
@@ -91,10 +92,9 @@ public:
         case QMetaType::ULongLong: values_[p].setNum(v.toULongLong()); break;
         case QMetaType::Double: case QMetaType::Float: values_[p].setNum(v.toDouble(), 'g', 17); break;
         case QMetaType::QDateTime: {
-            char buf[32];
-            const int n = formatPgDateTime(v.toDateTime(), buf);
-            values_[p].resize(n); // the parameter's bytes are reused from one row to the next
-            std::memcpy(values_[p].data(), buf, size_t(n));
+            const std::string_view t = dateTexts_.of(*static_cast<const QDateTime*>(v.constData()));
+            values_[p].resize(qsizetype(t.size())); // the parameter's bytes are reused from one row to the next
+            std::memcpy(values_[p].data(), t.data(), t.size());
             break;
         }
         case QMetaType::QString: {
@@ -344,6 +344,7 @@ private:
     std::vector<Column> columns_;
     std::vector<Kind> kinds_;
     QByteArray bytes_;
+    DateTimeText dateTexts_;
     PGresult* pending_ = nullptr; // the row fetch hands over next
     std::deque<PGresult*> buffered_;
     bool onWire_ = false; // results of this statement still to be read from the connection

@@ -1,11 +1,11 @@
 #include "db/sqlite/SqliteDriver.h"
 
 #include "db/DatabaseError.h"
+#include "db/DateTimeText.h"
 #include "db/Values.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <cstdio>
 #include <sqlite3.h>
 
 namespace db {
@@ -67,9 +67,8 @@ public:
                 break;
             case QMetaType::Double: case QMetaType::Float: rc = sqlite3_bind_double(stmt_, at, v.toDouble()); break;
             case QMetaType::QDateTime: {
-                char buf[32];
-                const int n = formatSqliteDateTime(v.toDateTime(), buf);
-                rc = sqlite3_bind_text(stmt_, at, buf, n, SQLITE_TRANSIENT);
+                const std::string_view t = dateTexts_.of(*static_cast<const QDateTime*>(v.constData()));
+                rc = sqlite3_bind_text(stmt_, at, t.data(), int(t.size()), SQLITE_TRANSIENT);
                 break;
             }
             case QMetaType::QByteArray: {
@@ -181,19 +180,12 @@ private:
     std::vector<Column> columns_;
     std::vector<QByteArray> texts_ = std::vector<QByteArray>(size_t(params_));
     std::vector<QString> heldTexts_ = std::vector<QString>(size_t(params_)); // what texts_ was made from
+    DateTimeText dateTexts_;
     bool hasRow_ = false;
     int64_t changes_ = 0;
 };
 
 } // namespace
-
-int formatSqliteDateTime(const QDateTime& dt, char* out)
-{
-    const QDate d = dt.date();
-    const int ms = dt.time().msecsSinceStartOfDay();
-    return std::snprintf(out, 32, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
-                         ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
-}
 
 bool parseSqliteDateTime(const char* s, size_t n, int64_t& julianDay, int& msecOfDay)
 {

@@ -35,9 +35,7 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// Text form in which date-times are stored: "yyyy-MM-dd hh:mm:ss.zzz".
-int formatSqliteDateTime(const QDateTime& dt, char* out /* at least 24 bytes */);
-// Reads that form back (seconds and milliseconds optional); false when the text is not a date-time.
+// Reads the text form in which date-times are stored ("yyyy-MM-dd hh:mm:ss.zzz") back (seconds and milliseconds optional); false when the text is not a date-time.
 bool parseSqliteDateTime(const char* s, size_t n, int64_t& julianDay, int& msecOfDay);
 
 } // namespace db
