@@ -22,17 +22,26 @@ void TStrings::SetText(const QString& text)
             lines_ << text;
         return;
     }
-    int start = 0;
-    const int n = int(text.size());
-    for (int i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            lines_ << text.mid(start, i - start);
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
+    // A line ends at LF, CR LF or a lone CR. The library's searches look at many characters at once, which
+    // matters for a script of several megabytes.
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    qsizetype lf = -1; // the next LF at or after start, or n when there is none
+    while (start < n) {
+        if (lf < start) {
+            lf = text.indexOf(u'\n', start);
+            if (lf < 0)
+                lf = n;
+        }
+        const qsizetype cr = QStringView(text).mid(start, lf - start).indexOf(u'\r');
+        if (cr < 0) {
+            lines_ << text.mid(start, lf - start);
+            start = lf + 1;
+        } else {
+            lines_ << text.mid(start, cr);
+            start += cr + 1;
+            if (start == lf) // CR LF
+                start = lf + 1;
         }
     }
-    if (start < n)
-        lines_ << text.mid(start);
 }
