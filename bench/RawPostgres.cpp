@@ -1,9 +1,9 @@
 #include "RawEngine.h"
 #include "RawPostgresSession.h"
 
+#include "db/DateTimeText.h"
 #include "db/postgres/AdsComponents.h"
 #include "db/postgres/PgLocalServer.h"
-#include "db/DateTimeText.h"
 #include "db/postgres/PgText.h"
 #include "engines/DbADS.h"
 #include "rtl/Timer.h"
