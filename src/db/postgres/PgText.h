@@ -1,7 +1,8 @@
 #pragma once
-// The text forms in which the PostgreSQL server sends and receives values (DateStyle ISO): integers,
-// date-times and bytea. Shared by the driver and the benchmark's raw side.
-#include <QDateTime>
+// Reading the text forms in which the PostgreSQL server sends values (DateStyle ISO): integers, date-times
+// and bytea. Shared by the driver and the benchmark's raw side; date-times go to the server as
+// db::formatDateTimeText writes them.
+#include <QByteArray>
 #include <cstddef>
 #include <cstdint>
 

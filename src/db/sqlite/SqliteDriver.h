@@ -35,7 +35,8 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// Reads the text form in which date-times are stored ("yyyy-MM-dd hh:mm:ss.zzz") back (seconds and milliseconds optional); false when the text is not a date-time.
+// Reads a date-time back from the text form it is stored in ("yyyy-MM-dd hh:mm:ss.zzz", written by
+// db::formatDateTimeText; seconds and milliseconds optional); false when the text is not a date-time.
 bool parseSqliteDateTime(const char* s, size_t n, int64_t& julianDay, int& msecOfDay);
 
 } // namespace db
