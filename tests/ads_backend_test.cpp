@@ -527,4 +527,31 @@ TEST_F(PostgresDriver, StatementsThatAreNotQueriesOfRows)
     EXPECT_EQ(value(ads(), QStringLiteral("SELECT count(*) FROM Copied")).toInt(), 3);
 }
 
+TEST_F(PostgresDriver, AppendsToEveryKindOfGeneratedKey)
+{
+    // A serial key is drawn ahead; an identity "always" refuses a written key, so the table gives it.
+    for (const char* key : {"SERIAL PRIMARY KEY", "INTEGER GENERATED ALWAYS AS IDENTITY PRIMARY KEY"}) {
+        exec(ads(), QStringLiteral("DROP TABLE IF EXISTS Keyed"));
+        exec(ads(), QStringLiteral("CREATE TABLE Keyed (ID %1, Name VARCHAR(10))").arg(QLatin1String(key)));
+        TAdsQuery& q = *ads().MainQuery;
+        q.SetSQLText(QStringLiteral("select * from Keyed"));
+        q.Open();
+        ASSERT_TRUE(q.CanModify()) << key;
+        std::vector<int> ids;
+        for (int i = 0; i < 3; ++i) {
+            q.Insert();
+            q.Fields(1)->SetAsString(QStringLiteral("n%1").arg(i));
+            q.Post();
+            ids.push_back(q.Fields(0)->AsInteger());
+        }
+        q.Close();
+        exec(ads(), QStringLiteral("INSERT INTO Keyed (Name) VALUES ('plain')"));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(value(ads(), QStringLiteral("select Name from Keyed where ID = %1").arg(ids[size_t(i)])).toString(),
+                      QStringLiteral("n%1").arg(i))
+                << key;
+        EXPECT_EQ(value(ads(), QStringLiteral("select count(distinct ID) from Keyed")).toInt(), 4) << key;
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/TempFolder.h"
 
 #include <QDateTime>
+#include <map>
 
 namespace {
 
@@ -271,6 +272,48 @@ TEST_P(EngineBehaviour, EditsAppendsAndDeletesThroughALiveResult)
     EXPECT_EQ(count(QStringLiteral("where SField8 = 'Field8 Test value'")), 2);
     EXPECT_EQ(count(QStringLiteral("where ID = %1 and SField1 = 'edited'").arg(editedId)), 1);
     EXPECT_EQ(count(QStringLiteral("where ID = %1").arg(deletedId)), 0);
+}
+
+TEST_P(EngineBehaviour, AppendedRecordsShowTheKeysTheTableHoldsAndItsNumberingGoesOn)
+{
+    exec(QStringLiteral("CREATE UNIQUE INDEX ATable_SField1 ON ATable (SField1)"));
+    exec(QStringLiteral("INSERT INTO ATable (SField1) VALUES ('before')"));
+    std::map<int, QString> appended; // the key each record shows, and its text
+    const auto append = [&](const QString& text) {
+        q().Insert();
+        q().Fields(1)->SetAsString(text);
+        q().Post();
+        appended[q().Fields(0)->AsInteger()] = text;
+    };
+    q().SetSQLText(QStringLiteral("Select * from ATable order by ID"));
+    q().Open();
+    for (int i = 0; i < 6; ++i)
+        append(QStringLiteral("append %1").arg(i));
+    // A refused record stays for correction and is then written with a key of its own.
+    q().Insert();
+    q().Fields(1)->SetAsString(QStringLiteral("append 0"));
+    EXPECT_THROW(q().Post(), EDatabaseError);
+    q().Fields(1)->SetAsString(QStringLiteral("append 6"));
+    q().Post();
+    appended[q().Fields(0)->AsInteger()] = QStringLiteral("append 6");
+    q().Edit();
+    q().Fields(2)->SetAsString(QStringLiteral("edited"));
+    q().Post();
+    append(QStringLiteral("append 7"));
+    q().Close();
+    // The table numbers its own inserts past the appended keys, also after the result is opened again.
+    exec(QStringLiteral("INSERT INTO ATable (SField1) VALUES ('plain')"));
+    q().SetSQLText(QStringLiteral("Select * from ATable order by ID"));
+    q().Open();
+    append(QStringLiteral("after reopening"));
+    q().Close();
+    exec(QStringLiteral("INSERT INTO ATable (SField1) VALUES ('plain again')"));
+
+    EXPECT_EQ(appended.size(), 9u) << "every appended record shows a key of its own";
+    for (const auto& [id, text] : appended)
+        EXPECT_EQ(count(QStringLiteral("where ID = %1 and SField1 = '%2'").arg(id).arg(text)), 1) << text.toStdString();
+    EXPECT_EQ(count(QStringLiteral("where SField1 = 'append 6' and SField2 = 'edited'")), 1);
+    EXPECT_EQ(count(), 12);
 }
 
 TEST_P(EngineBehaviour, MovingOnPostsAPendingChangeToTheRecordItWasMadeOn)

@@ -193,6 +193,8 @@ void TDataSet::Close()
     // A prepared statement keeps the memory of its result for its next open.
     rows_.clear(prepared_);
     editValues_.clear();
+    // Keys drawn and not used are given up: the table may be gone before the next open.
+    forgetSpareKeys();
     cursor_ = 0;
     eof_ = bof_ = true;
     if (!prepared_)
@@ -327,8 +329,39 @@ void TDataSet::resolveLive(db::Connection& conn)
         keyColumns_.push_back(found);
     }
     liveTable_ = target.table;
+    liveBaseTable_ = table;
+    liveKeyColumn_ = key.size() == 1 ? key[0] : QString();
     keyIsRowId_ = conn.keyIsRowId(table, key);
     live_ = true;
+}
+
+bool TDataSet::drawKey(db::Connection& conn, int64_t& key)
+{
+    if (!keyGeneratorKnown_) {
+        keyGenerator_ = conn.keyGenerator(liveBaseTable_, liveKeyColumn_);
+        keyGeneratorKnown_ = true;
+    }
+    if (keyGenerator_.isEmpty())
+        return false;
+    if (spareKeyAt_ == spareKeys_.size()) {
+        // Blocks grow while records keep coming, so that a single append uses up a single key.
+        spareKeys_ = conn.takeKeys(keyGenerator_, keyBlock_);
+        spareKeyAt_ = 0;
+        keyBlock_ = std::min(keyBlock_ * 2, 1024);
+        if (spareKeys_.empty())
+            return false;
+    }
+    key = spareKeys_[spareKeyAt_];
+    return true;
+}
+
+void TDataSet::forgetSpareKeys()
+{
+    keyGeneratorKnown_ = false;
+    keyGenerator_.clear();
+    spareKeys_.clear();
+    spareKeyAt_ = 0;
+    keyBlock_ = 1;
 }
 
 void TDataSet::checkLive() const
@@ -412,6 +445,18 @@ void TDataSet::Post()
         for (size_t i = 0; i < columns_.size(); ++i)
             if (db::isNullValue(editValues_[i]))
                 editAssigned_[i] = 0;
+        // A key the table would draw from its generator is drawn here beforehand, so that the insert
+        // need not ask for it back.
+        const int drawnFor = keyColumns_.size() == 1 && !editAssigned_[size_t(keyColumns_[0])] ? keyColumns_[0] : -1;
+        int64_t drawn = 0;
+        const bool keyDrawn = drawnFor >= 0 && !keyIsRowId_ && drawKey(conn, drawn);
+        if (keyDrawn) {
+            editAssigned_[size_t(drawnFor)] = 1;
+            editValues_[size_t(drawnFor)] = qlonglong(drawn);
+        }
+        bool keysGiven = true;
+        for (int k : keyColumns_)
+            keysGiven = keysGiven && editAssigned_[size_t(k)];
         // One statement per set of assigned columns, prepared once for this result.
         std::unique_ptr<db::Statement>& st = insertStatements_[editAssigned_];
         if (!st) {
@@ -426,7 +471,7 @@ void TDataSet::Post()
             }
             for (size_t i = 0; i < keyColumns_.size(); ++i)
                 keys += (i ? QStringLiteral(", ") : QString()) + columnName(columns_[size_t(keyColumns_[i])]);
-            const QString returning = keyIsRowId_ ? QString() : QStringLiteral(" RETURNING ") + keys;
+            const QString returning = keyIsRowId_ || keysGiven ? QString() : QStringLiteral(" RETURNING ") + keys;
             const QString sql = n ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
                                         .arg(liveTable_, cols, values, returning)
                                   : QStringLiteral("INSERT INTO %1 DEFAULT VALUES%2").arg(liveTable_, returning);
@@ -441,14 +486,20 @@ void TDataSet::Post()
             st->execute();
             if (keyIsRowId_)
                 editValues_[size_t(keyColumns_[0])] = qlonglong(conn.lastInsertId());
-            else if (st->fetch(returned))
+            else if (!keysGiven && st->fetch(returned))
                 for (size_t i = 0; i < keyColumns_.size() && i < returned.values.size(); ++i)
                     editValues_[size_t(keyColumns_[i])] = returned.values[i];
             st->reset();
         } catch (...) {
             st->reset();
+            if (keyDrawn) { // the drawn key stays for the next try
+                editAssigned_[size_t(drawnFor)] = 0;
+                editValues_[size_t(drawnFor)] = QVariant();
+            }
             throw; // the record stays in insert state for correction
         }
+        if (keyDrawn)
+            ++spareKeyAt_;
         const int at = std::min(cursor_, rows_.rowCount());
         rows_.insertRow(at, editValues_);
         cursor_ = at;

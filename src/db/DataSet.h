@@ -123,6 +123,10 @@ private:
     void setCursor(int row);
     std::vector<QVariant> keyValues(int row) const;
     QString keyFilter(int firstParam) const;
+    // The next key drawn ahead from the key column's generator, when the engine lets the dataset draw
+    // them; it is used up once the insert succeeds.
+    bool drawKey(db::Connection& conn, int64_t& key);
+    void forgetSpareKeys();
 
     TStrings sql_;
     db::ParsedSql parsed_;
@@ -146,6 +150,14 @@ private:
     QString liveTable_;
     std::vector<int> keyColumns_;
     bool keyIsRowId_ = false;
+    QString liveBaseTable_; // the table's name without quotes
+    QString liveKeyColumn_; // the key column, when the key has one column
+    // Keys drawn ahead for appended records; known per open.
+    bool keyGeneratorKnown_ = false;
+    QString keyGenerator_;
+    std::vector<int64_t> spareKeys_;
+    size_t spareKeyAt_ = 0;
+    int keyBlock_ = 1;
     std::vector<QVariant> editValues_;
     std::vector<unsigned char> editAssigned_; // 1 where the edit set the column
     std::map<std::vector<unsigned char>, std::unique_ptr<db::Statement>> insertStatements_;

@@ -913,11 +913,11 @@ void FirebirdConnection::rollback()
     }
 }
 
-QStringList FirebirdConnection::texts(const QString& sql, const QString& param)
+QStringList FirebirdConnection::texts(const QString& sql, const QStringList& params)
 {
     std::unique_ptr<Statement> st = prepare(parseSql(sql));
-    if (st->paramCount() > 0)
-        st->bind(0, param);
+    for (int i = 0; i < st->paramCount(); ++i)
+        st->bind(i, params.value(i));
     TextSink sink;
     st->execute();
     while (st->fetch(sink)) {
@@ -933,17 +933,47 @@ QStringList FirebirdConnection::primaryKey(const QString& table)
         "ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME WHERE c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
         "AND c.RDB$RELATION_NAME = :t ORDER BY s.RDB$FIELD_POSITION");
     // An unquoted name is stored in capitals; a quoted one as written.
-    QStringList key = texts(sql, table.toUpper());
+    QStringList key = texts(sql, {table.toUpper()});
     if (key.isEmpty() && table != table.toUpper())
-        key = texts(sql, table);
+        key = texts(sql, {table});
     return key;
+}
+
+QString FirebirdConnection::keyGenerator(const QString& table, const QString& column)
+{
+    // An identity column (always "by default" on this engine) takes values from a generator of its own.
+    static const QString sql = QStringLiteral(
+        "SELECT RDB$GENERATOR_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :t "
+        "AND RDB$FIELD_NAME = :c AND RDB$IDENTITY_TYPE = 1 AND RDB$GENERATOR_NAME IS NOT NULL");
+    QStringList name = texts(sql, {table.toUpper(), column});
+    if (name.isEmpty() && table != table.toUpper())
+        name = texts(sql, {table, column});
+    return name.value(0);
+}
+
+std::vector<int64_t> FirebirdConnection::takeKeys(const QString& generator, int count)
+{
+    // The engine steps a generator by any amount at once, outside every transaction: the block below
+    // the value it returns is ours.
+    QString quoted = generator;
+    quoted.replace(u'"', QLatin1String("\"\""));
+    const QStringList last = texts(
+        QStringLiteral("SELECT GEN_ID(\"%1\", %2) FROM RDB$DATABASE").arg(quoted).arg(count), {});
+    bool ok = false;
+    const int64_t top = last.value(0).toLongLong(&ok);
+    if (!ok)
+        throw EDatabaseError(QStringLiteral("The generator %1 gave no value.").arg(generator));
+    std::vector<int64_t> keys;
+    keys.reserve(size_t(count));
+    for (int64_t k = top - count + 1; k <= top; ++k)
+        keys.push_back(k);
+    return keys;
 }
 
 QString FirebirdConnection::engineDescription()
 {
-    const QStringList v = texts(
-        QStringLiteral("SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM rdb$database"),
-        QString());
+    const QStringList v =
+        texts(QStringLiteral("SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM rdb$database"), {});
     return QStringLiteral("Firebird %1 (embedded)").arg(v.value(0));
 }
 

@@ -35,6 +35,8 @@ public:
     void rollback() override;
     bool inTransaction() const override { return tx_ != nullptr; }
     QStringList primaryKey(const QString& table) override;
+    QString keyGenerator(const QString& table, const QString& column) override;
+    std::vector<int64_t> takeKeys(const QString& generator, int count) override;
     QString engineDescription() override;
 
 private:
@@ -47,7 +49,7 @@ private:
     void endOwn(Firebird::ITransaction* tx, bool commit);
     Firebird::ITransaction* start(const std::vector<unsigned char>& tpb);
     void closeCursorsOf(Firebird::ITransaction* tx);
-    QStringList texts(const QString& sql, const QString& param);
+    QStringList texts(const QString& sql, const QStringList& params);
 
     Firebird::IAttachment* att_ = nullptr;
     Firebird::ITransaction* tx_ = nullptr; // the open transaction begun by begin()

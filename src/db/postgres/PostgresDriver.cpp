@@ -471,24 +471,53 @@ void PostgresConnection::rollback()
     exec("ROLLBACK");
 }
 
-QStringList PostgresConnection::primaryKey(const QString& table)
+QStringList PostgresConnection::texts(const char* sql, int count, const char* const* values)
 {
     finishReader();
-    const QByteArray name = table.toUtf8();
-    const char* values[1] = {name.constData()};
-    PGresult* res = PQexecParams(
-        conn_,
-        "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = "
-        "ANY(i.indkey) WHERE i.indrelid = to_regclass($1) AND i.indisprimary "
-        "ORDER BY array_position(i.indkey::int2[], a.attnum)",
-        1, nullptr, values, nullptr, nullptr, 0);
+    PGresult* res = PQexecParams(conn_, sql, count, nullptr, values, nullptr, nullptr, 0);
     if (PQresultStatus(res) != PGRES_TUPLES_OK)
         raise(res);
-    QStringList key;
+    QStringList out;
     for (int i = 0; i < PQntuples(res); ++i)
-        key << QString::fromUtf8(PQgetvalue(res, i, 0));
+        out << QString::fromUtf8(PQgetvalue(res, i, 0));
     PQclear(res);
-    return key;
+    return out;
+}
+
+QStringList PostgresConnection::primaryKey(const QString& table)
+{
+    const QByteArray name = table.toUtf8();
+    const char* values[1] = {name.constData()};
+    return texts("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = "
+                 "ANY(i.indkey) WHERE i.indrelid = to_regclass($1) AND i.indisprimary "
+                 "ORDER BY array_position(i.indkey::int2[], a.attnum)",
+                 1, values);
+}
+
+QString PostgresConnection::keyGenerator(const QString& table, const QString& column)
+{
+    // A serial column, or an identity "by default", draws from a sequence that anyone allowed to use it
+    // may draw from too; an identity "always" refuses written values.
+    const QByteArray t = table.toUtf8(), c = column.toUtf8();
+    const char* values[2] = {t.constData(), c.constData()};
+    const QStringList found = texts(
+        "SELECT q.s FROM pg_attribute a, LATERAL (SELECT pg_get_serial_sequence(a.attrelid::regclass::text, "
+        "a.attname) AS s) q WHERE a.attrelid = to_regclass($1) AND a.attname = $2 AND a.attidentity <> 'a' "
+        "AND q.s IS NOT NULL AND has_sequence_privilege(q.s, 'USAGE')",
+        2, values);
+    return found.value(0);
+}
+
+std::vector<int64_t> PostgresConnection::takeKeys(const QString& generator, int count)
+{
+    const QByteArray g = generator.toUtf8(), n = QByteArray::number(count);
+    const char* values[2] = {g.constData(), n.constData()};
+    const QStringList drawn = texts("SELECT nextval($1::regclass) FROM generate_series(1, $2::int)", 2, values);
+    std::vector<int64_t> keys;
+    keys.reserve(size_t(drawn.size()));
+    for (const QString& k : drawn)
+        keys.push_back(k.toLongLong());
+    return keys;
 }
 
 QString PostgresConnection::engineDescription()

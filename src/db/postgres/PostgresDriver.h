@@ -30,6 +30,8 @@ public:
     void rollback() override;
     bool inTransaction() const override;
     QStringList primaryKey(const QString& table) override;
+    QString keyGenerator(const QString& table, const QString& column) override;
+    std::vector<int64_t> takeKeys(const QString& generator, int count) override;
     QString engineDescription() override;
 
     // True once the link to the server is lost: the connection cannot be used any more.
@@ -51,6 +53,8 @@ public:
 
 private:
     void exec(const char* sql);
+    // The first column of every row a catalogue query returns, as text.
+    QStringList texts(const char* sql, int count, const char* const* values);
 
     pg_conn* conn_ = nullptr;
     PostgresStatement* reader_ = nullptr;
