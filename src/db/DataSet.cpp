@@ -446,17 +446,15 @@ void TDataSet::Post()
             if (db::isNullValue(editValues_[i]))
                 editAssigned_[i] = 0;
         // A key the table would draw from its generator is drawn here beforehand, so that the insert
-        // need not ask for it back.
+        // need not ask for it back. It is marked 2 among the assigned columns: a key the user gave is
+        // still asked back, as the table stored it.
         const int drawnFor = keyColumns_.size() == 1 && !editAssigned_[size_t(keyColumns_[0])] ? keyColumns_[0] : -1;
         int64_t drawn = 0;
         const bool keyDrawn = drawnFor >= 0 && !keyIsRowId_ && drawKey(conn, drawn);
         if (keyDrawn) {
-            editAssigned_[size_t(drawnFor)] = 1;
+            editAssigned_[size_t(drawnFor)] = 2;
             editValues_[size_t(drawnFor)] = qlonglong(drawn);
         }
-        bool keysGiven = true;
-        for (int k : keyColumns_)
-            keysGiven = keysGiven && editAssigned_[size_t(k)];
         // One statement per set of assigned columns, prepared once for this result.
         std::unique_ptr<db::Statement>& st = insertStatements_[editAssigned_];
         if (!st) {
@@ -471,7 +469,7 @@ void TDataSet::Post()
             }
             for (size_t i = 0; i < keyColumns_.size(); ++i)
                 keys += (i ? QStringLiteral(", ") : QString()) + columnName(columns_[size_t(keyColumns_[i])]);
-            const QString returning = keyIsRowId_ || keysGiven ? QString() : QStringLiteral(" RETURNING ") + keys;
+            const QString returning = keyIsRowId_ || keyDrawn ? QString() : QStringLiteral(" RETURNING ") + keys;
             const QString sql = n ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
                                         .arg(liveTable_, cols, values, returning)
                                   : QStringLiteral("INSERT INTO %1 DEFAULT VALUES%2").arg(liveTable_, returning);
@@ -486,7 +484,7 @@ void TDataSet::Post()
             st->execute();
             if (keyIsRowId_)
                 editValues_[size_t(keyColumns_[0])] = qlonglong(conn.lastInsertId());
-            else if (!keysGiven && st->fetch(returned))
+            else if (!keyDrawn && st->fetch(returned))
                 for (size_t i = 0; i < keyColumns_.size() && i < returned.values.size(); ++i)
                     editValues_[size_t(keyColumns_[i])] = returned.values[i];
             st->reset();

@@ -159,7 +159,7 @@ private:
     size_t spareKeyAt_ = 0;
     int keyBlock_ = 1;
     std::vector<QVariant> editValues_;
-    std::vector<unsigned char> editAssigned_; // 1 where the edit set the column
+    std::vector<unsigned char> editAssigned_; // 1 where the edit set the column, 2 for a key drawn ahead
     std::map<std::vector<unsigned char>, std::unique_ptr<db::Statement>> insertStatements_;
 
     int disableCount_ = 0;
