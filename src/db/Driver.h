@@ -73,20 +73,10 @@ public:
     // The generator that fills the key column when an insert leaves it out, named so that takeKeys can
     // use it, when the caller may draw values from it and write them itself; empty otherwise (the insert
     // then asks the engine for the key it gave).
-    virtual QString keyGenerator(const QString& table, const QString& column)
-    {
-        (void)table;
-        (void)column;
-        return QString();
-    }
+    virtual QString keyGenerator(const QString& /*table*/, const QString& /*column*/) { return QString(); }
     // Draws count values from the generator in one go; they are the caller's alone, whatever becomes of
     // the transaction.
-    virtual std::vector<int64_t> takeKeys(const QString& generator, int count)
-    {
-        (void)generator;
-        (void)count;
-        return {};
-    }
+    virtual std::vector<int64_t> takeKeys(const QString& /*generator*/, int /*count*/) { return {}; }
     // The real engine and its version, for the About box and the ReadMe introduction.
     virtual QString engineDescription() = 0;
 };

@@ -926,17 +926,23 @@ QStringList FirebirdConnection::texts(const QString& sql, const QStringList& par
     return sink.values;
 }
 
+QStringList FirebirdConnection::tableTexts(const QString& sql, const QString& table, const QStringList& more)
+{
+    // An unquoted name is stored in capitals; a quoted one as written.
+    const QString upper = table.toUpper();
+    QStringList found = texts(sql, QStringList{upper} + more);
+    if (found.isEmpty() && table != upper)
+        found = texts(sql, QStringList{table} + more);
+    return found;
+}
+
 QStringList FirebirdConnection::primaryKey(const QString& table)
 {
     static const QString sql = QStringLiteral(
         "SELECT s.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS c JOIN RDB$INDEX_SEGMENTS s "
         "ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME WHERE c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
         "AND c.RDB$RELATION_NAME = :t ORDER BY s.RDB$FIELD_POSITION");
-    // An unquoted name is stored in capitals; a quoted one as written.
-    QStringList key = texts(sql, {table.toUpper()});
-    if (key.isEmpty() && table != table.toUpper())
-        key = texts(sql, {table});
-    return key;
+    return tableTexts(sql, table, {});
 }
 
 QString FirebirdConnection::keyGenerator(const QString& table, const QString& column)
@@ -945,10 +951,7 @@ QString FirebirdConnection::keyGenerator(const QString& table, const QString& co
     static const QString sql = QStringLiteral(
         "SELECT RDB$GENERATOR_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :t "
         "AND RDB$FIELD_NAME = :c AND RDB$IDENTITY_TYPE = 1 AND RDB$GENERATOR_NAME IS NOT NULL");
-    QStringList name = texts(sql, {table.toUpper(), column});
-    if (name.isEmpty() && table != table.toUpper())
-        name = texts(sql, {table, column});
-    return name.value(0);
+    return tableTexts(sql, table, {column}).value(0);
 }
 
 std::vector<int64_t> FirebirdConnection::takeKeys(const QString& generator, int count)

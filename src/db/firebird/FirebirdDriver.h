@@ -50,6 +50,8 @@ private:
     Firebird::ITransaction* start(const std::vector<unsigned char>& tpb);
     void closeCursorsOf(Firebird::ITransaction* tx);
     QStringList texts(const QString& sql, const QStringList& params);
+    // texts() of a look-up whose first parameter names a table, found whether or not it was quoted.
+    QStringList tableTexts(const QString& sql, const QString& table, const QStringList& more);
 
     Firebird::IAttachment* att_ = nullptr;
     Firebird::ITransaction* tx_ = nullptr; // the open transaction begun by begin()
