@@ -433,6 +433,41 @@ TEST_F(PostgresDriver, ReadsEachTypeAsItsValue)
     q.Close();
 }
 
+// Date-times repeated from row to row are read once; every row still gets its own column's value, also
+// after a null or a value without a calendar form, and when two columns take turns.
+TEST_F(PostgresDriver, DateTimesRepeatedFromRowToRowKeepTheirOwnValues)
+{
+    const QString a = QStringLiteral("timestamp '2001-02-03 04:05:06.789'");
+    const QString b = QStringLiteral("timestamp '2001-02-03 04:05:06.788'"); // as long as a, one digit off
+    const QVariant va(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6, 789)));
+    const QVariant vb(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6, 788)));
+    const QString none = QStringLiteral("null::timestamp");
+    const QString inf = QStringLiteral("'infinity'::timestamp");
+    const struct {
+        QString t, u;
+        QVariant expectedT, expectedU;
+    } rows[] = {{a, b, va, vb}, {a, a, va, va}, {b, a, vb, va}, {inf, a, QStringLiteral("infinity"), va},
+                {b, none, vb, QVariant()}, {none, b, QVariant(), vb}, {b, b, vb, vb}, {a, b, va, vb}};
+    QStringList lines;
+    for (int i = 0; i < int(std::size(rows)); ++i)
+        lines << QStringLiteral("select %1 as n, %2 as t, %3 as u").arg(i).arg(rows[i].t, rows[i].u);
+    TAdsQuery& q = *ads().MainQuery;
+    q.SetSQLText(QStringLiteral("select t, u from (%1) v order by n").arg(lines.join(QStringLiteral(" union all "))));
+    q.Open();
+    auto value = [&q](int field, const QVariant& expected) { // a text is kept as it came
+        return expected.typeId() == QMetaType::QString ? QVariant(q.Fields(field)->AsString())
+                                                       : q.Fields(field)->AsVariant();
+    };
+    for (const auto& r : rows) {
+        ASSERT_FALSE(q.Eof());
+        EXPECT_EQ(value(0, r.expectedT), r.expectedT) << r.t.toStdString();
+        EXPECT_EQ(value(1, r.expectedU), r.expectedU) << r.u.toStdString();
+        q.Next();
+    }
+    EXPECT_TRUE(q.Eof());
+    q.Close();
+}
+
 TEST_F(PostgresDriver, RepeatedRunsPrepareOnceAndReleaseTheServerStatement)
 {
     auto count = [this] {

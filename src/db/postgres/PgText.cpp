@@ -1,6 +1,7 @@
 #include "db/postgres/PgText.h"
 
 #include <QByteArray>
+#include <cstring>
 
 namespace db {
 
@@ -99,6 +100,24 @@ bool parsePgDateTime(const char* s, size_t n, int64_t& julianDay, int& msecOfDay
         return false;
     julianDay = day;
     msecOfDay = ((h * 60 + mi) * 60 + sec) * 1000 + ms;
+    return true;
+}
+
+bool PgDateTimeReader::read(const char* s, size_t n, int64_t& julianDay, int& msecOfDay)
+{
+    if (n != 0 && n == lastSize_ && std::memcmp(s, last_, n) == 0) {
+        julianDay = julianDay_;
+        msecOfDay = msecOfDay_;
+        return true;
+    }
+    if (!parsePgDateTime(s, n, julianDay, msecOfDay))
+        return false;
+    if (n <= sizeof last_) {
+        std::memcpy(last_, s, n);
+        lastSize_ = n;
+        julianDay_ = julianDay;
+        msecOfDay_ = msecOfDay;
+    }
     return true;
 }
 

@@ -16,6 +16,19 @@ bool parsePgInt(const char* s, size_t n, int64_t& out);
 // anything else (BC dates, infinity), which the caller then passes on as text.
 bool parsePgDateTime(const char* s, size_t n, int64_t& julianDay, int& msecOfDay);
 
+// Reads the date-times of one column row after row. Rows written together often share one, so a text equal
+// to the one read before is not parsed again.
+class PgDateTimeReader {
+public:
+    bool read(const char* s, size_t n, int64_t& julianDay, int& msecOfDay);
+
+private:
+    char last_[40];
+    size_t lastSize_ = 0; // none kept
+    int64_t julianDay_ = 0;
+    int msecOfDay_ = 0;
+};
+
 // Decodes bytea's hex output ("\x0a1b..."); false when the text is not in that form.
 bool decodePgHex(const char* s, size_t n, QByteArray& out);
 

@@ -251,6 +251,7 @@ private:
         for (int i = 0; i < n; ++i) {
             const Kind k = kindOf(PQftype(res, i));
             kinds_.push_back(k);
+            dateTimes_.emplace_back();
             Column col;
             col.name = QString::fromUtf8(PQfname(res, i));
             col.type = fieldTypeOf(k);
@@ -312,7 +313,7 @@ private:
             case Kind::DateTime: {
                 int64_t jd;
                 int ms;
-                if (parsePgDateTime(s, len, jd, ms))
+                if (dateTimes_[size_t(i)].read(s, len, jd, ms))
                     sink.putDateTime(jd, ms);
                 else
                     sink.putText(s, len);
@@ -343,6 +344,7 @@ private:
     std::vector<int> lengths_;
     std::vector<Column> columns_;
     std::vector<Kind> kinds_;
+    std::vector<PgDateTimeReader> dateTimes_; // by column
     QByteArray bytes_;
     DateTimeText dateTexts_;
     PGresult* pending_ = nullptr; // the row fetch hands over next
