@@ -160,6 +160,8 @@ void TDataSet::Open()
             columns_ = st.columns();
             buildFields();
             fieldsFor_ = &st;
+            live_ = false; // what can be written is known anew for these columns
+            writeNames_.clear();
         }
         rows_.clear(true); // a result read again fills about the memory the last one took
         rows_.setColumnCount(int(columns_.size()));
