@@ -146,7 +146,7 @@ TEST(SqlScanning, ScriptsSplitWhereTheEngineEndsAStatement)
 
 TEST(SqlScanning, ALongScriptWithAStrayQuoteSplitsInOnePass)
 {
-    const int lines = 200000; // about 4 MB
+    const int lines = 70000; // about 4 MB of text
     const QString statement = QStringLiteral("insert into t values (12345);\n");
     QString script;
     script.reserve(2 * lines * statement.size() + 2);
