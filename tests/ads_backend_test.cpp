@@ -405,6 +405,26 @@ TEST_F(PostgresDriver, NamedParametersCastsAndQuotedText)
     q.Close();
 }
 
+// Dollar-quoted bodies, escape strings and nested comments are text: a colon in them is no parameter.
+TEST_F(PostgresDriver, ColonsInBodiesEscapeStringsAndNestedCommentsAreText)
+{
+    TAdsQuery& q = *ads().MainQuery;
+    q.SetSQLText(QStringLiteral("CREATE FUNCTION Labelled(n integer) RETURNS text LANGUAGE sql AS "
+                                "$body$ SELECT ':n=' || n::text $body$"));
+    EXPECT_EQ(q.Params.Count(), 0);
+    q.ExecSQL();
+    q.SetSQLText(QStringLiteral("select Labelled(:v) as l, $$ :no $$ as d, E'it\\'s :no' as e, "
+                                "/* outer /* :no */ :no */ :v * 2 as twice"));
+    ASSERT_EQ(q.Params.Count(), 1);
+    q.Params[0].SetAsInteger(21);
+    q.Open();
+    EXPECT_EQ(q.Fields(0)->AsString(), QStringLiteral(":n=21"));
+    EXPECT_EQ(q.Fields(1)->AsString(), QStringLiteral(" :no "));
+    EXPECT_EQ(q.Fields(2)->AsString(), QStringLiteral("it's :no"));
+    EXPECT_EQ(q.Fields(3)->AsInteger(), 42);
+    q.Close();
+}
+
 struct TypeCase {
     const char* expr;
     QVariant expected;

@@ -190,6 +190,33 @@ TEST_F(BDEConnected, ANameUsedTwiceBindsEveryPlaceAndValuesMayChangeTheirKind)
     EXPECT_TRUE(q.Prepared());
 }
 
+// The bodies of blocks, procedures and triggers name their own variables with a colon: they reach the
+// engine as written, and only a block's input parameters are the statement's.
+TEST_F(BDEConnected, BodiesOfBlocksProceduresAndTriggersKeepTheirOwnVariables)
+{
+    exec(*engine, QStringLiteral("CREATE PROCEDURE Twice (A INTEGER) RETURNS (B INTEGER) AS BEGIN B = :A * 2; "
+                                 "SUSPEND; END"));
+    exec(*engine, QStringLiteral("CREATE TRIGGER T_Named FOR T BEFORE INSERT AS DECLARE N VARCHAR(40); BEGIN "
+                                 "N = NEW.Name; IF (:N = 'raw') THEN NEW.Name = 'named'; END"));
+    insert(*engine, QStringLiteral("raw"));
+    TQuery& q = *engine->MainQuery;
+    q.SetSQLText(QStringLiteral("select B from Twice(:a)"));
+    ASSERT_EQ(q.Params.Count(), 1);
+    q.Params[0].SetAsInteger(21);
+    q.Open();
+    EXPECT_EQ(q.Fields(0)->AsInteger(), 42);
+    q.Close();
+    q.SetSQLText(QStringLiteral("EXECUTE BLOCK (X INTEGER = :x) RETURNS (Y INTEGER, NAME VARCHAR(40)) AS "
+                                "DECLARE Z INTEGER; BEGIN Z = :X + 1; SELECT B FROM Twice(:Z) INTO :Y; "
+                                "SELECT Name FROM T INTO :NAME; SUSPEND; END"));
+    ASSERT_EQ(q.Params.Count(), 1);
+    q.Params[0].SetAsInteger(4);
+    q.Open();
+    EXPECT_EQ(q.Fields(0)->AsInteger(), 10);
+    EXPECT_EQ(q.Fields(1)->AsString(), QStringLiteral("named"));
+    q.Close();
+}
+
 TEST_F(BDEConnected, ValuesOfEveryColumnTypeGoInAndComeBack)
 {
     exec(*engine, QStringLiteral("CREATE TABLE V (ID INTEGER NOT NULL PRIMARY KEY, B BIGINT, S SMALLINT, "

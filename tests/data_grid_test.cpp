@@ -351,6 +351,68 @@ TEST_P(DataGridTest, AResultThatIsNotLiveRefusesEdits) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
+// A typed value is checked against its column's kind on every engine: a wrong one is refused with words
+// that name it, before anything is written, and the row stays in edit with what was typed.
+TEST_P(DataGridTest, AValueOfTheWrongKindIsRefusedAndTheRowStaysInEdit) {
+    exec(QStringLiteral("CREATE TABLE Typed (ID INTEGER NOT NULL PRIMARY KEY, N NUMERIC(10,2), I INTEGER, D TIMESTAMP)"));
+    exec(QStringLiteral("INSERT INTO Typed (ID, N, I, D) VALUES (1, 1.5, 2, '2024-02-29 13:45:06')"));
+    open(QStringLiteral("select * from Typed"));
+    ASSERT_TRUE(ds().CanModify());
+    startEditing();
+    struct TypedCase {
+        int col;
+        const char* typed;
+        const char* refusal;
+    };
+    const TypedCase cases[] = {
+        {1, "abc", "is not a valid number for field"},
+        {1, "1.5.5", "is not a valid number for field"},
+        {2, "abc", "is not a valid integer value for field"},
+        {2, "2.5", "is not a valid integer value for field"},
+        {3, "not a date", "is not a valid date and time for field"},
+        {3, "2024-02-30", "is not a valid date and time for field"},
+    };
+    for (const TypedCase& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        errors.clear();
+        ASSERT_TRUE(model->setData(model->index(0, c.col), typed)) << c.typed;
+        EXPECT_FALSE(model->Post()) << c.typed;
+        ASSERT_EQ(errors.size(), 1) << c.typed;
+        EXPECT_TRUE(errors[0].startsWith(QStringLiteral("'%1' %2").arg(typed, QLatin1String(c.refusal))))
+            << errors[0].toStdString();
+        EXPECT_EQ(ds().State(), dsEdit) << c.typed;
+        EXPECT_EQ(model->data(model->index(0, c.col)).toString(), typed) << "what was typed stays for correction";
+        model->Cancel();
+    }
+    // Values of the right kind go in.
+    errors.clear();
+    ASSERT_TRUE(model->setData(model->index(0, 1), QStringLiteral("12.25")));
+    ASSERT_TRUE(model->setData(model->index(0, 2), QStringLiteral(" 7 ")));
+    ASSERT_TRUE(model->setData(model->index(0, 3), QStringLiteral("2025-01-02 03:04:05")));
+    EXPECT_TRUE(model->Post()) << errors.join(u'\n').toStdString();
+    ds().Close();
+    TDataSet& lookup = *engine->LookupDataSet();
+    lookup.SetSQLText(QStringLiteral("SELECT * FROM Typed WHERE N = 12.25 AND I = 7 AND D = :d"));
+    lookup.Params[0].SetAsDateTime(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
+    lookup.Open();
+    EXPECT_EQ(lookup.RecordCount(), 1);
+    lookup.Close();
+}
+
+// A column that shows an expression rather than a table column is shown only; the others can be edited.
+TEST_P(DataGridTest, AnExpressionsColumnCannotBeEdited) {
+    open(QStringLiteral("select ID, SField1 || 'z' as Joined, SField2 from ATable order by ID"));
+    ASSERT_TRUE(ds().CanModify());
+    startEditing();
+    EXPECT_FALSE(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model->setData(model->index(0, 1), QStringLiteral("never")));
+    EXPECT_TRUE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable);
+    ASSERT_TRUE(model->setData(model->index(0, 2), QStringLiteral("beside")));
+    EXPECT_TRUE(model->Post());
+    EXPECT_EQ(count(QStringLiteral("SField2 = 'beside' AND SField1 = 'row 0'")), 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
 TEST_P(DataGridTest, InsertAndDeleteThroughTheNavigator) {
     startEditing();
     view->setCurrentIndex(model->index(2, 1));

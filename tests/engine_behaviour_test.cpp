@@ -356,6 +356,75 @@ TEST_P(EngineBehaviour, RefusedEditRaisesAndKeepsTheRecordForCorrection)
     EXPECT_EQ(count(), 1);
 }
 
+// A result column is written to the table column the engine says it shows, whatever the result calls it;
+// a column that shows no table column is shown only.
+struct WriteBackCase {
+    const char* select;
+    int field;           // the field edited
+    const char* written; // the table column that must receive the value, as created
+};
+
+TEST_P(EngineBehaviour, EditsWriteTheTableColumnEachResultColumnShows)
+{
+    exec(QStringLiteral("CREATE TABLE Shown (ID INTEGER NOT NULL PRIMARY KEY, A VARCHAR(20), B VARCHAR(20), "
+                        "\"MyCol\" VARCHAR(20))"));
+    const WriteBackCase cases[] = {
+        {"select ID, A as X, B from Shown", 1, "A"},
+        {"select ID, A as B, B as A from Shown", 1, "A"},
+        {"select ID, A as B, B as A from Shown", 2, "B"},
+        {"select ID, \"MyCol\" from Shown", 1, "\"MyCol\""},
+        {"select ID, \"MyCol\" as A, A as \"MyCol\" from Shown", 2, "A"},
+        {"select ID as K, B, A from Shown", 2, "A"},
+    };
+    int id = 0;
+    for (const WriteBackCase& c : cases) {
+        const QString label = QString::fromUtf8(c.select) + QStringLiteral(" / field %1").arg(c.field);
+        ++id;
+        exec(QStringLiteral("INSERT INTO Shown (ID, A, B, \"MyCol\") VALUES (%1, 'a', 'b', 'm')").arg(id));
+        q().SetSQLText(QString::fromUtf8(c.select) + QStringLiteral(" where ID = %1").arg(id));
+        q().Open();
+        ASSERT_TRUE(q().CanModify()) << label.toStdString();
+        q().Edit();
+        q().Fields(c.field)->SetAsString(QStringLiteral("edited"));
+        q().Post();
+        q().Close();
+        const QString where = QStringLiteral("where ID = %1 and %2 = 'edited'").arg(id).arg(QLatin1String(c.written));
+        q().SetSQLText(QStringLiteral("select * from Shown ") + where);
+        q().Open();
+        EXPECT_EQ(q().RecordCount(), 1) << label.toStdString();
+        q().Close();
+        q().SetSQLText(QStringLiteral("select * from Shown where ID = %1 and A = 'a' and B = 'b' and \"MyCol\" = 'm'")
+                           .arg(id));
+        q().Open();
+        EXPECT_EQ(q().RecordCount(), 0) << label.toStdString() << ": written to the edited column alone";
+        q().Close();
+    }
+
+    // An appended record goes to the columns its fields show, the mixed-case one included.
+    q().SetSQLText(QStringLiteral("select ID, B as A, \"MyCol\" as B from Shown"));
+    q().Open();
+    q().Append();
+    q().Fields(0)->SetAsInteger(100);
+    q().Fields(1)->SetAsString(QStringLiteral("into B"));
+    q().Fields(2)->SetAsString(QStringLiteral("into MyCol"));
+    q().Post();
+    q().Close();
+    EXPECT_EQ(exec(QStringLiteral("update Shown set A = 'found' where ID = 100 and B = 'into B' and \"MyCol\" = 'into MyCol'")), 1);
+
+    // An expression is shown but cannot be written; the columns beside it still can.
+    q().SetSQLText(QStringLiteral("select ID, A || 'z' as B, B as A from Shown where ID = 1"));
+    q().Open();
+    ASSERT_TRUE(q().CanModify());
+    EXPECT_FALSE(q().FieldWritable(1));
+    EXPECT_TRUE(q().FieldWritable(2));
+    q().Edit();
+    EXPECT_THROW(q().Fields(1)->SetAsString(QStringLiteral("never")), EDatabaseError);
+    q().Fields(2)->SetAsString(QStringLiteral("beside"));
+    q().Post();
+    q().Close();
+    EXPECT_EQ(exec(QStringLiteral("update Shown set A = A where ID = 1 and B = 'beside' and A <> 'never'")), 1);
+}
+
 TEST_P(EngineBehaviour, NotifiesAfterOpenAndAfterClose)
 {
     int opened = 0, closed = 0;

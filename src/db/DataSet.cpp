@@ -1,5 +1,6 @@
 #include "db/DataSet.h"
 
+#include "db/ColumnValue.h"
 #include "db/DataSource.h"
 #include "db/Database.h"
 #include "db/DatabaseError.h"
@@ -23,8 +24,6 @@ public:
     }
     void endRow() override {}
 };
-
-QString columnName(const db::Column& c) { return c.baseColumn.isEmpty() ? c.name : c.baseColumn; }
 
 // Stops at the first character that is not white space (a statement runs once per record in some tests).
 bool isBlank(const QString& text)
@@ -54,7 +53,7 @@ void TDataSet::SetSQLText(const QString& text)
     Close();
     UnPrepare();
     sql_.SetText(text);
-    parsed_ = db::parseSql(sql_.Text());
+    parsed_ = db::parseSql(sql_.Text(), Dialect());
     Params.Reset(parsed_.names);
 }
 
@@ -161,6 +160,8 @@ void TDataSet::Open()
             columns_ = st.columns();
             buildFields();
             fieldsFor_ = &st;
+            live_ = false; // what can be written is known anew for these columns
+            writeNames_.clear();
         }
         rows_.clear(true); // a result read again fills about the memory the last one took
         rows_.setColumnCount(int(columns_.size()));
@@ -300,6 +301,11 @@ void TDataSet::raiseNotEditing() const
     throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name));
 }
 
+void TDataSet::raiseReadOnly(int col) const
+{
+    throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(fields_.at(size_t(col))->FieldName));
+}
+
 // ---- live results ----
 
 void TDataSet::resolveLive(db::Connection& conn)
@@ -307,26 +313,47 @@ void TDataSet::resolveLive(db::Connection& conn)
     liveResolved_ = true;
     live_ = false;
     keyColumns_.clear();
+    writeNames_.assign(columns_.size(), QString());
     const db::LiveTarget target = db::analyzeSelect(parsed_.text);
     if (!target.possible || columns_.empty())
         return;
     QString table = target.table;
     if (table.startsWith(u'"'))
         table = table.mid(1, table.size() - 2);
+    // Every column is written to the table column the engine says it shows, whatever the result calls it.
+    statement_->describeBases();
+    const std::vector<db::Column>& described = statement_->columns();
+    for (size_t i = 0; i < columns_.size() && i < described.size(); ++i) {
+        columns_[i].baseTable = described[i].baseTable;
+        columns_[i].baseColumn = described[i].baseColumn;
+    }
+    const QString storedTable = table.section(u'.', -1); // the engines name the table without its schema
     for (const db::Column& c : columns_)
-        if (!c.baseTable.isEmpty() && c.baseTable.compare(table, Qt::CaseInsensitive) != 0)
+        if (!c.baseTable.isEmpty() && c.baseTable.compare(storedTable, Qt::CaseInsensitive) != 0)
             return;
+    // The first column showing a table column, found by its name as stored, or else in any letter case.
+    const auto showing = [this](const QString& name) {
+        for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive})
+            for (int i = 0; i < int(columns_.size()); ++i)
+                if (columns_[size_t(i)].baseColumn.compare(name, cs) == 0)
+                    return i;
+        return -1;
+    };
     const QStringList key = conn.primaryKey(table);
     if (key.isEmpty())
         return;
     for (const QString& k : key) {
-        int found = -1;
-        for (int i = 0; i < int(columns_.size()); ++i)
-            if (columnName(columns_[size_t(i)]).compare(k, Qt::CaseInsensitive) == 0)
-                found = i;
+        const int found = showing(k);
         if (found < 0)
             return;
         keyColumns_.push_back(found);
+    }
+    // A column the engine names no table column for is shown only; so is a table column shown twice, after
+    // its first place.
+    for (int i = 0; i < int(columns_.size()); ++i) {
+        const QString& base = columns_[size_t(i)].baseColumn;
+        if (!base.isEmpty() && showing(base) == i)
+            writeNames_[size_t(i)] = conn.quoteIdentifier(base);
     }
     liveTable_ = target.table;
     liveBaseTable_ = table;
@@ -429,15 +456,24 @@ QString TDataSet::keyFilter(int firstParam) const
     for (size_t i = 0; i < keyColumns_.size(); ++i) {
         if (i)
             where += QLatin1String(" AND ");
-        where += columnName(columns_[size_t(keyColumns_[i])]) + QStringLiteral(" = :k%1").arg(firstParam + int(i));
+        where += writeNames_[size_t(keyColumns_[i])] + QStringLiteral(" = :k%1").arg(firstParam + int(i));
     }
     return where;
+}
+
+void TDataSet::checkEditValues()
+{
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (editAssigned_[i] == 1)
+            editValues_[i] = db::checkedColumnValue(fields_[i]->FieldName, columns_[i].type, editValues_[i]);
 }
 
 void TDataSet::Post()
 {
     if (state_ != dsEdit && state_ != dsInsert)
         return;
+    // A value the column cannot hold is refused here, the record kept as it is for correction.
+    checkEditValues();
     // An open dataset is bound to the database its statements were prepared on.
     db::Connection& conn = (boundTo_ ? *boundTo_ : Database()).Connection();
     if (state_ == dsInsert) {
@@ -463,17 +499,17 @@ void TDataSet::Post()
             for (size_t i = 0; i < columns_.size(); ++i) {
                 if (!editAssigned_[i])
                     continue;
-                cols += (n ? QStringLiteral(", ") : QString()) + columnName(columns_[i]);
+                cols += (n ? QStringLiteral(", ") : QString()) + writeNames_[i];
                 values += (n ? QStringLiteral(", ") : QString()) + QStringLiteral(":v%1").arg(n);
                 ++n;
             }
             for (size_t i = 0; i < keyColumns_.size(); ++i)
-                keys += (i ? QStringLiteral(", ") : QString()) + columnName(columns_[size_t(keyColumns_[i])]);
+                keys += (i ? QStringLiteral(", ") : QString()) + writeNames_[size_t(keyColumns_[i])];
             const QString returning = keyIsRowId_ || keyDrawn ? QString() : QStringLiteral(" RETURNING ") + keys;
             const QString sql = n ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
                                         .arg(liveTable_, cols, values, returning)
                                   : QStringLiteral("INSERT INTO %1 DEFAULT VALUES%2").arg(liveTable_, returning);
-            st = conn.prepare(db::parseSql(sql));
+            st = conn.prepare(db::parseSql(sql, Dialect()));
         }
         int p = 0;
         for (size_t i = 0; i < columns_.size(); ++i)
@@ -507,7 +543,7 @@ void TDataSet::Post()
         for (size_t i = 0; i < columns_.size(); ++i) {
             if (!editAssigned_[i])
                 continue;
-            sets += (values.empty() ? QString() : QStringLiteral(", ")) + columnName(columns_[i])
+            sets += (values.empty() ? QString() : QStringLiteral(", ")) + writeNames_[i]
                     + QStringLiteral(" = :v%1").arg(values.size());
             values.push_back(editValues_[i]);
         }
@@ -516,7 +552,7 @@ void TDataSet::Post()
             for (const QVariant& k : keyValues(cursor_))
                 values.push_back(k);
             const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(liveTable_, sets, keyFilter(first));
-            std::unique_ptr<db::Statement> st = conn.prepare(db::parseSql(sql));
+            std::unique_ptr<db::Statement> st = conn.prepare(db::parseSql(sql, Dialect()));
             for (int i = 0; i < int(values.size()); ++i)
                 st->bind(i, values[size_t(i)]);
             st->execute();
@@ -545,7 +581,7 @@ void TDataSet::Delete()
     state_ = dsBrowse;
     const std::vector<QVariant> key = keyValues(cursor_);
     std::unique_ptr<db::Statement> st =
-        Database().Connection().prepare(db::parseSql(QStringLiteral("DELETE FROM %1 WHERE %2").arg(liveTable_, keyFilter(0))));
+        Database().Connection().prepare(db::parseSql(QStringLiteral("DELETE FROM %1 WHERE %2").arg(liveTable_, keyFilter(0)), Dialect()));
     for (int i = 0; i < int(key.size()); ++i)
         st->bind(i, key[size_t(i)]);
     st->execute();

@@ -68,6 +68,12 @@ public:
 
     // Live results.
     bool CanModify() const { return RequestLive && live_; }
+    // The column can be written: the result is live and the engine names the table column it shows (an
+    // expression cannot be written).
+    bool FieldWritable(int col) const
+    {
+        return CanModify() && col >= 0 && size_t(col) < writeNames_.size() && !writeNames_[size_t(col)].isEmpty();
+    }
     TDataSetState State() const { return state_; }
     void Insert();
     void Append();
@@ -87,6 +93,8 @@ public:
 
     // The database this dataset works on; resolved by the engine's query component.
     virtual TCustomDatabase& Database() = 0;
+    // Whose rules tell text in quotes, comments and bodies from the places of parameters.
+    virtual db::SqlDialect Dialect() const { return db::SqlDialect::Standard; }
 
 protected:
     // Runs before every statement reaches the engine (a component may connect again here).
@@ -108,10 +116,14 @@ private:
     {
         if (state_ != dsEdit && state_ != dsInsert)
             raiseNotEditing();
+        if (writeNames_[size_t(col)].isEmpty())
+            raiseReadOnly(col);
         editValues_[size_t(col)] = std::move(v);
         editAssigned_[size_t(col)] = 1;
     }
     [[noreturn]] void raiseNotEditing() const;
+    [[noreturn]] void raiseReadOnly(int col) const;
+    void checkEditValues();
     void ensureStatement();
     void bindParams(db::Statement& st);
     int64_t runOnce();
@@ -152,6 +164,8 @@ private:
     bool keyIsRowId_ = false;
     QString liveBaseTable_; // the table's name without quotes
     QString liveKeyColumn_; // the key column, when the key has one column
+    // Per column, its table column quoted for statements; empty for a column that cannot be written.
+    std::vector<QString> writeNames_;
     // Keys drawn ahead for appended records; known per open.
     bool keyGeneratorKnown_ = false;
     QString keyGenerator_;

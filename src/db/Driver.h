@@ -17,8 +17,9 @@ enum class FieldType { Unknown, Integer, Float, Text, DateTime, Blob };
 struct Column {
     QString name;        // as the result names it
     FieldType type = FieldType::Unknown;
-    QString baseTable;   // the table the column comes from, when the engine can tell; empty otherwise
-    QString baseColumn;  // its name in that table
+    QString baseTable;   // the table the column comes from, as the engine stores its name; empty when the
+                         // column is not a column of a table (an expression) or the engine cannot tell
+    QString baseColumn;  // its name in that table, as stored
 };
 
 // Receives the values of one fetched row, column by column, in order.
@@ -48,6 +49,10 @@ public:
     virtual void execute() = 0;
     // Result columns; empty for a statement that returns no rows.
     virtual const std::vector<Column>& columns() const = 0;
+    // Fills in the base table and column of the result columns where the engine gives them only on request;
+    // called between executions, after the rows were read. Engines that report them with the columns do
+    // nothing here.
+    virtual void describeBases() {}
     // Hands the next row to the sink; false at the end of the result.
     virtual bool fetch(RowSink& sink) = 0;
     // Rows inserted, changed or deleted by the last execute.
@@ -77,6 +82,14 @@ public:
     // Draws count values from the generator in one go; they are the caller's alone, whatever becomes of
     // the transaction.
     virtual std::vector<int64_t> takeKeys(const QString& /*generator*/, int /*count*/) { return {}; }
+    // A table or column name, as stored, in the form statements of the engine name it by (quoted, so that
+    // letter case and any character are kept).
+    virtual QString quoteIdentifier(const QString& name) const
+    {
+        QString quoted = name;
+        quoted.replace(u'"', QLatin1String("\"\""));
+        return u'"' + quoted + u'"';
+    }
     // The real engine and its version, for the About box and the ReadMe introduction.
     virtual QString engineDescription() = 0;
 };

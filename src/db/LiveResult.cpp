@@ -68,22 +68,20 @@ LiveTarget analyzeSelect(const QString& sql)
         for (const char* w : refused)
             if (isWord(t[i], w))
                 return out;
-    // The select list: "*" or plain, possibly qualified, column names with optional aliases.
+    // The select list, up to the FROM outside parentheses: any columns and expressions. The engine tells
+    // which of them show a table column; the others are shown only.
     int i = 1;
-    bool expectItem = true;
-    for (; i < t.size() && !isWord(t[i], "from"); ++i) {
-        if (t[i] == QLatin1String(",")) {
-            if (expectItem)
-                return out;
-            expectItem = true;
-        } else if (expectItem && (t[i] == QLatin1String("*") || isIdentifier(t[i]))) {
-            expectItem = false;
-        } else if (!expectItem && (isWord(t[i], "as") || isIdentifier(t[i]))) {
-            // alias
-        } else {
-            return out;
-        }
+    int depth = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] == QLatin1String("("))
+            ++depth;
+        else if (t[i] == QLatin1String(")"))
+            --depth;
+        else if (depth == 0 && isWord(t[i], "from"))
+            break;
     }
+    if (i == 1)
+        return out;
     if (i >= t.size() - 1 || !isIdentifier(t[i + 1]))
         return out;
     const QString table = t[i + 1];

@@ -2,6 +2,7 @@
 
 #include "db/DatabaseError.h"
 
+#include <QHash>
 #include <QStringList>
 
 TParam* TParams::FindParam(const QString& name)
@@ -21,13 +22,23 @@ TParam& TParams::ParamByName(const QString& name)
 
 void TParams::Reset(const QStringList& names)
 {
+    // The old values by name, so that the time grows with the names and not with their square.
+    QHash<QString, const TParam*> old;
+    if (items_.size() > 16)
+        for (const TParam& p : items_)
+            old.insert(p.Name.toCaseFolded(), &p);
     std::vector<TParam> next;
     next.reserve(size_t(names.size()));
     for (const QString& n : names) {
         TParam p;
         p.Name = n;
-        if (TParam* old = FindParam(n))
-            p.Value = old->Value;
+        const TParam* was = nullptr;
+        if (old.isEmpty())
+            was = FindParam(n);
+        else
+            was = old.value(n.toCaseFolded(), nullptr);
+        if (was)
+            p.Value = was->Value;
         next.push_back(std::move(p));
     }
     items_ = std::move(next);

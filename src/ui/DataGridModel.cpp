@@ -317,7 +317,7 @@ Qt::ItemFlags TDataGridModel::flags(const QModelIndex& index) const {
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const TDataSet* ds = DataSet();
-    if (editing_ && ds && ds->CanModify())
+    if (editing_ && ds && ds->FieldWritable(index.column())) // an expression's column is shown only
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -363,7 +363,7 @@ bool TDataGridModel::setData(const QModelIndex& index, const QVariant& entered, 
     if (role != Qt::EditRole || !index.isValid() || !editing_ || !ds || !ds->Active() || !ds->CanModify())
         return false;
     const int col = index.column();
-    if (col >= columnCount() || index.row() >= rowCount())
+    if (col >= columnCount() || index.row() >= rowCount() || !ds->FieldWritable(col))
         return false;
     const QVariant newValue = toFieldValue(col, entered);
     const QVariant old = value(index.row(), col);

@@ -48,4 +48,6 @@ private:
 class TQuery : public TSessionQuery {
 public:
     explicit TQuery(TComponent* owner = nullptr) : TSessionQuery(owner) {}
+
+    db::SqlDialect Dialect() const override { return db::SqlDialect::Firebird; }
 };

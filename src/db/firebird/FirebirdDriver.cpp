@@ -915,7 +915,7 @@ void FirebirdConnection::rollback()
 
 QStringList FirebirdConnection::texts(const QString& sql, const QStringList& params)
 {
-    std::unique_ptr<Statement> st = prepare(parseSql(sql));
+    std::unique_ptr<Statement> st = prepare(parseSql(sql, SqlDialect::Firebird));
     for (int i = 0; i < st->paramCount(); ++i)
         st->bind(i, params.value(i));
     TextSink sink;

@@ -64,6 +64,7 @@ public:
     TAdsConnection* AdsConnection = nullptr;
 
     TCustomDatabase& Database() override;
+    db::SqlDialect Dialect() const override { return db::SqlDialect::PostgreSql; }
 
 protected:
     // A statement on a dropped connection connects again first.

@@ -6,6 +6,7 @@
 #include "db/postgres/PgSecrets.h"
 #include "db/postgres/PgText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +186,47 @@ public:
 
     int64_t rowsAffected() const override { return affected_; }
 
+    // The result names a column's table and column by numbers; their names are in the catalogue.
+    void describeBases() override
+    {
+        if (basesDescribed_)
+            return;
+        basesDescribed_ = true;
+        if (std::all_of(bases_.begin(), bases_.end(), [](const Base& b) { return b.table == 0; }))
+            return;
+        basesDescribed_ = false;
+        QByteArray tables = "{", numbers = "{";
+        for (const Base& b : bases_) {
+            if (tables.size() > 1) {
+                tables += ',';
+                numbers += ',';
+            }
+            tables += QByteArray::number(b.table);
+            numbers += QByteArray::number(b.column);
+        }
+        tables += '}';
+        numbers += '}';
+        conn_.finishReader();
+        const char* values[2] = {tables.constData(), numbers.constData()};
+        PGresult* res = PQexecParams(
+            conn_.handle(),
+            "SELECT u.i, c.relname, a.attname FROM unnest($1::oid[], $2::int2[]) WITH ORDINALITY AS u(t, n, i) "
+            "JOIN pg_class c ON c.oid = u.t JOIN pg_attribute a ON a.attrelid = u.t AND a.attnum = u.n "
+            "WHERE u.n > 0",
+            2, nullptr, values, nullptr, nullptr, 0);
+        if (PQresultStatus(res) != PGRES_TUPLES_OK)
+            conn_.raise(res);
+        for (int r = 0; r < PQntuples(res); ++r) {
+            const size_t i = size_t(std::atoll(PQgetvalue(res, r, 0)) - 1);
+            if (i < columns_.size()) {
+                columns_[i].baseTable = QString::fromUtf8(PQgetvalue(res, r, 1));
+                columns_[i].baseColumn = QString::fromUtf8(PQgetvalue(res, r, 2));
+            }
+        }
+        PQclear(res);
+        basesDescribed_ = true;
+    }
+
     void reset() override
     {
         PQclear(pending_);
@@ -256,6 +298,7 @@ private:
             col.name = QString::fromUtf8(PQfname(res, i));
             col.type = fieldTypeOf(k);
             columns_.push_back(std::move(col));
+            bases_.push_back({PQftable(res, i), PQftablecol(res, i)});
         }
     }
 
@@ -343,6 +386,12 @@ private:
     std::vector<const char*> pointers_;
     std::vector<int> lengths_;
     std::vector<Column> columns_;
+    struct Base {
+        Oid table;  // 0 for a column that is not a table's
+        int column; // the table's column number
+    };
+    std::vector<Base> bases_; // by column
+    bool basesDescribed_ = false;
     std::vector<Kind> kinds_;
     std::vector<PgDateTimeReader> dateTimes_; // by column
     QByteArray bytes_;

@@ -48,7 +48,7 @@ int TDBISAMQuery::ExecScript()
     int total = 0;
     for (const QString& text : db::SqliteConnection::splitScript(SQLScript.Text())) {
         try {
-            std::unique_ptr<db::Statement> st = conn.prepare(db::parseSql(text));
+            std::unique_ptr<db::Statement> st = conn.prepare(db::parseSql(text, db::SqlDialect::Sqlite));
             st->execute();
             total += int(st->rowsAffected());
             st->reset();

@@ -53,4 +53,6 @@ public:
     int ExecScript();
     // Whether the open result is live (editable).
     bool ResultIsLive() const { return CanModify(); }
+
+    db::SqlDialect Dialect() const override { return db::SqlDialect::Sqlite; }
 };
