@@ -68,9 +68,9 @@ std::unique_ptr<db::Connection> TAdsConnection::openLocal()
     if (!(AdsServerTypes & stADS_LOCAL))
         throw EDatabaseError(QStringLiteral("%1: %2 holds no %3 naming a server, and the local server is not allowed.")
                                  .arg(Name, ConnectPath, db::pgConnectionFileName()));
+    std::shared_ptr<db::PgLocalServer> server = db::PgLocalServer::acquire(ConnectPath);
     // A server that does not answer (a frozen one) holds the window up for the connect time at most.
     const db::PgDeadline deadline(db::PgLocalServer::connectSeconds);
-    std::shared_ptr<db::PgLocalServer> server = db::PgLocalServer::acquire(ConnectPath, deadline);
     if (std::find(servers_.begin(), servers_.end(), server) == servers_.end())
         servers_.push_back(server);
     current_ = server;

@@ -33,7 +33,6 @@ namespace {
 constexpr int kPort = 5432;        // only names the socket file: there is no TCP port
 constexpr int kStartSeconds = 60;  // a server that says it is starting (crash recovery) is waited for this long
 constexpr int kStopSeconds = 60;
-constexpr int kSmartStopSeconds = 5;
 constexpr int kAskSeconds = 2;     // asking a server how many clients it has
 constexpr int kOldSocketFolderSeconds = 120;
 constexpr qint64 kSmallFileLimit = 4096;
@@ -702,7 +701,7 @@ void PgLocalServer::stop()
             // A smart shutdown: a client that comes in meanwhile keeps its session, and the server stops
             // when that client goes.
             kill(pid, SIGTERM);
-            if (!waitUntilGone(pid, kSmartStopSeconds))
+            if (!waitUntilGone(pid, kStopSeconds))
                 return;
         } else { // it does not answer: a fast shutdown, then harder
             kill(pid, SIGINT);
