@@ -8,6 +8,7 @@
 #include "db/postgres/PgLocalServer.h"
 #include "db/postgres/PostgresDriver.h"
 #include "engines/DbADS.h"
+#include "support/PgServerHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,83 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A temporary folder the server's account can pass through (it runs as postgres when the tests run as root).
-class OpenFolder {
-public:
-    OpenFolder()
-    {
-        QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
-                                               | QFile::ExeOther);
-    }
-    QString sub(const QString& name) const { return dir_.filePath(name); }
-
-private:
-    QTemporaryDir dir_;
-};
-
-std::unique_ptr<TAds> connectedTo(const QString& folder)
-{
-    auto ads = std::make_unique<TAds>();
-    ads->Database->SetIsConnected(false);
-    ads->Database->ConnectPath = folder;
-    ads->Database->SetIsConnected(true);
-    return ads;
-}
-
-int exec(TAds& ads, const QString& sql)
-{
-    ads.MainQuery->SetSQLText(sql);
-    ads.MainQuery->ExecSQL();
-    return ads.MainQuery->RowsAffected();
-}
-
-QVariant value(TAds& ads, const QString& sql)
-{
-    ads.MainQuery->SetSQLText(sql);
-    ads.MainQuery->Open();
-    const QVariant v = ads.MainQuery->RecordCount() ? ads.MainQuery->Fields(0)->AsVariant() : QVariant();
-    ads.MainQuery->Close();
-    return v;
-}
-
-bool processAlive(pid_t pid)
-{
-    if (pid <= 0 || waitpid(pid, nullptr, WNOHANG) == pid || kill(pid, 0) != 0)
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray s = stat.readAll();
-    return s.mid(s.lastIndexOf(')') + 2, 1) != "Z";
-}
-
-bool waitGone(pid_t pid)
-{
-    for (int i = 0; i < 3000 && processAlive(pid); ++i)
-        usleep(10000);
-    return !processAlive(pid);
-}
-
-pid_t recordedServerPid(const QString& folder)
-{
-    QFile f(QDir(folder).filePath(QStringLiteral("pgdata/postmaster.pid")));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return pid_t(f.readLine().trimmed().toInt());
-}
-
-std::vector<pid_t> childrenOf(pid_t parent)
-{
-    std::vector<pid_t> out;
-    const QByteArray line = "\nPPid:\t" + QByteArray::number(parent) + '\n';
-    for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile status(QStringLiteral("/proc/%1/status").arg(e));
-        if (status.open(QIODevice::ReadOnly) && status.readAll().contains(line))
-            out.push_back(pid_t(e.toInt()));
-    }
-    return out;
-}
 
 // Kills a server the hard way, its main process and every child of it, as a machine crash would.
 void killServer(pid_t pid)
@@ -135,17 +59,17 @@ public:
     }
 };
 
-// Runs this test program again as another program that connects to the folder and holds on until it is
-// killed.
+// Runs this test program again as another program that works on the folder: by default it connects and
+// holds on until it is killed.
 class OtherProgram {
 public:
-    explicit OtherProgram(const QString& folder)
+    explicit OtherProgram(const QString& folder, const char* helper = "ConnectsAndHoldsOn")
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TARNWICK_TEST_HOLD_FOLDER"), folder);
         process.setProcessEnvironment(env);
         process.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
-                      {QStringLiteral("--gtest_filter=HoldHelper.ConnectsAndHoldsOn")});
+                      {QStringLiteral("--gtest_filter=HoldHelper.%1").arg(QLatin1String(helper))});
         while (!output.contains("holding") && process.waitForReadyRead(120000))
             output += process.readAll();
     }
@@ -171,6 +95,18 @@ TEST(HoldHelper, ConnectsAndHoldsOn)
     std::fflush(stdout);
     for (;;)
         pause();
+}
+
+// Connects, reads, and ends as a program ends normally.
+TEST(HoldHelper, ConnectsAndLeaves)
+{
+    const QString folder = qEnvironmentVariable("TARNWICK_TEST_HOLD_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the other program of a server test";
+    auto ads = connectedTo(folder);
+    std::printf("read %d\n", value(*ads, QStringLiteral("select count(*) from pg_class")).toInt() > 0);
+    std::printf("holding\n");
+    std::fflush(stdout);
 }
 
 TEST(AdsBackEnd, CreatesItsComponentsWithTheirNames)
@@ -199,8 +135,10 @@ TEST(AdsLocalServer, LivesWithTheBackEndAndKeepsTheFolderData)
     OpenFolder dir;
     const QString folder = dir.sub(QStringLiteral("Advantage"));
     pid_t pid = 0;
+    QString socketFolder;
     {
         auto ads = connectedTo(folder);
+        socketFolder = ads->Database->LocalServer()->socketDirectory();
         EXPECT_TRUE(ads->Database->IsConnected());
         EXPECT_EQ(ads->Database->GetConnectionType(), QStringLiteral("Local"));
         EXPECT_EQ(ads->EngineTitle(), QStringLiteral("Advantage ALS 5.7"));
@@ -235,6 +173,10 @@ TEST(AdsLocalServer, LivesWithTheBackEndAndKeepsTheFolderData)
 
     auto again = connectedTo(folder);
     EXPECT_NE(again->Database->LocalServer()->serverPid(), pid);
+    // Each start has a socket folder of its own, and the server's lock file tells other programs where it is.
+    EXPECT_NE(again->Database->LocalServer()->socketDirectory(), socketFolder);
+    EXPECT_EQ(recordedSocketFolder(folder), again->Database->LocalServer()->socketDirectory());
+    EXPECT_FALSE(QFileInfo::exists(socketFolder)) << "the socket folder of a stopped server goes with it";
     EXPECT_EQ(value(*again, QStringLiteral("select Name from Kept where ID = 2")).toString(), QStringLiteral("two"));
 }
 
@@ -244,6 +186,16 @@ TEST(AdsLocalServer, SharesARunningServerAndRecoversFromCrashes)
     OpenFolder dir;
     const QString folder = dir.sub(QStringLiteral("Advantage"));
 
+    // A program that is killed while nobody else uses its server leaves no server running.
+    {
+        OtherProgram alone(folder);
+        ASSERT_TRUE(alone.output.contains("holding")) << alone.output.toStdString();
+        const pid_t server = recordedServerPid(folder);
+        ASSERT_TRUE(processAlive(server));
+        alone.kill();
+        EXPECT_TRUE(waitGone(server));
+    }
+
     // Another program runs the folder's server: this one uses it too.
     OtherProgram other(folder);
     ASSERT_TRUE(other.output.contains("holding")) << other.output.toStdString();
@@ -252,14 +204,16 @@ TEST(AdsLocalServer, SharesARunningServerAndRecoversFromCrashes)
     {
         auto ads = connectedTo(folder);
         EXPECT_EQ(ads->Database->LocalServer()->serverPid(), shared);
-        EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from Survivors")).toInt(), 1);
+        EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from Survivors")).toInt(), 2);
 
-        // The other program is killed, and its server goes with it. The next statement here fails; the one
-        // after runs on the server started again.
+        // The other program is killed: its server stays for this one's session, and stops when it ends.
         other.kill();
+        EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from Survivors")).toInt(), 2);
+        EXPECT_TRUE(processAlive(shared));
+        ads->Database->SetIsConnected(false);
         EXPECT_TRUE(waitGone(shared));
-        EXPECT_THROW(value(*ads, QStringLiteral("select count(*) from Survivors")), EDatabaseError);
-        EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from Survivors")).toInt(), 1);
+        // The next statement runs on the server started again.
+        EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from Survivors")).toInt(), 2);
 
         // The server crashes, leaving its lock files, and the process id in them now belongs to a live
         // process: the next connect clears the stale locks and starts the server again.
@@ -275,9 +229,35 @@ TEST(AdsLocalServer, SharesARunningServerAndRecoversFromCrashes)
     pidFile.close();
     {
         auto ads = connectedTo(folder);
-        EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from Survivors")).toInt(), 1);
+        EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from Survivors")).toInt(), 2);
     }
     EXPECT_EQ(recordedServerPid(folder), 0) << "the last server stopped cleanly";
+}
+
+// A program that uses the server another program started and then ends normally leaves the server to the
+// other program: its open transaction goes on and commits.
+TEST(AdsLocalServer, AProgramThatEndsLeavesTheServerToTheOthers)
+{
+    OpenFolder dir;
+    const QString folder = dir.sub(QStringLiteral("Advantage"));
+    auto ads = connectedTo(folder);
+    const pid_t server = ads->Database->LocalServer()->serverPid();
+    exec(*ads, QStringLiteral("CREATE TABLE Work (ID INTEGER PRIMARY KEY)"));
+    ads->Database->BeginTransaction();
+    exec(*ads, QStringLiteral("INSERT INTO Work VALUES (1)"));
+
+    OtherProgram visitor(folder, "ConnectsAndLeaves");
+    ASSERT_TRUE(visitor.process.waitForFinished(120000));
+    visitor.output += visitor.process.readAll();
+    ASSERT_TRUE(visitor.output.contains("read 1")) << visitor.output.toStdString();
+    EXPECT_EQ(visitor.process.exitCode(), 0);
+
+    EXPECT_TRUE(processAlive(server));
+    ads->Database->Commit();
+    EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from Work")).toInt(), 1);
+    EXPECT_EQ(ads->Database->LocalServer()->serverPid(), server);
+    ads.reset();
+    EXPECT_TRUE(waitGone(server)) << "the last program out stops it";
 }
 
 struct BadFolderCase {
@@ -311,7 +291,7 @@ TEST(AdsLocalServer, RefusesFoldersItCannotUseWithAClearMessage)
              f.open(QIODevice::WriteOnly);
              return d.sub(QStringLiteral("junk"));
          },
-         "cannot be made"},
+         "junk/pgdata"},
     };
     for (const BadFolderCase& c : cases) {
         OpenFolder dir;

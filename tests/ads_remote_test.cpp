@@ -290,7 +290,8 @@ TEST(ConnectionFile, IsOneStringWithoutPasswordAndWithABoundedConnectTime)
         {"", "holds no connection string", nullptr},
         {"# only a comment\n\n", "holds no connection string", nullptr},
         {"host=a\nhost=b", "one connection string on one line", nullptr},
-        {"host=a password=", nullptr, "10"}, // an empty password is no password
+        {"host=a password=", "holds a password", nullptr}, // an empty one too: it may hide a real one
+        {"postgresql://me@dbserver/my@base", nullptr, "10"}, // an "@" in the path is no user part
         {"host=a 'unclosed", "valid connection string", nullptr},
         {"host=a dbname=b", nullptr, "10"},
         {"host=a connect_timeout=0", nullptr, "10"}, // 0 would wait for ever

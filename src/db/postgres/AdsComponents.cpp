@@ -69,17 +69,19 @@ std::unique_ptr<db::Connection> TAdsConnection::openLocal()
         throw EDatabaseError(QStringLiteral("%1: %2 holds no %3 naming a server, and the local server is not allowed.")
                                  .arg(Name, ConnectPath, db::pgConnectionFileName()));
     std::shared_ptr<db::PgLocalServer> server = db::PgLocalServer::acquire(ConnectPath);
+    // A server that does not answer (a frozen one) holds the window up for the connect time at most.
+    const db::PgDeadline deadline(db::PgLocalServer::connectSeconds);
     if (std::find(servers_.begin(), servers_.end(), server) == servers_.end())
         servers_.push_back(server);
     current_ = server;
     std::unique_ptr<db::PostgresConnection> conn;
     try {
-        conn = std::make_unique<db::PostgresConnection>(server->connectionParams());
+        conn = std::make_unique<db::PostgresConnection>(server->connectionParams(deadline));
     } catch (const EDatabaseError&) {
         // The server went away since it was last used (stopped, or crashed): start it again.
-        server->ensureRunning();
         try {
-            conn = std::make_unique<db::PostgresConnection>(server->connectionParams());
+            server->ensureRunning(deadline);
+            conn = std::make_unique<db::PostgresConnection>(server->connectionParams(deadline));
         } catch (const EDatabaseError& e) {
             throw EDatabaseError(
                 QStringLiteral("Cannot connect to the PostgreSQL server of %1:\n%2").arg(ConnectPath, e.Message));

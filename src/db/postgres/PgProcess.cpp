@@ -53,9 +53,9 @@ void writeAll(int fd, const char* s)
     }
 }
 
-// In the child: become the account, leave every inherited descriptor above stderr behind, run the program.
-// Reports a failure on errorFd and ends the child.
-[[noreturn]] void becomeAndExec(const Account& account, const Exec& exec, int errorFd)
+// In the child: become the account, ask for deathSignal when the thread that forked it ends (0: none), run
+// the program. Reports a failure on errorFd and ends the child.
+[[noreturn]] void becomeAndExec(const Account& account, const Exec& exec, int errorFd, int deathSignal, pid_t parent)
 {
     sigset_t none;
     sigemptyset(&none);
@@ -69,6 +69,9 @@ void writeAll(int fd, const char* s)
         writeAll(errorFd, " failed\n");
         _exit(127);
     }
+    // Set after the switch, which would clear it; a parent already gone is not waited for.
+    if (deathSignal != 0 && (prctl(PR_SET_PDEATHSIG, deathSignal) != 0 || getppid() != parent))
+        _exit(127);
     if (chdir("/") != 0) {
         // not fatal: the programs are given absolute paths
     }
@@ -157,6 +160,7 @@ int run(const Account& account, const QString& program, const QStringList& args,
 {
     output.clear();
     const Exec exec(program, args);
+    const pid_t parent = getpid();
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return -1;
@@ -172,7 +176,8 @@ int run(const Account& account, const QString& program, const QStringList& args,
         dup2(out[1], 1);
         dup2(out[1], 2);
         closeFrom(3);
-        becomeAndExec(account, exec, 2);
+        // A program that is cut off takes its helper with it (the caller waits for it on this thread).
+        becomeAndExec(account, exec, 2, SIGKILL, parent);
     }
     close(out[1]);
     char buf[4096];
@@ -269,10 +274,7 @@ pid_t spawnHere(const Account& account, const QString& program, const QStringLis
             writeAll(3, "cannot switch to the server account");
             _exit(127);
         }
-        // Set after the switch, which would clear it; a parent already gone is not waited for.
-        if (prctl(PR_SET_PDEATHSIG, SIGINT) != 0 || getppid() != parent)
-            _exit(0);
-        const int fd = open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int fd = open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             writeAll(3, "cannot write the server log ");
             writeAll(3, log.constData());
@@ -281,8 +283,10 @@ pid_t spawnHere(const Account& account, const QString& program, const QStringLis
         dup2(fd, 1);
         dup2(fd, 2);
         close(fd);
+        // When this program ends, however it ends, the server is asked for a smart shutdown: it stops once
+        // the last client has gone, so another program's session on it is not cut off.
         Account current; // already switched
-        becomeAndExec(current, exec, 3);
+        becomeAndExec(current, exec, 3, SIGTERM, parent);
     }
     close(report[1]);
     QByteArray failure;

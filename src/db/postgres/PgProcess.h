@@ -26,12 +26,13 @@ Account serverAccount();
 // On failure, blocked names the first folder that is closed to it.
 bool canReach(const Account& account, const QString& path, QString& blocked);
 
-// Runs the program to its end; returns its exit code (-1 when it could not run) and its output.
+// Runs the program to its end; returns its exit code (-1 when it could not run) and its output. The
+// program is killed when this program ends before it.
 int run(const Account& account, const QString& program, const QStringList& args, QByteArray& output);
 
-// Starts the program without waiting for it, stdout and stderr going to logFile (made afresh). It is sent
-// SIGINT when this program ends, however it ends. Returns its process id; raises EDatabaseError when it
-// cannot be started.
+// Starts the program without waiting for it, stdout and stderr going to logFile (made afresh, never through
+// a link). It is sent SIGTERM when this program ends, however it ends. Returns its process id; raises
+// EDatabaseError when it cannot be started.
 pid_t spawn(const Account& account, const QString& program, const QStringList& args, const QString& logFile);
 
 // True while the process exists (a zombie counts as ended); reaps it when it is a child of ours.

@@ -20,4 +20,14 @@ QString maskSecrets(const QString& text)
     return out;
 }
 
+QString capMessage(const QString& text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    qsizetype cut = limit;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QStringLiteral("...");
+}
+
 } // namespace db

@@ -8,4 +8,8 @@ namespace db {
 // PGPASSWORD replaced by asterisks.
 QString maskSecrets(const QString& text);
 
+// The text cut to a length an error box can show (a host name of megabytes must not become one), with
+// "..." where it was cut.
+QString capMessage(const QString& text, qsizetype limit = 2000);
+
 } // namespace db

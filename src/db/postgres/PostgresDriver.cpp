@@ -418,7 +418,7 @@ PostgresConnection::PostgresConnection(const PgConnectionParams& params)
     if (!conn_)
         throw EDatabaseError(QStringLiteral("Out of memory while connecting to the PostgreSQL server."));
     if (PQstatus(conn_) != CONNECTION_OK) {
-        const QString message = maskSecrets(QString::fromUtf8(PQerrorMessage(conn_)).trimmed());
+        const QString message = capMessage(maskSecrets(QString::fromUtf8(PQerrorMessage(conn_)).trimmed()));
         PQfinish(conn_);
         conn_ = nullptr;
         throw EDatabaseError(message);
@@ -452,7 +452,7 @@ QString PostgresConnection::errorText(const pg_result* res) const
         if (message.isEmpty())
             message = QStringLiteral("The connection to the PostgreSQL server was lost.");
     }
-    return maskSecrets(message);
+    return capMessage(maskSecrets(message));
 }
 
 void PostgresConnection::raise(pg_result* res) const
