@@ -154,7 +154,7 @@ std::string fillStatement(const EngineContext& e, int rows)
         break;
     case 1:
         sql = QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN "
-                             "INSERT INTO ATable (%2) VALUES (%3DATEADD(i MILLISECOND TO LOCALTIMESTAMP)); i = i + 1; END END")
+                             "INSERT INTO ATable (%2) VALUES (%3DATEADD(:i MILLISECOND TO LOCALTIMESTAMP)); i = i + 1; END END")
                   .arg(rows)
                   .arg(columns, values);
         break;
@@ -175,6 +175,7 @@ uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int r
     auto form = std::make_unique<TMainForm>(&dialogs);
     TMainForm& f = *form;
     f.DataFolder = BenchDataFolder();
+    f.ScriptsFolder = BenchScriptsFolder();
     f.DBEngineCombo->setCurrentIndex(EngineSlot(engine));
     if (EngineSlot(engine) != 0)
         f.Guarded([&f] { f.DBEngineComboChange(); });
