@@ -136,7 +136,9 @@ long tableDataKb(int rows) { return long((4 + 8 * 17 + 8) * int64_t(rows) / 1024
 // ATable filled with the jobs' records by one statement (not timed): the same rows as the append and insert
 // jobs write, in one transaction instead of 400, each with a time stamp of its own (the current time plus
 // the row's number in milliseconds), so that no cache of the last value read hides the cost of a value.
-std::string fillStatement(const EngineContext& e, int rows)
+} // namespace
+
+std::string FillATableStatement(const EngineContext& e, int rows)
 {
     QString values;
     for (int i = 1; i <= 8; ++i)
@@ -166,6 +168,8 @@ std::string fillStatement(const EngineContext& e, int rows)
     }
     return sql.toStdString();
 }
+
+namespace {
 
 uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int rows)
 {
@@ -235,7 +239,7 @@ uint32_t TimeJobRun(const EngineContext& engine, const QString& workload, bool l
         }
         setUp->exec(engine.createATable().toStdString());
         if (job.needsRows)
-            setUp->exec(fillStatement(engine, rows));
+            setUp->exec(FillATableStatement(engine, rows));
     }
     if (layer)
         return runThroughWindow(engine, job, rows);

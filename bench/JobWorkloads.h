@@ -3,6 +3,7 @@
 // (offscreen, its questions answered by a script), the raw side does the same work on the engine's C API.
 #include <QString>
 #include <cstdint>
+#include <string>
 
 struct EngineContext;
 
@@ -18,3 +19,7 @@ uint32_t TimeJobRun(const EngineContext& engine, const QString& workload, bool l
 
 // Prints what a workload measured besides its times (the memory of the extended traversal), if anything.
 void PrintJobExtras(const EngineContext& engine, const QString& workload);
+
+// One statement that fills ATable with rows records as the append and insert jobs write them, each with a
+// time stamp of its own.
+std::string FillATableStatement(const EngineContext& engine, int rows);

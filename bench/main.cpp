@@ -54,17 +54,20 @@ uint32_t timeRun(const EngineContext& engine, const QString& workload, bool laye
     if (IsJobWorkload(workload))
         return TimeJobRun(engine, workload, layer, opt.rows);
     auto backEnd = engine.open(folder);
+    {
+        // Set-up on a connection of its own, so that neither timed side reads through the one that wrote.
+        auto setUp = openRaw(engine.id, folder);
+        try {
+            setUp->exec("DROP TABLE ATable");
+        } catch (const std::exception&) { // no table yet
+        }
+        setUp->exec(engine.createATable().toStdString());
+        if (workload != QLatin1String("insert") && workload != QLatin1String("append"))
+            setUp->exec(FillATableStatement(engine, opt.rows));
+    }
     auto raw = openRaw(engine.id, folder);
     TEngineOperations ops;
     ops.CurrentEngine = backEnd.get();
-    try {
-        raw->exec("DROP TABLE ATable");
-    } catch (const std::exception&) { // no table yet
-    }
-    raw->exec(engine.createATable().toStdString());
-    const bool needsRows = workload != QLatin1String("insert") && workload != QLatin1String("append");
-    if (needsRows)
-        raw->insert(opt.rows, Stamps::EachRow);
 
     const uint32_t start = TickCount();
     if (workload == QLatin1String("insert"))
