@@ -1,5 +1,5 @@
 // The BDE slot on Firebird embedded: its components, its transaction isolation, the driver's value
-// conversions and statement life, and bad folders and files.
+// conversions and statement life, bad folders and files, and Firebird's own tools on the database.
 #include "core/EngineOperations.h"
 #include "db/DataSet.h"
 #include "db/DataSource.h"
@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <QThread>
 #include <csignal>
 #include <cstdlib>
@@ -74,13 +76,18 @@ TEST(BDEBackEnd, CreatesItsComponentsWithTheirNamesAndSettings)
     EXPECT_EQ(e.DatabaseComponent(), e.Database);
 }
 
-TEST(BDEBackEnd, SessionNamesDifferAMillisecondApart)
+TEST(BDEBackEnd, SessionNamesDifferEvenWithinOneMillisecond)
 {
-    const QString first = TBDE::UniqueSessionName();
-    QThread::msleep(2);
-    EXPECT_NE(first, TBDE::UniqueSessionName());
-    // Day number of 1 January 2001 counted from 1 January of the year 1 (that day being day 1) is 730486.
-    EXPECT_TRUE(first.mid(11).toLongLong() > 7300000000LL) << first.toStdString();
+    // Back-ends made one right after the other must never share a session: each would find the other's
+    // database by it.
+    QSet<QString> names;
+    for (int i = 0; i < 1000; ++i)
+        names.insert(TBDE::UniqueSessionName());
+    EXPECT_EQ(names.size(), 1000);
+    // The name begins with the day and the milliseconds: the day number of 1 January 2001 counted from
+    // 1 January of the year 1 (that day being day 1) is 730486.
+    const QString first = *names.begin();
+    EXPECT_TRUE(first.mid(11).section(u'_', 0, 0).toLongLong() > 7300000000LL) << first.toStdString();
 }
 
 class BDEConnected : public ::testing::Test {
@@ -369,6 +376,37 @@ TEST(BDEBackEndDeathTest, ATerminationSignalStillEndsTheProgramOnceTheEngineIsLo
             },
             testing::KilledBySignal(signal), "");
     }
+}
+
+// What the README tells users: while the program is connected, Firebird's own tools cannot open the database
+// (the embedded engine keeps the file to itself); once the back-end has let go of it, they can.
+TEST(BDEBackEndFiles, FirebirdsOwnToolsOpenTheDatabaseOnceTheBackEndHasLetGoOfIt)
+{
+    TempFolder dir;
+    const QString folder = dir.sub(QStringLiteral("Paradox"));
+    auto e = connected(folder);
+    exec(*e, QStringLiteral("CREATE TABLE T (N INTEGER)"));
+    exec(*e, QStringLiteral("INSERT INTO T VALUES (42)"));
+    const auto isql = [&] {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        // The tool keeps its lock files apart from the program's (as a user's would).
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), dir.sub(QStringLiteral("tool-locks")));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("isql-fb"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-quiet"),
+                                            folder + QStringLiteral("/") + db::FirebirdConnection::fileName()});
+        p.write("select sum(N) from T;\n");
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return QString::fromLocal8Bit(p.readAll());
+    };
+    const QString held = isql();
+    EXPECT_TRUE(held.contains(QStringLiteral("Database already opened with engine instance"))) << held.toStdString();
+    e.reset();
+    const QString released = isql();
+    EXPECT_TRUE(released.contains(QStringLiteral("42"))) << released.toStdString();
+    EXPECT_FALSE(released.contains(QStringLiteral("Statement failed"))) << released.toStdString();
 }
 
 TEST(BDEBackEndFiles, BadFoldersAndFilesRaiseEngineErrors)

@@ -505,7 +505,8 @@ TEST_P(CreateTestData, TestCommandsRefuseWhileBusyAndOnMissingOrEmptyTables)
         EXPECT_FALSE(f.Busy);
     }
 
-    // Append and Insert ask for a count, also on an empty ATable; text that is no integer starts nothing.
+    // Append and Insert ask for a count, also on an empty ATable; text that is no integer, or a count below one,
+    // starts nothing.
     struct Question {
         const char* action;
         QString caption;
@@ -515,28 +516,34 @@ TEST_P(CreateTestData, TestCommandsRefuseWhileBusyAndOnMissingOrEmptyTables)
                                   {"ac_TestsInsertTest", QStringLiteral("SQL Insert Test"), QStringLiteral("INSERT")}};
     for (const Question& q : questions) {
         SCOPED_TRACE(q.action);
-        f.SelectDatabase(startFolder);
-        QString caption, label, proposed;
-        dialogs.inputAnswers = {[&](TInputDlg& d) {
-            caption = d.windowTitle();
-            label = d.Label1->text();
-            proposed = d.Edit1->text();
-            d.Edit1->setText(QStringLiteral("12x"));
-            return true;
-        }};
-        boxesBefore = dialogs.boxes.size();
-        Trigger(q.action);
-        EXPECT_TRUE(dialogs.inputAnswers.empty());
-        EXPECT_EQ(caption, q.caption);
-        EXPECT_EQ(label, QStringLiteral("ATable currently has 0 records.\r\n\r\nHow many records do you want to %1?")
-                             .arg(q.verb));
-        EXPECT_EQ(proposed, QStringLiteral("100000"));
-        ASSERT_EQ(newBoxes().size(), 1u);
-        EXPECT_EQ(newBoxes()[0].type, TMsgType::Error);
-        EXPECT_TRUE(newBoxes()[0].text.contains(QStringLiteral("12x"))) << newBoxes()[0].text.toStdString();
-        EXPECT_FALSE(f.Busy);
-        EXPECT_EQ(f.QueryThread, nullptr);
-        EXPECT_EQ(f.DatabasePath, testFolder());
+        for (const QString& answer : {QStringLiteral("12x"), QStringLiteral("0"), QStringLiteral("-1000")}) {
+            SCOPED_TRACE(answer.toStdString());
+            f.SelectDatabase(startFolder);
+            QString caption, label, proposed;
+            dialogs.inputAnswers = {[&](TInputDlg& d) {
+                caption = d.windowTitle();
+                label = d.Label1->text();
+                proposed = d.Edit1->text();
+                d.Edit1->setText(answer);
+                return true;
+            }};
+            boxesBefore = dialogs.boxes.size();
+            const QString logBefore = f.LogMemo->toPlainText();
+            Trigger(q.action);
+            EXPECT_TRUE(dialogs.inputAnswers.empty());
+            EXPECT_EQ(caption, q.caption);
+            EXPECT_EQ(label, QStringLiteral("ATable currently has 0 records.\r\n\r\nHow many records do you want to %1?")
+                                 .arg(q.verb));
+            EXPECT_EQ(proposed, QStringLiteral("100000"));
+            ASSERT_EQ(newBoxes().size(), 1u);
+            EXPECT_EQ(newBoxes()[0].type, TMsgType::Error);
+            EXPECT_TRUE(newBoxes()[0].text.startsWith(QStringLiteral("'%1' is not a valid ").arg(answer)))
+                << newBoxes()[0].text.toStdString();
+            EXPECT_FALSE(f.Busy);
+            EXPECT_EQ(f.QueryThread, nullptr);
+            EXPECT_EQ(f.DatabasePath, testFolder());
+            EXPECT_EQ(f.LogMemo->toPlainText(), logBefore); // no run is logged
+        }
 
         // Cancel: nothing more happens.
         dialogs.inputAnswers = {[](TInputDlg&) { return false; }};

@@ -1,9 +1,10 @@
 // The append, insert, update, delete and traversal tests run from the real window on each real engine:
 // batches and their status texts, log blocks, failures with the roll-back of the failing batch, the
-// remote Advantage connection, and the traversal figures.
+// remote Advantage connection, the traversal figures, and a result too large for memory.
 #include "benchmarks/TraversalFigures.h"
 #include "db/DataSet.h"
 #include "db/Database.h"
+#include "db/RowBuffer.h"
 #include "db/postgres/AdsComponents.h"
 #include "db/postgres/PgConnectionFile.h"
 #include "db/postgres/PgLocalServer.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <atomic>
@@ -285,8 +287,8 @@ TEST_P(DataTests, AppendAndInsertAddTheirRecordsInBatchesOf250)
         int added;
     };
     const Case cases[] = {
-        {&kAppend, "0", {}, 0},          {&kAppend, "249", {249}, 249}, {&kAppend, "250", {250}, 250},
-        {&kAppend, "251", {250, 251}, 251}, {&kInsert, "-5", {}, 0},     {&kInsert, "249", {249}, 249},
+        {&kAppend, "1", {1}, 1},         {&kAppend, "249", {249}, 249}, {&kAppend, "250", {250}, 250},
+        {&kAppend, "251", {250, 251}, 251}, {&kInsert, "1", {1}, 1},     {&kInsert, "249", {249}, 249},
         {&kInsert, "250", {250}, 250},    {&kInsert, "251", {250, 251}, 251},
     };
     qlonglong expectedRows = 0;
@@ -513,6 +515,50 @@ TEST_P(DataTests, ATraversalFailingInPassFiveKeepsTheFirstFourPassesAndEmptiesTh
     dropATable();
     if (sqlite)
         sqlite3_cancel_auto_extension(passGuardExtension());
+}
+
+// Results may take no more memory than given while it lives, as if the machine had no more.
+class ResultMemoryLimit {
+public:
+    explicit ResultMemoryLimit(size_t bytes) { db::RowBuffer::SetMemoryLimit(bytes); }
+    ~ResultMemoryLimit() { db::RowBuffer::SetMemoryLimit(0); }
+};
+
+TEST_P(DataTests, AResultTooLargeForMemoryFailsItsJobAndTheWindowGoesOn)
+{
+    TMainForm& f = start();
+    fill(300);
+    f.NoteBook->setCurrentWidget(f.SQLSheet);
+    f.SQLMemo->setPlainText(QStringLiteral("select a.ID, b.SField1 from ATable a, ATable b"));
+    const QString interrupted = QStringLiteral("The query was interrupted by an execution error.");
+    {
+        const ResultMemoryLimit limit(256 * 1024); // the 90,000 records need some megabytes
+        // The run: its log block ends with the interruption, the error box says what went wrong.
+        errorsBefore = errorBoxes();
+        RunJob("ac_DataRunSQL");
+        EXPECT_TRUE(f.JobFailed);
+        EXPECT_EQ(errorBoxes(), errorsBefore + 1);
+        EXPECT_EQ(lastError(), QStringLiteral("Out of memory."));
+        expectStamped(f.LogMemo->document()->lastBlock().text(), interrupted);
+        EXPECT_FALSE(f.MainDataSet->Active());
+        EXPECT_FALSE(f.Busy);
+        // Opening the loaded statement again: the same error, and no log line.
+        const int logBlocks = f.LogMemo->document()->blockCount();
+        RunJob("ac_DataOpenDataset");
+        EXPECT_TRUE(f.JobFailed);
+        EXPECT_EQ(errorBoxes(), errorsBefore + 2);
+        EXPECT_EQ(lastError(), QStringLiteral("Out of memory."));
+        EXPECT_EQ(f.LogMemo->document()->blockCount(), logBlocks);
+        EXPECT_FALSE(f.Busy);
+        EXPECT_FALSE(f.SQLMemo->isReadOnly());
+    }
+    // With memory enough the same statement opens, and the tests go on.
+    RunJob("ac_DataOpenDataset");
+    EXPECT_FALSE(f.JobFailed);
+    EXPECT_EQ(f.RecordCount, 90000);
+    run("ac_TestsPlainTraversal");
+    expectCompleted("Plain Traversal Test", 300);
+    dropATable();
 }
 
 INSTANTIATE_FOR_ALL_ENGINES(DataTests);

@@ -6,6 +6,7 @@
 #include "support/TempFolder.h"
 
 #include <QFile>
+#include <QSet>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -39,13 +40,18 @@ TEST(DBISAMBackEnd, CreatesItsComponentsWithTheirNames)
     EXPECT_FALSE(e.Session->AutoSessionName);
 }
 
-TEST(DBISAMBackEnd, SessionNamesDifferAMillisecondApart)
+TEST(DBISAMBackEnd, SessionNamesDifferEvenWithinOneMillisecond)
 {
-    const QString first = TDBISAM::UniqueSessionName();
-    QThread::msleep(2);
-    EXPECT_NE(first, TDBISAM::UniqueSessionName());
-    // Day number of 1 January 2001 counted from 1 January of the year 1 (that day being day 1) is 730486.
-    EXPECT_TRUE(first.mid(14).toLongLong() > 7300000000LL);
+    // Back-ends made one right after the other must never share a session: each would find the other's
+    // database by it.
+    QSet<QString> names;
+    for (int i = 0; i < 1000; ++i)
+        names.insert(TDBISAM::UniqueSessionName());
+    EXPECT_EQ(names.size(), 1000);
+    // The name begins with the day and the milliseconds: the day number of 1 January 2001 counted from
+    // 1 January of the year 1 (that day being day 1) is 730486.
+    const QString first = *names.begin();
+    EXPECT_TRUE(first.mid(14).section(u'_', 0, 0).toLongLong() > 7300000000LL) << first.toStdString();
 }
 
 TEST(DBISAMBackEnd, TransactionTexts)

@@ -6,6 +6,9 @@
 #include "engines/EngineBackEnd.h"
 #include "support/WindowFixture.h"
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -392,6 +395,108 @@ TEST_F(MainWindow, AFailedConnectLeavesTheSwitchHalfDone)
     EXPECT_EQ(f.DatabasePath, appFolder() + QStringLiteral("Data/DBISAM"));
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tarnwick"));
     EXPECT_TRUE(f.QueryStateText.isEmpty());
+}
+
+TEST_F(MainWindow, ARefusedEngineSwitchShowsTheEngineInUseAgain)
+{
+    TMainForm& f = Start();
+    const QStringList titles = {QStringLiteral("Tarnwick  (DBISAM V2.05)"), QStringLiteral("Tarnwick  (BDE/Paradox)"),
+                                QStringLiteral("Tarnwick  (Advantage ALS 5.7)")};
+    for (int engine : {0, 1, 2}) {
+        SCOPED_TRACE(engine);
+        pickEngine(engine);
+        ASSERT_EQ(f.EngineIndex, engine);
+        const QString folder = f.DatabasePath;
+        // A job runs: picking any other engine is refused, and the list goes back to the one in use.
+        f.SQLMemo->setPlainText(QStringLiteral("CREATE TABLE EngineProbe (ID INTEGER)"));
+        f.RefreshCommands();
+        f.ac_DataRunSQL->trigger();
+        ASSERT_TRUE(f.Busy);
+        for (int other = 0; other < 3; ++other) {
+            pickEngine(other);
+            EXPECT_EQ(f.DBEngineCombo->currentIndex(), engine) << other;
+        }
+        WaitForJob();
+        EXPECT_EQ(f.DBEngineCombo->currentIndex(), engine);
+        EXPECT_EQ(f.EngineIndex, engine);
+        EXPECT_EQ(f.windowTitle(), titles[engine]);
+        EXPECT_EQ(f.DatabasePath, folder);
+        EXPECT_FALSE(f.JobFailed);
+    }
+}
+
+TEST_F(MainWindow, LetsGoOfTheApplicationBeforeItsControlsAreDeleted)
+{
+    TMainForm& f = Start();
+    f.activateWindow();
+    f.SQLMemo->setFocus();
+    Pump();
+    ASSERT_EQ(QApplication::focusWidget(), f.SQLMemo);
+    // The focus leaves SQLMemo while QWidget's destructor deletes it, after the window's own destructor has
+    // run: by then the application's focus signal must no longer lead into the window.
+    QObject* gone = &f;
+    bool focusLeft = false, stillConnected = false;
+    QObject probe;
+    QObject::connect(qApp, &QApplication::focusChanged, &probe, [&](QWidget* old, QWidget* now) {
+        if (!old || now)
+            return;
+        focusLeft = true;
+        stillConnected |= QObject::disconnect(qApp, nullptr, gone, nullptr);
+    });
+    form.reset();
+    EXPECT_TRUE(focusLeft);
+    EXPECT_FALSE(stillConnected);
+}
+
+// Counts the events the window's thread delivers.
+class EventCounter : public QObject {
+public:
+    EventCounter() { qApp->installEventFilter(this); }
+    ~EventCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+TEST_F(MainWindow, AWindowGoingWhileAJobRunsWaitsWithoutSpinning)
+{
+    TMainForm& f = Start();
+    // A statement that keeps the engine busy for a while and gives the window nothing to do meanwhile.
+    f.SQLMemo->setPlainText(QStringLiteral("SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT "
+                                           "x + 1 FROM c WHERE x < 3000000) SELECT x FROM c)"));
+    f.RefreshCommands();
+    ASSERT_TRUE(f.ac_DataRunSQL->isEnabled());
+    f.ac_DataRunSQL->trigger();
+    ASSERT_TRUE(f.Busy);
+    // Every turn of the window's thread is counted against the events it delivered: a wait turns once for
+    // an event or a few, a spin turns many times for none.
+    QObject counting;
+    int turns = 0;
+    bool completed = false;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &counting, [&] { ++turns; });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &counting, [&] { ++turns; });
+    QObject::connect(&f, &TMainForm::JobCompleted, &counting, [&] { completed = true; });
+    EventCounter events;
+    form.reset();
+    EXPECT_TRUE(completed);
+    EXPECT_LE(turns, 2 * events.count + 20) << events.count << " events";
+}
+
+TEST(Caption, IsExactlyTheOneTheWindowSets)
+{
+    // The platform appends a display name of the application's own to every window caption ("Tarnwick  (...)
+    // — Tarnwick"); without one, the display name is only the application's name and nothing is appended.
+    EnsureApplication();
+    const QString name = QCoreApplication::applicationName();
+    EXPECT_EQ(name, QStringLiteral("Tarnwick"));
+    QCoreApplication::setApplicationName(QStringLiteral("Probe"));
+    const QString display = QGuiApplication::applicationDisplayName();
+    QCoreApplication::setApplicationName(name);
+    EXPECT_EQ(display, QStringLiteral("Probe"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Program entry: the application titled "Tarnwick", the main window and the input dialog.
+#include "core/ApplicationTitle.h"
 #include "core/MainForm.h"
 #include "rtl/LocalTime.h"
 #include "rtl/Termination.h"
@@ -12,8 +13,7 @@ int main(int argc, char** argv)
     KeepDefaultTermination();
     PinLocalTimeZone();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tarnwick"));
+    TitleApplication();
     TMainForm form;
     form.show();
     return QApplication::exec();

@@ -77,6 +77,7 @@ void TQueryThread::DoCreateTestData()
     TStrings script;
     int index = 0;
     bool inTransaction = false;
+    bool failed = false;
     const uint32_t start = TickCount();
     try {
         LoadScript(QStringLiteral("%1%2/Tables.SQL").arg(f->ScriptsFolder, f->EngineFolderName), script);
@@ -139,27 +140,37 @@ void TQueryThread::DoCreateTestData()
                       .arg(DateTimeToStr(QDateTime::currentDateTime()),
                            FormatFloat(QStringLiteral("#,#0.000"), elapsed / 1000.0))
                       .arg(total);
-    } catch (const Exception& e) {
+    } catch (...) {
+        failed = true;
         if (inTransaction) {
             try {
                 f->RollbackBenchTransaction();
-            } catch (const Exception&) {
+            } catch (...) {
                 // The error being reported is the one that counts; a connection that is gone has no batch left.
             }
         }
-        if (dynamic_cast<const EDatabaseError*>(&e)) {
-            const QString line = index < script.Count() ? script.Lines()[index].trimmed() : QString();
-            TestLine = QStringLiteral("Error line %1: %2").arg(index + 1).arg(line);
-            AddTestLine();
-            f->OnWindowThread([f] { f->NoteBook->setCurrentWidget(f->TestSheet); });
-            LogLine = QStringLiteral("The query was interrupted by an execution error.");
-        } else if (!dynamic_cast<const EAbort*>(&e)) {
-            // Any other error (a script that cannot be read) says itself what went wrong and where; the
-            // line the job logged last must not be logged a second time.
-            LogLine = e.Message;
-        }
-        HandleThreadException(e);
+        ReportCurrentException([&](const Exception& e) {
+            if (dynamic_cast<const EDatabaseError*>(&e)) {
+                const QString line = index < script.Count() ? script.Lines()[index].trimmed() : QString();
+                TestLine = QStringLiteral("Error line %1: %2").arg(index + 1).arg(line);
+                AddTestLine();
+                f->OnWindowThread([f] { f->NoteBook->setCurrentWidget(f->TestSheet); });
+                LogLine = QStringLiteral("The query was interrupted by an execution error.");
+            } else if (!dynamic_cast<const EAbort*>(&e)) {
+                // Any other error (a script that cannot be read) says itself what went wrong and where; the
+                // line the job logged last must not be logged a second time.
+                LogLine = e.Message;
+            }
+            HandleThreadException(e);
+        });
     }
-    f->LoadStatement(QString());
+    // The closing step runs whether the work went well or not; its own error is shown only when it did, so
+    // that a failed job shows one error.
+    try {
+        f->LoadStatement(QString());
+    } catch (...) {
+        if (!failed)
+            ReportCurrentException([this](const Exception& e) { HandleThreadException(e); });
+    }
     AddLogLine();
 }

@@ -7,7 +7,6 @@
 
 #include <QDateTime>
 #include <QPlainTextEdit>
-#include <exception>
 
 void AddTestHeader(TQueryThread& thread, const QString& testName)
 {
@@ -38,7 +37,7 @@ void reportFailure(TQueryThread& thread, const Exception& e, const std::function
     if (undo) {
         try {
             undo();
-        } catch (const std::exception&) {
+        } catch (...) {
         }
     }
     thread.LogLine = Stamped(QStringLiteral("The query was interrupted by an execution error."));
@@ -51,10 +50,8 @@ void RunGuarded(TQueryThread& thread, const std::function<void()>& body, const s
 {
     try {
         body();
-    } catch (const Exception& e) {
-        reportFailure(thread, e, undo);
-    } catch (const std::exception& e) {
-        reportFailure(thread, Exception(QString::fromUtf8(e.what())), undo);
+    } catch (...) {
+        ReportCurrentException([&](const Exception& e) { reportFailure(thread, e, undo); });
     }
 }
 
@@ -62,9 +59,7 @@ void ClearStatement(TQueryThread& thread)
 {
     try {
         thread.Form()->LoadStatement(QString());
-    } catch (const Exception& e) {
-        thread.HandleThreadException(e);
-    } catch (const std::exception& e) {
-        thread.HandleThreadException(Exception(QString::fromUtf8(e.what())));
+    } catch (...) {
+        ReportCurrentException([&](const Exception& e) { thread.HandleThreadException(e); });
     }
 }

@@ -85,21 +85,21 @@ void TQueryThread::DoQueryTest()
         }
         LogLine = QStringLiteral("%1: Query Performance Test completed - Elapsed time %2 sec.")
                       .arg(Now(), Seconds(grandTotal));
-    } catch (const Exception& e) {
+    } catch (...) {
         failed = true;
         TestLine = QStringLiteral("The query was interrupted by an execution error.");
         AddTestLine();
         LogLine = QStringLiteral("%1: %2").arg(Now(), TestLine);
-        HandleThreadException(e);
+        ReportCurrentException([this](const Exception& e) { HandleThreadException(e); });
     }
 
     // Unprepares the last query and closes its result. An error here must not escape the worker; it is
     // shown only when the test itself went well, so that a failed test shows one error.
     try {
         f->LoadStatement(QString());
-    } catch (const Exception& e) {
+    } catch (...) {
         if (!failed)
-            HandleThreadException(e);
+            ReportCurrentException([this](const Exception& e) { HandleThreadException(e); });
     }
     fileLines.Clear();
     AddLogLine();

@@ -111,6 +111,9 @@ void TMainForm::AskRecordCountAndStart(const QString& caption, const QString& ve
             const int count = InputDlg->Edit1->text().trimmed().toInt(&ok, 10);
             if (!ok)
                 throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(InputDlg->Edit1->text()));
+            // A test of no records would report a run that did nothing as completed.
+            if (count < 1)
+                throw EConvertError(QStringLiteral("'%1' is not a valid record count").arg(InputDlg->Edit1->text()));
             RecordCount = count;
             TestName = InputDlg->windowTitle();
             StartJob(job);

@@ -41,8 +41,13 @@ void TMainForm::FillEngineList()
 void TMainForm::DBEngineComboChange()
 {
     const int selected = DBEngineCombo->currentIndex();
-    if (selected == EngineIndex || Busy)
+    if (selected == EngineIndex)
         return;
+    if (Busy) {
+        // The switch is refused: the list shows the engine in use again.
+        DBEngineCombo->setCurrentIndex(EngineIndex);
+        return;
+    }
     NewSQL();
     NewLog();
     EngineIndex = selected;

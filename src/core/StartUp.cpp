@@ -54,6 +54,14 @@ TMainForm::TMainForm(TDialogs* dialogs, QWidget* parent) : QMainWindow(parent)
 TMainForm::~TMainForm()
 {
     FormClose();
+    // The application outlives the window: none of its signals or events may reach the window once it is
+    // gone. QWidget's destructor still moves the focus away from the controls it deletes, after this one.
+    if (qApp) {
+        disconnect(qApp, nullptr, this, nullptr);
+        qApp->removeEventFilter(this);
+    }
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        disconnect(dispatcher, nullptr, this, nullptr);
     delete GridSource;
 }
 

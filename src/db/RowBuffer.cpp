@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QStringEncoder>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -38,6 +39,8 @@ size_t payloadSize(const char* p)
     }
 }
 
+std::atomic<size_t> memoryLimit{std::numeric_limits<size_t>::max()};
+
 char* allocateBlock(size_t capacity)
 {
     if (capacity != kLargestBlock)
@@ -55,10 +58,17 @@ char* allocateBlock(size_t capacity)
 
 RowBuffer::~RowBuffer() { freeBlocks(0); }
 
+void RowBuffer::SetMemoryLimit(size_t bytes)
+{
+    memoryLimit = bytes ? bytes : std::numeric_limits<size_t>::max();
+}
+
 void RowBuffer::freeBlocks(size_t from)
 {
-    for (size_t i = from; i < blocks_.size(); ++i)
+    for (size_t i = from; i < blocks_.size(); ++i) {
         std::free(blocks_[i].data);
+        reserved_ -= blocks_[i].capacity;
+    }
     blocks_.resize(std::min(from, blocks_.size()));
 }
 
@@ -101,18 +111,21 @@ char* RowBuffer::nextBlock(size_t n)
     const size_t next = started ? current_ + 1 : current_;
     if (next < blocks_.size() && blocks_[next].capacity < need) { // a kept block too small for this row
         std::free(blocks_[next].data);
+        reserved_ -= blocks_[next].capacity;
         blocks_.erase(blocks_.begin() + std::ptrdiff_t(next));
     }
     if (next >= blocks_.size() || blocks_[next].capacity < need) {
         const size_t grown = blocks_.empty() ? kFirstBlock : std::min(blocks_.back().capacity * 2, kLargestBlock);
         // A row larger than the block size gets room for what follows it as well.
         const size_t capacity = need > grown ? need + grown : grown;
-        if (capacity > std::numeric_limits<uint32_t>::max())
+        if (capacity > std::numeric_limits<uint32_t>::max()
+            || reserved_ + capacity > memoryLimit.load(std::memory_order_relaxed))
             throw std::bad_alloc();
         char* data = allocateBlock(capacity);
         if (!data)
             throw std::bad_alloc();
         blocks_.insert(blocks_.begin() + std::ptrdiff_t(next), Block{data, capacity});
+        reserved_ += capacity;
     }
     if (partial)
         std::memcpy(blocks_[next].data, blocks_[current_].data + rowStart_, partial);

@@ -50,6 +50,11 @@ public:
 
     size_t memoryUsed() const;
 
+    // The most memory the rows of one result may take, for every buffer of the process. A result that needs
+    // more fails as one too large for memory does (std::bad_alloc), so that its handling can be met without
+    // filling the machine's memory. Unlimited unless set; 0 sets it back to unlimited.
+    static void SetMemoryLimit(size_t bytes);
+
 private:
     // Small integers and short texts take the short forms.
     enum Tag : char { Null, Int, Float, Text, Blob, DateTime, Int32, ShortText };
@@ -77,6 +82,7 @@ private:
 
     int columns_ = 0;
     std::vector<Block> blocks_;
+    size_t reserved_ = 0; // the capacities of the blocks together
     size_t current_ = 0;  // the block being written
     size_t used_ = 0;     // bytes used in it
     size_t rowStart_ = 0; // where the row being written begins in it

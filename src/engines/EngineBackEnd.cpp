@@ -3,6 +3,7 @@
 #include "db/DataSet.h"
 
 #include <QDateTime>
+#include <atomic>
 
 int TEngineBackEnd::TableRecordCount(const QString& tableName)
 {
@@ -16,8 +17,11 @@ int TEngineBackEnd::TableRecordCount(const QString& tableName)
 
 QString MakeUniqueSessionName(const QString& prefix)
 {
+    // The day and the time alone repeat within a millisecond: the counter keeps every name of the process
+    // apart.
+    static std::atomic<quint64> made{0};
     const QDateTime now = QDateTime::currentDateTime();
     const qint64 day = now.date().toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1;
     const int msecs = now.time().msecsSinceStartOfDay();
-    return QStringLiteral("%1_%2%3").arg(prefix).arg(day).arg(msecs);
+    return QStringLiteral("%1_%2%3_%4").arg(prefix).arg(day).arg(msecs).arg(++made);
 }

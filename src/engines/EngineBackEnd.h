@@ -26,5 +26,6 @@ public:
     int TableRecordCount(const QString& tableName);
 };
 
-// "<prefix>_<day number><milliseconds since midnight>", the day number counting 1 January of the year 1 as 1.
+// "<prefix>_<day number><milliseconds since midnight>_<n>", the day number counting 1 January of the year 1 as
+// 1, and n counting the names made in this process: no two names of the process are the same.
 QString MakeUniqueSessionName(const QString& prefix);

@@ -23,12 +23,10 @@ void TMainForm::StartJob(TQueryJob job) { QueryThread = new TQueryThread(this, j
 
 void TMainForm::WaitForJob()
 {
-    // The worker may be waiting for the window's thread: keep serving it until the job is over.
-    while (QueryThread) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (QueryThread && QueryThread->isFinished())
-            QCoreApplication::sendPostedEvents(this);
-    }
+    // The worker may be waiting for the window's thread: keep serving it, sleeping until something comes,
+    // until the job's completion has run.
+    while (QueryThread)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void TMainForm::LockForRun()

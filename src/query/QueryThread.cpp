@@ -27,25 +27,36 @@ void TQueryThread::run()
     TestLine.clear();
     LogLine.clear();
     StatusText.clear();
-    Synchronize([this] {
-        form_->Busy = true;
-        form_->JobFailed = false;
-        form_->ClearStatus();
-        form_->LockForRun();
-        form_->SavedTimeFormat = LongTimeFormat();
-        SetLongTimeFormat(QStringLiteral("hh:mm"));
-    });
-    switch (Job) {
-    case qjRunSQL: DoRunSQL(); break;
-    case qjOpenDataset: DoOpenDataset(); break;
-    case qjCreateTestData: DoCreateTestData(); break;
-    case qjQueryTest: DoQueryTest(); break;
-    case qjAppendTest: DoAppendTest(); break;
-    case qjInsertTest: DoInsertTest(); break;
-    case qjUpdateTest: DoUpdateTest(); break;
-    case qjDeleteTest: DoDeleteTest(); break;
-    case qjPlainTraversal: DoTraversalTest(false); break;
-    case qjExtTraversal: DoTraversalTest(true); break;
+    // Every body reports its own errors; what still gets here (its report failed too) must not end the
+    // program, and the completion still runs.
+    try {
+        Synchronize([this] {
+            form_->Busy = true;
+            form_->JobFailed = false;
+            form_->ClearStatus();
+            form_->LockForRun();
+            form_->SavedTimeFormat = LongTimeFormat();
+            SetLongTimeFormat(QStringLiteral("hh:mm"));
+        });
+        switch (Job) {
+        case qjRunSQL: DoRunSQL(); break;
+        case qjOpenDataset: DoOpenDataset(); break;
+        case qjCreateTestData: DoCreateTestData(); break;
+        case qjQueryTest: DoQueryTest(); break;
+        case qjAppendTest: DoAppendTest(); break;
+        case qjInsertTest: DoInsertTest(); break;
+        case qjUpdateTest: DoUpdateTest(); break;
+        case qjDeleteTest: DoDeleteTest(); break;
+        case qjPlainTraversal: DoTraversalTest(false); break;
+        case qjExtTraversal: DoTraversalTest(true); break;
+        }
+    } catch (...) {
+        try {
+            ReportCurrentException([this](const Exception& e) { HandleThreadException(e); });
+        } catch (...) {
+            // Not even the report could be made: the job still counts as failed.
+            form_->JobFailed = true;
+        }
     }
 }
 
@@ -107,7 +118,7 @@ void TQueryThread::DoOpenDataset()
             form_->SQLControl = form_->SQLGrid;
             form_->ac_DataCloseDataset->setEnabled(true);
         });
-    } catch (const Exception& e) {
-        HandleThreadException(e);
+    } catch (...) {
+        ReportCurrentException([this](const Exception& e) { HandleThreadException(e); });
     }
 }

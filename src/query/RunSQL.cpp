@@ -46,9 +46,9 @@ void TQueryThread::DoRunSQL()
                                FormatFloat(QStringLiteral("#,#0.000"), (f->PrepareTime + f->ExecTime) / 1000.0))
                           .arg(f->RecordCount);
         }
-    } catch (const Exception& e) {
+    } catch (...) {
         LogLine = QStringLiteral("The query was interrupted by an execution error.");
-        HandleThreadException(e);
+        ReportCurrentException([this](const Exception& e) { HandleThreadException(e); });
     }
     LogLine = QStringLiteral("%1: %2").arg(DateTimeToStr(QDateTime::currentDateTime()), LogLine);
     AddLogLine();

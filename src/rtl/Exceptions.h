@@ -3,6 +3,7 @@
 // that abandons a command without a box.
 #include <QString>
 #include <exception>
+#include <functional>
 #include <string>
 
 class Exception : public std::exception {
@@ -32,3 +33,8 @@ class EConvertError : public Exception {
 public:
     using Exception::Exception;
 };
+
+// Inside a handler of any exception (catch (...)): hands the exception being handled to report as one of the
+// program's own. The program's exceptions go as they are; a failed allocation says that memory ran out; any
+// other error keeps its own text.
+void ReportCurrentException(const std::function<void(const Exception&)>& report);

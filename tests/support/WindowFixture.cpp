@@ -1,5 +1,7 @@
 #include "support/WindowFixture.h"
 
+#include "core/ApplicationTitle.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -15,7 +17,7 @@ void EnsureApplication()
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
     new QApplication(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    TitleApplication();
 }
 
 namespace {
