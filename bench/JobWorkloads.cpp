@@ -263,8 +263,10 @@ uint32_t TimeJobRun(const EngineContext& engine, const QString& workload, bool l
     // The raw side starts where the job starts: on a connection the test command has just made, which has
     // read the table once to count it (a new server process of PostgreSQL is slower at its first work).
     auto raw = openRaw(engine);
-    if (queryTest)
+    if (queryTest) {
+        raw->query("select * from Table1", {}, 1, false); // the command counts Table1 before the job starts
         return TimeRawQueryTest(engine, *raw);
+    }
     if (job.needsRows)
         raw->traverse(1, false);
     const uint32_t start = TickCount();
