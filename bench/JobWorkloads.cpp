@@ -169,6 +169,30 @@ std::string FillATableStatement(const EngineContext& e, int rows)
     return sql.toStdString();
 }
 
+void PrepareATable(const EngineContext& e, RawEngine& setUp, const QString& workload, bool needsRows, int rows,
+                   const QString& folder)
+{
+    static const QStringList readOnly = {"traversal", "exttraversal", "job-traversal", "job-exttraversal", "runsql"};
+    static QString kept; // the workload, folder and rows of the table left filled, if any
+    const QString key = QStringLiteral("%1|%2|%3").arg(workload, folder).arg(rows);
+    const bool reuse = needsRows && readOnly.contains(workload);
+    if (reuse && key == kept)
+        return;
+    kept.clear();
+    try {
+        setUp.exec("DROP TABLE ATable");
+    } catch (const std::exception&) { // no table yet
+    }
+    setUp.exec(e.createATable().toStdString());
+    if (!needsRows)
+        return;
+    setUp.exec(FillATableStatement(e, rows));
+    if (reuse) {
+        setUp.traverse(1, false);
+        kept = key;
+    }
+}
+
 namespace {
 
 uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int rows)
@@ -233,13 +257,7 @@ uint32_t TimeJobRun(const EngineContext& engine, const QString& workload, bool l
         EnsureTestTables(engine);
     } else {
         auto setUp = openRaw(engine);
-        try {
-            setUp->exec("DROP TABLE ATable");
-        } catch (const std::exception&) { // no table yet
-        }
-        setUp->exec(engine.createATable().toStdString());
-        if (job.needsRows)
-            setUp->exec(FillATableStatement(engine, rows));
+        PrepareATable(engine, *setUp, workload, job.needsRows, rows, testDatabaseFolder(engine));
     }
     if (layer)
         return runThroughWindow(engine, job, rows);
@@ -263,8 +281,10 @@ uint32_t TimeJobRun(const EngineContext& engine, const QString& workload, bool l
     // The raw side starts where the job starts: on a connection the test command has just made, which has
     // read the table once to count it (a new server process of PostgreSQL is slower at its first work).
     auto raw = openRaw(engine);
-    if (queryTest)
+    if (queryTest) {
+        raw->query("select * from Table1", {}, 1, false); // the command counts Table1 before the job starts
         return TimeRawQueryTest(engine, *raw);
+    }
     if (job.needsRows)
         raw->traverse(1, false);
     const uint32_t start = TickCount();

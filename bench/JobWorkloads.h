@@ -13,12 +13,19 @@ struct EngineContext;
 // raw side). The window's event loop is watched while runsql and job-insert run (EventLoopProbe.h).
 bool IsJobWorkload(const QString& workload);
 
-// One run on a fresh ATable (filled first where the job needs records). The layer side is timed from the
+// One run on ATable as PrepareATable leaves it for the workload. The layer side is timed from the
 // start of the job to the end of its body; the raw side over the same work.
 uint32_t TimeJobRun(const EngineContext& engine, const QString& workload, bool layer, int rows);
 
 // Prints what a workload measured besides its times (the memory of the extended traversal), if anything.
 void PrintJobExtras(const EngineContext& engine, const QString& workload);
+
+// Makes ATable ready for one run of the workload on the set-up connection: dropped, made again and filled
+// with rows records when the workload needs them. A workload that only reads keeps the table its first run
+// filled for its later runs, read once after the fill so that no timed run is the first to read new rows.
+class RawEngine;
+void PrepareATable(const EngineContext& engine, RawEngine& setUp, const QString& workload, bool needsRows, int rows,
+                   const QString& folder);
 
 // One statement that fills ATable with rows records as the append and insert jobs write them, each with a
 // time stamp of its own.

@@ -57,13 +57,8 @@ uint32_t timeRun(const EngineContext& engine, const QString& workload, bool laye
     {
         // Set-up on a connection of its own, so that neither timed side reads through the one that wrote.
         auto setUp = openRaw(engine.id, folder);
-        try {
-            setUp->exec("DROP TABLE ATable");
-        } catch (const std::exception&) { // no table yet
-        }
-        setUp->exec(engine.createATable().toStdString());
-        if (workload != QLatin1String("insert") && workload != QLatin1String("append"))
-            setUp->exec(FillATableStatement(engine, opt.rows));
+        PrepareATable(engine, *setUp, workload,
+                      workload != QLatin1String("insert") && workload != QLatin1String("append"), opt.rows, folder);
     }
     auto raw = openRaw(engine.id, folder);
     TEngineOperations ops;

@@ -79,9 +79,10 @@ void TMainForm::PrepareStatement()
         PrepareTime = int(TickCount() - t0);
         SQLPrepared = true;
         QueryStateText = QStringLiteral("%1 Prepared").arg(MainDataSet->Name);
-        OnWindowThread([this] {
+        // Only shown: a job's worker does not wait for it.
+        PostToWindowThread([this, state = QueryStateText] {
             setRunHint(ac_DataRunSQL, QStringLiteral("Run SQL"));
-            StatusPanels[3]->setText(QStringLiteral("%1     ").arg(QueryStateText));
+            StatusPanels[3]->setText(QStringLiteral("%1     ").arg(state));
         });
     } catch (...) {
         ClearStatus();
@@ -96,7 +97,7 @@ void TMainForm::UnprepareStatement()
     SQLPrepared = false;
     PrepareTime = 0;
     QueryStateText = QStringLiteral("%1 Unprepared").arg(MainDataSet->Name);
-    OnWindowThread([this] { setRunHint(ac_DataRunSQL, QStringLiteral("Run SQL|Prepare and run SQL")); });
+    PostToWindowThread([this] { setRunHint(ac_DataRunSQL, QStringLiteral("Run SQL|Prepare and run SQL")); });
 }
 
 void TMainForm::OpenStatement()
@@ -149,20 +150,22 @@ void TMainForm::ExecuteStatement()
 
 // ---- handlers on every engine's main query ----
 
+// A job opens and closes its statement many times: the worker sets the values it also reads and only posts
+// the window's part, in order with its other hand-offs.
 void TMainForm::MainQueryAfterOpen(TDataSet* dataSet)
 {
     DatasetEditable = dataSet->CanModify();
-    OnWindowThread([this] { SQLControl = SQLGrid; });
+    PostToWindowThread([this] { SQLControl = SQLGrid; });
 }
 
 void TMainForm::MainQueryAfterClose(TDataSet*)
 {
-    OnWindowThread([this] {
-        DatasetEditable = false;
+    DatasetEditable = false;
+    InfoText1.clear();
+    InfoText2.clear();
+    PostToWindowThread([this] {
         SQLGrid->hide();
         SQLControl = SQLMemo;
-        InfoText1.clear();
-        InfoText2.clear();
     });
 }
 
