@@ -1,9 +1,10 @@
 #include "results/RunRecordJson.h"
 
+#include "rtl/Files.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace {
 
@@ -242,17 +243,7 @@ bool RunRecordFromJson(const QJsonObject& o, TRunRecord& record, QString& error)
 
 bool WriteRunRecord(const QString& fileName, const TRunRecord& record, QString& error)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)) {
-        error = f.errorString();
-        return false;
-    }
-    f.write(QJsonDocument(RunRecordToJson(record)).toJson(QJsonDocument::Indented));
-    if (!f.commit()) {
-        error = f.errorString();
-        return false;
-    }
-    return true;
+    return WriteWholeFile(fileName, QJsonDocument(RunRecordToJson(record)).toJson(QJsonDocument::Indented), error);
 }
 
 bool ReadRunRecord(const QString& fileName, TRunRecord& record, QString& error)

@@ -13,7 +13,8 @@ QJsonObject RunRecordToJson(const TRunRecord& record);
 // False, with the reason in error, when the object is not a run record this program can read.
 bool RunRecordFromJson(const QJsonObject& object, TRunRecord& record, QString& error);
 
-// Writes the record as indented JSON, whole or not at all; false with the system's reason in error.
+// Writes the record as indented JSON, whole or not at all (WriteWholeFile); false with the system's
+// reason in error.
 bool WriteRunRecord(const QString& fileName, const TRunRecord& record, QString& error);
 // Reads a record file; false with the reason in error when the file cannot be read, is not JSON, or is
 // JSON of something else.

@@ -1,8 +1,8 @@
 #include "results/SpanCsv.h"
 
 #include "results/Csv.h"
+#include "rtl/Files.h"
 
-#include <QSaveFile>
 
 QStringList SpanCsvColumns()
 {
@@ -22,15 +22,5 @@ QString SpansCsv(const TRunRecord& r)
 
 bool WriteSpansCsv(const QString& fileName, const TRunRecord& record, QString& error)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)) {
-        error = f.errorString();
-        return false;
-    }
-    f.write(SpansCsv(record).toUtf8());
-    if (!f.commit()) {
-        error = f.errorString();
-        return false;
-    }
-    return true;
+    return WriteWholeFile(fileName, SpansCsv(record).toUtf8(), error);
 }

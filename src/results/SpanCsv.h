@@ -6,5 +6,5 @@
 QStringList SpanCsvColumns();
 // The header line and one line per span.
 QString SpansCsv(const TRunRecord& record);
-// Writes SpansCsv whole or not at all; false with the system's reason in error.
+// Writes SpansCsv whole or not at all (WriteWholeFile); false with the system's reason in error.
 bool WriteSpansCsv(const QString& fileName, const TRunRecord& record, QString& error);
