@@ -203,6 +203,14 @@ TEST_F(AdsRemote, ConnectsThroughTheConnectionFileAndRunsWithoutBenchTransaction
     EXPECT_EQ(ads.EngineTitle(), QStringLiteral("Advantage ADS 5.7"));
     EXPECT_EQ(ads.Database->LocalServer(), nullptr);
     EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(db::PgLocalServer::dataDirectoryName())));
+    // A run's record names the server and its database, never the account's secret.
+    const TEngineSettings settings = ads.EngineSettings();
+    EXPECT_EQ(settings.connection, RemoteServerConnection());
+    EXPECT_EQ(settings.host, QStringLiteral("127.0.0.1:%1").arg(server_->port));
+    EXPECT_EQ(settings.database, QStringLiteral("postgres"));
+    EXPECT_FALSE(settings.Setting(QStringLiteral("wal_level")).isEmpty());
+    for (const auto& s : settings.settings)
+        EXPECT_FALSE(s.second.contains(server_->password));
 
     exec(ads, QStringLiteral("DROP TABLE IF EXISTS Kept"));
     exec(ads, QStringLiteral("CREATE TABLE Kept (ID INTEGER PRIMARY KEY)"));

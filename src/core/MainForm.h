@@ -33,6 +33,7 @@ class TDataSource;
 class TEngineBackEnd;
 class TInputDlg;
 class TAboutBox;
+class TCompareResults;
 class TQueryThread;
 class TPrintControl;
 class TGridNavigator;
@@ -151,7 +152,7 @@ public:
             *ac_DataOpenDataset = nullptr, *ac_DataCloseDataset = nullptr;
     QAction *ac_TestsCreateTestdata = nullptr, *ac_TestsQueryTest = nullptr, *ac_TestsAppendTest = nullptr,
             *ac_TestsInsertTest = nullptr, *ac_TestsUpdateTest = nullptr, *ac_TestsDeleteTest = nullptr,
-            *ac_TestsPlainTraversal = nullptr, *ac_TestsExtTraversal = nullptr;
+            *ac_TestsPlainTraversal = nullptr, *ac_TestsExtTraversal = nullptr, *ac_TestsCompareResults = nullptr;
     QAction *ac_HelpReadMe = nullptr, *ac_HelpAbout = nullptr;
     QAction* File_Print = nullptr; // the menu item of Print, with its own click handler
 
@@ -161,6 +162,7 @@ public:
     TGridBinding* DataGridBinding = nullptr;
     TInputDlg* InputDlg = nullptr;
     TAboutBox* AboutBox = nullptr;
+    TCompareResults* CompareResultsWindow = nullptr; // made on first use, a window of its own
     TDialogs& Dialogs() { return *dialogs_; }
 
     // ---- start-up and lifecycle ----
@@ -275,6 +277,7 @@ public:
     void ac_TestsPlainTraversalExecute();
     void ac_TestsExtTraversalExecute();
     bool TestTablesFilled();
+    void ac_TestsCompareResultsExecute(); // ui/CompareResults.cpp
 
     // ---- statement handlers hooked on every engine's main query ----
     void MainQueryAfterOpen(TDataSet* dataSet);

@@ -3,6 +3,9 @@
 #include "db/DataSource.h"
 #include "db/postgres/AdsComponents.h"
 
+#include <QStringList>
+#include <iterator>
+
 TAds::TAds(TComponent* owner) : TEngineBackEnd(nullptr)
 {
     (void)owner; // the window destroys the back-end itself
@@ -50,4 +53,30 @@ QString TAds::EngineTitle() const
     const QString form = Database->GetConnectionType() == QLatin1String("Local") ? QStringLiteral("Advantage ALS %1")
                                                                                    : QStringLiteral("Advantage ADS %1");
     return form.arg(EngineVersion);
+}
+
+TEngineSettings TAds::EngineSettings()
+{
+    Database->ReconnectIfLost();
+    Database->SetIsConnected(true);
+    TEngineSettings s;
+    s.slot = Name;
+    s.engine = QStringLiteral("PostgreSQL");
+    s.folder = Database->ConnectPath;
+    const bool remote = Database->GetConnectionType() == QLatin1String("Remote");
+    s.connection = remote ? RemoteServerConnection() : LocalServerConnection();
+    // The private server listens on a socket in a folder of its own: only a remote server's host is told.
+    if (remote)
+        s.host = Database->ServerHost();
+    s.database = Database->ServerDatabase();
+    static const char* const names[] = {"server_version", "fsync", "synchronous_commit", "shared_buffers", "wal_level"};
+    QStringList columns;
+    for (const char* name : names)
+        columns << QStringLiteral("current_setting('%1')").arg(QLatin1String(name));
+    const std::vector<QStringList> rows = QueryRows(QStringLiteral("SELECT %1").arg(columns.join(QLatin1String(", "))));
+    const QStringList values = rows.empty() ? QStringList() : rows.front();
+    for (int i = 0; i < int(std::size(names)); ++i)
+        s.settings.emplace_back(QLatin1String(names[i]), values.value(i));
+    s.version = s.Setting(QStringLiteral("server_version"));
+    return s;
 }

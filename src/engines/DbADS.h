@@ -20,6 +20,7 @@ public:
     TDataSet* LookupDataSet() const override;
     TCustomDatabase* DatabaseComponent() const override;
     TDataSource* DataSourceComponent() const override { return DataSource; }
+    TEngineSettings EngineSettings() override;
 
     // "Advantage ALS 5.7" on a local connection, "Advantage ADS 5.7" on any other.
     QString EngineTitle() const;

@@ -2,6 +2,7 @@
 
 #include "db/DataSource.h"
 #include "db/sqlite/DBISAMComponents.h"
+#include "db/sqlite/SqliteDriver.h"
 
 TDBISAM::TDBISAM(TComponent* owner) : TEngineBackEnd(nullptr)
 {
@@ -55,3 +56,26 @@ TDataSet* TDBISAM::LookupDataSet() const { return LookupQuery; }
 TCustomDatabase* TDBISAM::DatabaseComponent() const { return Database; }
 
 QString TDBISAM::UniqueSessionName() { return MakeUniqueSessionName(QStringLiteral("DBISAMSession")); }
+
+TEngineSettings TDBISAM::EngineSettings()
+{
+    Database->Open();
+    TEngineSettings s;
+    s.slot = Name;
+    s.engine = QStringLiteral("SQLite");
+    s.version = QueryValue(QStringLiteral("select sqlite_version()"));
+    s.connection = EmbeddedConnection();
+    s.folder = Database->Directory;
+    s.database = QStringLiteral("%1/%2").arg(Database->Directory, db::SqliteConnection::fileName());
+    s.settings.emplace_back(QStringLiteral("journal_mode"), QueryValue(QStringLiteral("pragma journal_mode")));
+    // The level as the engine numbers it, with its name.
+    static const char* const levels[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
+    const QString level = QueryValue(QStringLiteral("pragma synchronous"));
+    const int n = level.toInt();
+    s.settings.emplace_back(QStringLiteral("synchronous"),
+                            n >= 0 && n <= 3 ? QStringLiteral("%1 (%2)").arg(level, QLatin1String(levels[n])) : level);
+    s.settings.emplace_back(QStringLiteral("page_size"), QueryValue(QStringLiteral("pragma page_size")));
+    // A negative cache size is a size in KiB, a positive one a number of pages.
+    s.settings.emplace_back(QStringLiteral("cache_size"), QueryValue(QStringLiteral("pragma cache_size")));
+    return s;
+}

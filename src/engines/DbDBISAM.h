@@ -21,6 +21,7 @@ public:
     TDataSet* LookupDataSet() const override;
     TCustomDatabase* DatabaseComponent() const override;
     TDataSource* DataSourceComponent() const override { return DataSource; }
+    TEngineSettings EngineSettings() override;
 
     static QString UniqueSessionName();
 

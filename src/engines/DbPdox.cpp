@@ -2,6 +2,7 @@
 
 #include "db/DataSource.h"
 #include "db/firebird/BDEComponents.h"
+#include "db/firebird/FirebirdDriver.h"
 
 TBDE::TBDE(TComponent* owner) : TEngineBackEnd(nullptr)
 {
@@ -57,3 +58,25 @@ TDataSet* TBDE::LookupDataSet() const { return LookupQuery; }
 TCustomDatabase* TBDE::DatabaseComponent() const { return Database; }
 
 QString TBDE::UniqueSessionName() { return MakeUniqueSessionName(QStringLiteral("BDESession")); }
+
+TEngineSettings TBDE::EngineSettings()
+{
+    Database->Open();
+    TEngineSettings s;
+    s.slot = Name;
+    s.engine = QStringLiteral("Firebird");
+    s.version = QueryValue(QStringLiteral("SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM rdb$database"));
+    s.connection = EmbeddedConnection();
+    s.folder = Database->Path();
+    s.database = QStringLiteral("%1/%2").arg(s.folder, db::FirebirdConnection::fileName());
+    const std::vector<QStringList> rows =
+        QueryRows(QStringLiteral("SELECT MON$PAGE_SIZE, MON$FORCED_WRITES, MON$PAGE_BUFFERS FROM MON$DATABASE"));
+    if (!rows.empty() && rows.front().size() == 3) {
+        const QStringList& row = rows.front();
+        s.settings.emplace_back(QStringLiteral("page_size"), row[0]);
+        s.settings.emplace_back(QStringLiteral("forced_writes"),
+                                row[1] == QLatin1String("1") ? QStringLiteral("on") : QStringLiteral("off"));
+        s.settings.emplace_back(QStringLiteral("cache_buffers"), row[2]);
+    }
+    return s;
+}

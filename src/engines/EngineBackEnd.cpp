@@ -1,8 +1,11 @@
 #include "engines/EngineBackEnd.h"
 
 #include "db/DataSet.h"
+#include "db/Database.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QTime>
 #include <atomic>
 
 int TEngineBackEnd::TableRecordCount(const QString& tableName)
@@ -24,4 +27,47 @@ QString MakeUniqueSessionName(const QString& prefix)
     const qint64 day = now.date().toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1;
     const int msecs = now.time().msecsSinceStartOfDay();
     return QStringLiteral("%1_%2%3_%4").arg(prefix).arg(day).arg(msecs).arg(++made);
+}
+
+namespace {
+
+// Collects the rows of a settings query as texts.
+class TextRows : public db::RowSink {
+public:
+    std::vector<QStringList> rows;
+
+    void beginRow() override { rows.emplace_back(); }
+    void putNull() override { rows.back() << QString(); }
+    void putInt(int64_t v) override { rows.back() << QString::number(v); }
+    void putFloat(double v) override { rows.back() << QString::number(v, 'g', 17); }
+    void putText(const char* utf8, size_t size) override { rows.back() << QString::fromUtf8(utf8, qsizetype(size)); }
+    void putBlob(const char* data, size_t size) override
+    {
+        rows.back() << QString::fromLatin1(QByteArray(data, qsizetype(size)).toHex());
+    }
+    void putDateTime(int64_t julianDay, int msecOfDay) override
+    {
+        rows.back() << QDateTime(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(msecOfDay))
+                           .toString(Qt::ISODateWithMs);
+    }
+    void endRow() override {}
+};
+
+} // namespace
+
+std::vector<QStringList> TEngineBackEnd::QueryRows(const QString& sql)
+{
+    std::unique_ptr<db::Statement> st = DatabaseComponent()->Connection().prepare(db::parseSql(sql));
+    st->execute();
+    TextRows sink;
+    while (st->fetch(sink)) {
+    }
+    st->reset();
+    return std::move(sink.rows);
+}
+
+QString TEngineBackEnd::QueryValue(const QString& sql)
+{
+    const std::vector<QStringList> rows = QueryRows(sql);
+    return rows.empty() || rows.front().isEmpty() ? QString() : rows.front().front();
 }

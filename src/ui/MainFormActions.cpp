@@ -64,6 +64,7 @@ void TMainForm::CreateActions()
         {&ac_TestsDeleteTest, "ac_TestsDeleteTest", "Tests", "SQL &Delete Test", "Run Delete Test", {}, -1},
         {&ac_TestsPlainTraversal, "ac_TestsPlainTraversal", "Tests", "&Plain Traversal Test", "Run Plain Traversal Test", {}, -1},
         {&ac_TestsExtTraversal, "ac_TestsExtTraversal", "Tests", "E&xtended Traversal Test", "Run Extended Traversal Test", {}, -1},
+        {&ac_TestsCompareResults, "ac_TestsCompareResults", "Tests", "Co&mpare Results...", "Compare Results|Compare and chart the stored runs", {}, -1},
         {&ac_HelpReadMe, "ac_HelpReadMe", "Help", "&ReadMe", "View ReadMe|Click to view ReadMe", QKeySequence(Qt::Key_F1), 16},
         {&ac_HelpAbout, "ac_HelpAbout", "Help", "&About...", "About", {}, -1},
     };
@@ -134,6 +135,8 @@ void TMainForm::CreateActions()
     for (QAction* a : {ac_TestsQueryTest, ac_TestsAppendTest, ac_TestsInsertTest, ac_TestsUpdateTest,
                        ac_TestsDeleteTest, ac_TestsPlainTraversal, ac_TestsExtTraversal})
         item(tests, a, "");
+    tests->addSeparator();
+    item(tests, ac_TestsCompareResults, "Tests_CompareResults");
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     item(help, ac_HelpReadMe, "Help_ReadMe");
     item(help, ac_HelpAbout, "Help_About");
@@ -163,6 +166,7 @@ void TMainForm::ConnectHandlers()
     on(ac_TestsDeleteTest, &TMainForm::ac_TestsDeleteTestExecute);
     on(ac_TestsPlainTraversal, &TMainForm::ac_TestsPlainTraversalExecute);
     on(ac_TestsExtTraversal, &TMainForm::ac_TestsExtTraversalExecute);
+    on(ac_TestsCompareResults, &TMainForm::ac_TestsCompareResultsExecute);
     on(ac_DataRunSQL, &TMainForm::ac_DataRunSQLExecute);
     on(ac_DataOpenDataset, &TMainForm::ac_DataOpenDatasetExecute);
     on(ac_DataCloseDataset, &TMainForm::ac_DataCloseDatasetExecute);

@@ -6,6 +6,7 @@
 #include "db/postgres/PostgresDriver.h"
 
 #include <algorithm>
+#include <libpq-fe.h>
 
 TAdsConnection::~TAdsConnection()
 {
@@ -34,6 +35,20 @@ void TAdsConnection::ReconnectIfLost()
 {
     if (Connected() && driver_ && driver_->broken())
         CloseConnection();
+}
+
+QString TAdsConnection::ServerHost() const
+{
+    if (!Connected() || !driver_)
+        return QString();
+    const QString host = QString::fromUtf8(PQhost(driver_->handle()));
+    const QString port = QString::fromUtf8(PQport(driver_->handle()));
+    return port.isEmpty() ? host : QStringLiteral("%1:%2").arg(host, port);
+}
+
+QString TAdsConnection::ServerDatabase() const
+{
+    return Connected() && driver_ ? QString::fromUtf8(PQdb(driver_->handle())) : QString();
 }
 
 std::unique_ptr<db::Connection> TAdsConnection::OpenConnection()

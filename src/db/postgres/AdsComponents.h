@@ -37,6 +37,11 @@ public:
     // Drops a connection whose link to the server was lost, so that the next statement connects anew.
     void ReconnectIfLost();
 
+    // The server's host as the connection reached it ("host:port"; a socket's folder for a Unix socket)
+    // and the database's name there; empty when not connected.
+    QString ServerHost() const;
+    QString ServerDatabase() const;
+
     // The local server of the current folder; nullptr on a remote connection or before the first connect.
     db::PgLocalServer* LocalServer() const { return current_.get(); }
 

@@ -1,0 +1,14 @@
+#pragma once
+// CSV text as spreadsheets and pandas read it: comma-separated, a field quoted when it holds a comma, a
+// quote or a line break (quotes doubled inside), lines ended by CR LF, numbers with a point.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+QString CsvField(const QString& field);
+// The fields joined into one line, its line end included.
+QString CsvLine(const QStringList& fields);
+// A number as CSV writes it: whole numbers without a point, others with up to 15 significant digits.
+QString CsvNumber(double value);
+// The rows of a CSV text; a quoted field may hold line breaks.
+std::vector<QStringList> ParseCsv(const QString& text);

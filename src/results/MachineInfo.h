@@ -1,0 +1,8 @@
+#pragma once
+// What the machine a run ran on is: processor, memory, operating system and kernel, and the file system
+// that holds the database folder. Read from /proc, /etc/os-release and the file system itself.
+#include "results/RunRecord.h"
+
+// The machine; the file system is that of folder (empty folder: none is looked up). A fact that cannot
+// be read stays empty (or 0).
+TMachineInfo ReadMachineInfo(const QString& folder);

@@ -1,0 +1,75 @@
+#pragma once
+// Collects the timed spans of one run while it runs and writes its record when it has ended: the JSON
+// record and the CSV of its spans, into the Log folder. Adding a span costs a vector push and nothing else
+// (no file, no engine, no clock is touched before the run ends), so the timings stay as they were.
+//
+// A job calls, on its own thread:
+//   BeginRun(test, parameters)          before its first timed span
+//   SetEngine(back-end's EngineSettings) any time outside the timed spans
+//   AddSpan(step, kind, index, ms, records) after each timed span, with the figure it already measured
+//   EndRun(log folder, completed)       after its last timed span
+// A folder that cannot be written is reported once through the failure report (on the thread that ends
+// the run) and never raises: the test, its log and its pane go on as they were.
+#include "results/RunRecord.h"
+
+#include <QJsonValue>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TRunRecorder {
+public:
+    using TFailureReport = std::function<void(const QString& message)>;
+
+    explicit TRunRecorder(TFailureReport report = {}) : report_(std::move(report)) {}
+    void SetFailureReport(TFailureReport report) { report_ = std::move(report); }
+
+    // Starts a new run (a run left open is dropped): its id and start time are taken now.
+    void BeginRun(const QString& test, const QJsonObject& parameters = {});
+    void SetParameter(const QString& name, const QJsonValue& value);
+    void SetEngine(const TEngineSettings& engine);
+    void AddSpan(const QString& step, TSpanKind kind, int index, uint32_t ms, int64_t records = 0)
+    {
+        if (!running_)
+            return;
+        spans_.push_back({stepIndex(step), kind, index, ms, records});
+    }
+    // Ends the run: takes the end time, builds the record (statistics, machine) and writes the JSON record
+    // and the CSV beside it into folder. Returns the JSON file written, or empty text when none was (no
+    // run, or the folder cannot be written).
+    QString EndRun(const QString& folder, bool completed = true);
+
+    bool Running() const { return running_; }
+    // The record of the run ended last.
+    const TRunRecord& LastRecord() const { return last_; }
+
+private:
+    struct Span {
+        uint32_t step;
+        TSpanKind kind;
+        int index;
+        uint32_t ms;
+        int64_t records;
+    };
+
+    uint32_t stepIndex(const QString& step)
+    {
+        // A step's spans come one after another: the last step is the one asked for nearly always.
+        if (!steps_.empty() && steps_.back() == step)
+            return uint32_t(steps_.size() - 1);
+        return findStep(step);
+    }
+    uint32_t findStep(const QString& step);
+    void reportOnce(const QString& folder, const QString& reason);
+
+    TFailureReport report_;
+    bool running_ = false;
+    TRunInfo run_;
+    TEngineSettings engine_;
+    std::vector<QString> steps_;
+    std::vector<Span> spans_;
+    TRunRecord last_;
+    // The folder whose failure was reported; a write that succeeds clears it.
+    bool reported_ = false;
+    QString reportedFolder_;
+};

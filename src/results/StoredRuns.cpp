@@ -1,0 +1,74 @@
+#include "results/StoredRuns.h"
+
+#include "results/RunRecordJson.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+QString fileWord(const QString& text)
+{
+    QString word;
+    for (const QChar c : text) {
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        if (plain)
+            word += c;
+        else if (!word.isEmpty() && !word.endsWith(u'-'))
+            word += u'-';
+    }
+    while (word.endsWith(u'-'))
+        word.chop(1);
+    return word.isEmpty() ? QStringLiteral("unknown") : word;
+}
+
+} // namespace
+
+QString RunFileBaseName(const TRunRecord& record)
+{
+    return QStringLiteral("%1_%2_%3")
+        .arg(record.run.start.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")), fileWord(record.engine.engine),
+             fileWord(record.run.test));
+}
+
+QString RunCsvFileName(const QString& jsonFileName)
+{
+    const QFileInfo info(jsonFileName);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".csv"));
+}
+
+std::vector<TStoredRun> ListStoredRuns(const QString& folder)
+{
+    std::vector<TStoredRun> runs;
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden,
+                                   QDir::Name);
+    runs.reserve(size_t(files.size()));
+    for (const QFileInfo& file : files) {
+        TStoredRun run;
+        run.fileName = file.absoluteFilePath();
+        run.readable = ReadRunRecord(run.fileName, run.record, run.error);
+        runs.push_back(std::move(run));
+    }
+    std::stable_sort(runs.begin(), runs.end(), [](const TStoredRun& a, const TStoredRun& b) {
+        if (a.readable != b.readable)
+            return a.readable;
+        return a.readable && a.record.run.start > b.record.run.start;
+    });
+    return runs;
+}
+
+bool DeleteStoredRun(const TStoredRun& run, QString& error)
+{
+    const QString csv = RunCsvFileName(run.fileName);
+    for (const QString& name : {run.fileName, csv}) {
+        QFile f(name);
+        if (f.exists() && !f.remove()) {
+            error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(name), f.errorString());
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,411 @@
+#include "ui/CompareResults.h"
+
+#include "core/MainForm.h"
+#include "results/Csv.h"
+#include "rtl/Format.h"
+#include "ui/Dialogs.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QCursor>
+#include <QDir>
+#include <QGraphicsPathItem>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLogValueAxis>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QSvgGenerator>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Compare Results");
+// The least height a bar has on the log scale, where nothing can be 0 ms.
+constexpr double kLogFloorMs = 0.1;
+enum Column { ColDate, ColEngine, ColTest, ColTotal };
+
+// Milliseconds with up to three decimals, as exact as the record holds them.
+QString msText(double ms)
+{
+    QString t = QString::number(ms, 'f', 3);
+    while (t.endsWith(u'0'))
+        t.chop(1);
+    if (t.endsWith(u'.'))
+        t.chop(1);
+    return t;
+}
+
+QString totalText(double ms)
+{
+    return QStringLiteral("%1 sec").arg(FormatFloat(QStringLiteral("#,#0.000"), ms / 1000.0));
+}
+
+} // namespace
+
+TCompareResults::TCompareResults(TDialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window), dialogs_(dialogs)
+{
+    setObjectName(QStringLiteral("CompareResults"));
+    setWindowTitle(kCaption);
+    CreateLayout();
+    resize(1000, 600);
+}
+
+TCompareResults::~TCompareResults() = default;
+
+void TCompareResults::CreateLayout()
+{
+    auto* top = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    const auto button = [&](QPushButton*& target, const char* name, const QString& text, void (TCompareResults::*fn)()) {
+        target = new QPushButton(text, this);
+        target->setObjectName(QLatin1String(name));
+        connect(target, &QPushButton::clicked, this, fn);
+        bar->addWidget(target);
+    };
+    button(RefreshBtn, "RefreshBtn", QStringLiteral("&Refresh"), &TCompareResults::RefreshRuns);
+    button(DeleteRunBtn, "DeleteRunBtn", QStringLiteral("&Delete Run..."), &TCompareResults::DeleteRun);
+    bar->addSpacing(16);
+    LogScaleCB = new QCheckBox(QStringLiteral("&Log scale"), this);
+    LogScaleCB->setObjectName(QStringLiteral("LogScaleCB"));
+    connect(LogScaleCB, &QCheckBox::toggled, this, &TCompareResults::RebuildChart);
+    bar->addWidget(LogScaleCB);
+    bar->addStretch();
+    button(ExportPngBtn, "ExportPngBtn", QStringLiteral("Export &PNG..."), &TCompareResults::ExportPng);
+    button(ExportSvgBtn, "ExportSvgBtn", QStringLiteral("Export &SVG..."), &TCompareResults::ExportSvg);
+    button(ExportCsvBtn, "ExportCsvBtn", QStringLiteral("Export &CSV..."), &TCompareResults::ExportCsv);
+    top->addLayout(bar);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    RunList = new QTreeWidget(split);
+    RunList->setObjectName(QStringLiteral("RunList"));
+    RunList->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Engine"), QStringLiteral("Test"),
+                              QStringLiteral("Total time")});
+    RunList->setRootIsDecorated(false);
+    RunList->setAllColumnsShowFocus(true);
+    RunList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    connect(RunList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
+        if (!filling_ && column == ColDate)
+            RebuildChart();
+    });
+    ResultsChart = new QChartView(split);
+    ResultsChart->setObjectName(QStringLiteral("ResultsChart"));
+    ResultsChart->setRenderHint(QPainter::Antialiasing);
+    split->addWidget(RunList);
+    split->addWidget(ResultsChart);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    split->setSizes({430, 570});
+    top->addWidget(split, 1);
+    RebuildChart();
+}
+
+void TCompareResults::ShowRuns(const QString& folder)
+{
+    folder_ = folder;
+    RefreshRuns();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TCompareResults::RefreshRuns()
+{
+    QStringList ticked;
+    for (int i = 0; i < RunList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = RunList->topLevelItem(i);
+        if (item->checkState(ColDate) == Qt::Checked)
+            ticked << item->data(ColDate, Qt::UserRole).toString();
+    }
+    runs_ = ListStoredRuns(folder_);
+    FillList(ticked);
+    RebuildChart();
+}
+
+void TCompareResults::FillList(const QStringList& ticked)
+{
+    filling_ = true;
+    RunList->clear();
+    for (const TStoredRun& run : runs_) {
+        auto* item = new QTreeWidgetItem(RunList);
+        item->setData(ColDate, Qt::UserRole, run.fileName);
+        if (run.readable) {
+            const TRunRecord& r = run.record;
+            item->setText(ColDate, r.run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+            item->setText(ColEngine, QStringLiteral("%1 %2").arg(r.engine.engine, r.engine.version));
+            item->setText(ColTest, r.run.completed ? r.run.test
+                                                   : QStringLiteral("%1 (interrupted)").arg(r.run.test));
+            item->setText(ColTotal, totalText(r.TotalMs()));
+            item->setTextAlignment(ColTotal, Qt::AlignRight | Qt::AlignVCenter);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setCheckState(ColDate, ticked.contains(run.fileName) ? Qt::Checked : Qt::Unchecked);
+            item->setToolTip(ColDate, QDir::toNativeSeparators(run.fileName));
+        } else {
+            // Listed so that the user sees it is there, never charted.
+            item->setText(ColDate, QFileInfo(run.fileName).fileName());
+            item->setText(ColTest, QStringLiteral("Unreadable: %1").arg(run.error));
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            item->setToolTip(ColTest, run.error);
+            for (int c = ColDate; c <= ColTotal; ++c)
+                item->setForeground(c, palette().brush(QPalette::Disabled, QPalette::Text));
+        }
+    }
+    filling_ = false;
+}
+
+void TCompareResults::SetTicked(int storedRun, bool ticked)
+{
+    QTreeWidgetItem* item = RunList->topLevelItem(storedRun);
+    if (item && (item->flags() & Qt::ItemIsUserCheckable))
+        item->setCheckState(ColDate, ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TCompareResults::RebuildChart()
+{
+    std::vector<const TRunRecord*> ticked;
+    for (int i = 0; i < RunList->topLevelItemCount() && i < int(runs_.size()); ++i)
+        if (RunList->topLevelItem(i)->checkState(ColDate) == Qt::Checked)
+            ticked.push_back(&runs_[size_t(i)].record);
+    // The bars of a group stand in the order the runs were made.
+    std::stable_sort(ticked.begin(), ticked.end(),
+                     [](const TRunRecord* a, const TRunRecord* b) { return a->run.start < b->run.start; });
+    figures_ = CompareFigures(ticked);
+    const bool logScale = LogScaleCB->isChecked();
+
+    auto* chart = new QChart;
+    chart->setTitle(ticked.empty() ? QStringLiteral("Tick the runs to compare") : QStringLiteral("Average time per step"));
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    QFont small = chart->legend()->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    chart->legend()->setFont(small);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    auto* bars = new QBarSeries(chart);
+    double top = 0, least = 0;
+    for (const TCompareRun& run : figures_.runs) {
+        auto* set = new QBarSet(run.label);
+        for (const std::optional<TStepStats>& s : run.steps) {
+            const double v = s ? s->averageMs : 0;
+            *set << (logScale ? std::max(v, kLogFloorMs) : v);
+            if (s) {
+                top = std::max(top, v + (s->count > 1 ? s->stddevMs : 0));
+                if (v > 0 && (least == 0 || v < least))
+                    least = v;
+            }
+        }
+        bars->append(set);
+    }
+    chart->addSeries(bars);
+    auto* x = new QBarCategoryAxis(chart);
+    x->append(figures_.categories);
+    chart->addAxis(x, Qt::AlignBottom);
+    bars->attachAxis(x);
+    if (logScale) {
+        auto* y = new QLogValueAxis(chart);
+        y->setBase(10);
+        y->setLabelFormat(QStringLiteral("%g"));
+        const double low = std::pow(10.0, std::floor(std::log10(least > 0 ? std::max(least, kLogFloorMs) : 1.0)));
+        y->setRange(std::min(low, 1.0), std::pow(10.0, std::ceil(std::log10(std::max(top, 10.0)))));
+        y->setTitleText(QStringLiteral("ms (log scale)"));
+        chart->addAxis(y, Qt::AlignLeft);
+        bars->attachAxis(y);
+    } else {
+        auto* y = new QValueAxis(chart);
+        y->setRange(0, top > 0 ? top * 1.05 : 1);
+        y->applyNiceNumbers();
+        y->setLabelFormat(QStringLiteral("%g"));
+        y->setTitleText(QStringLiteral("ms"));
+        chart->addAxis(y, Qt::AlignLeft);
+        bars->attachAxis(y);
+    }
+    if (figures_.categories.size() > 8)
+        x->setLabelsAngle(-60);
+    connect(bars, &QBarSeries::hovered, this, [this](bool status, int index, QBarSet* set) {
+        if (!status) {
+            QToolTip::hideText();
+            return;
+        }
+        QToolTip::showText(QCursor::pos(), BarToolTip(bars_->barSets().indexOf(set), index), ResultsChart);
+    });
+
+    // The spread over each bar whose step has several spans: one standard deviation each side of the bar.
+    errorBars_.clear();
+    errorBarOf_.clear();
+    for (int r = 0; r < int(figures_.runs.size()); ++r)
+        for (int c = 0; c < figures_.categories.size(); ++c) {
+            const std::optional<TStepStats>& s = figures_.runs[size_t(r)].steps[size_t(c)];
+            if (!s || s->count < 2)
+                continue;
+            auto* item = new QGraphicsPathItem(chart);
+            item->setPen(QPen(Qt::black, 1.2));
+            item->setZValue(10);
+            errorBars_.push_back(item);
+            errorBarOf_.emplace_back(r, c);
+        }
+    connect(chart, &QChart::plotAreaChanged, this, &TCompareResults::PlaceErrorBars);
+
+    QChart* old = ResultsChart->chart();
+    chart_ = chart;
+    bars_ = bars;
+    ResultsChart->setChart(chart);
+    delete old;
+    PlaceErrorBars();
+}
+
+void TCompareResults::PlaceErrorBars()
+{
+    if (!chart_ || !bars_)
+        return;
+    const double n = double(figures_.runs.size());
+    const double width = bars_->barWidth();
+    const bool logScale = LogScaleCB->isChecked();
+    for (size_t i = 0; i < errorBars_.size(); ++i) {
+        const auto [r, c] = errorBarOf_[i];
+        const TStepStats& s = *figures_.runs[size_t(r)].steps[size_t(c)];
+        const double x = c - width / 2 + (r + 0.5) * width / n;
+        double low = s.averageMs - s.stddevMs, high = s.averageMs + s.stddevMs;
+        if (logScale) {
+            low = std::max(low, kLogFloorMs);
+            high = std::max(high, kLogFloorMs);
+        } else {
+            low = std::max(low, 0.0);
+        }
+        const QPointF bottom = chart_->mapToPosition(QPointF(x, low), bars_);
+        const QPointF top = chart_->mapToPosition(QPointF(x, high), bars_);
+        const QPointF side = chart_->mapToPosition(QPointF(x + width / n / 2, high), bars_);
+        const double cap = std::max(2.0, std::abs(side.x() - top.x()) / 3);
+        QPainterPath path;
+        path.moveTo(bottom);
+        path.lineTo(top);
+        path.moveTo(top.x() - cap, top.y());
+        path.lineTo(top.x() + cap, top.y());
+        path.moveTo(bottom.x() - cap, bottom.y());
+        path.lineTo(bottom.x() + cap, bottom.y());
+        errorBars_[i]->setPath(path);
+    }
+}
+
+void TCompareResults::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceErrorBars();
+}
+
+QString TCompareResults::BarToolTip(int run, int category) const
+{
+    if (run < 0 || run >= int(figures_.runs.size()) || category < 0 || category >= figures_.categories.size())
+        return QString();
+    const TCompareRun& r = figures_.runs[size_t(run)];
+    const std::optional<TStepStats>& s = r.steps[size_t(category)];
+    if (!s)
+        return QStringLiteral("%1\n%2: not in this run").arg(r.label, figures_.categories[category]);
+    return QStringLiteral("%1\n%2: %3 ms average\n%4 spans: median %5, p95 %6, p99 %7, min %8, max %9, "
+                          "std. dev. %10 ms")
+        .arg(r.label, figures_.categories[category], msText(s->averageMs))
+        .arg(s->count)
+        .arg(msText(s->medianMs), msText(s->p95Ms), msText(s->p99Ms), msText(s->minMs), msText(s->maxMs),
+             msText(s->stddevMs));
+}
+
+QString TCompareResults::AskFileName(const QString& title, const QString& ext, const QString& filter)
+{
+    TFileDialogRequest request;
+    request.title = title;
+    request.folder = folder_;
+    request.fileName = QStringLiteral("Comparison%1").arg(ext);
+    request.defaultExt = ext;
+    request.filters = {filter};
+    return dialogs_.SaveFile(this, request);
+}
+
+void TCompareResults::ShowFailure(const QString& text)
+{
+    dialogs_.MessageBox(this, TMsgType::Error, kCaption, text, mbOK, mbOK);
+}
+
+void TCompareResults::ExportPng()
+{
+    const QString name = AskFileName(QStringLiteral("Export Chart as PNG"), QStringLiteral(".png"),
+                                     QStringLiteral("PNG images (*.png)"));
+    if (name.isEmpty())
+        return;
+    if (!ResultsChart->grab().save(name, "PNG"))
+        ShowFailure(QStringLiteral("The chart cannot be written to %1.").arg(QDir::toNativeSeparators(name)));
+}
+
+void TCompareResults::ExportSvg()
+{
+    const QString name = AskFileName(QStringLiteral("Export Chart as SVG"), QStringLiteral(".svg"),
+                                     QStringLiteral("SVG images (*.svg)"));
+    if (name.isEmpty())
+        return;
+    QSvgGenerator svg;
+    svg.setFileName(name);
+    svg.setSize(ResultsChart->size());
+    svg.setViewBox(QRect(QPoint(0, 0), ResultsChart->size()));
+    svg.setTitle(kCaption);
+    QPainter painter;
+    if (!painter.begin(&svg)) {
+        ShowFailure(QStringLiteral("The chart cannot be written to %1.").arg(QDir::toNativeSeparators(name)));
+        return;
+    }
+    ResultsChart->render(&painter);
+    painter.end();
+}
+
+void TCompareResults::ExportCsv()
+{
+    const QString name = AskFileName(QStringLiteral("Export Figures as CSV"), QStringLiteral(".csv"),
+                                     QStringLiteral("CSV files (*.csv)"));
+    if (name.isEmpty())
+        return;
+    QSaveFile f(name);
+    if (!f.open(QIODevice::WriteOnly) || f.write(CompareFiguresCsv(figures_).toUtf8()) < 0 || !f.commit())
+        ShowFailure(QStringLiteral("The figures cannot be written to %1: %2.")
+                        .arg(QDir::toNativeSeparators(name), f.errorString()));
+}
+
+void TCompareResults::DeleteRun()
+{
+    QTreeWidgetItem* item = RunList->currentItem();
+    const int index = item ? RunList->indexOfTopLevelItem(item) : -1;
+    if (index < 0 || index >= int(runs_.size()))
+        return;
+    const TStoredRun& run = runs_[size_t(index)];
+    // Only a run's own files are removed: a file that is not a run record is left for the user to look at.
+    if (!run.readable) {
+        dialogs_.MessageBox(this, TMsgType::Information, kCaption,
+                            QStringLiteral("%1 is not a run record and is left as it is.")
+                                .arg(QDir::toNativeSeparators(run.fileName)),
+                            mbOK, mbOK);
+        return;
+    }
+    const TRunRecord& r = run.record;
+    const QString question = QStringLiteral("Delete the run of %1 on %2 of %3?\nIts files %4 and %5 are removed.")
+                                 .arg(r.run.test, r.engine.engine, item->text(ColDate),
+                                      QFileInfo(run.fileName).fileName(), QFileInfo(RunCsvFileName(run.fileName)).fileName());
+    if (dialogs_.MessageBox(this, TMsgType::Confirmation, kCaption, question, mbYes | mbNo, mbNo) != mbYes)
+        return;
+    QString error;
+    if (!DeleteStoredRun(run, error))
+        ShowFailure(QStringLiteral("The run cannot be deleted: %1").arg(error));
+    RefreshRuns();
+}
+
+void TMainForm::ac_TestsCompareResultsExecute()
+{
+    if (!CompareResultsWindow)
+        CompareResultsWindow = new TCompareResults(Dialogs(), this);
+    CompareResultsWindow->ShowRuns(LogFolder);
+}
