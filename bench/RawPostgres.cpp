@@ -3,7 +3,7 @@
 
 #include "db/DateTimeText.h"
 #include "db/postgres/AdsComponents.h"
-#include "db/postgres/PgLocalServer.h"
+#include "db/postgres/server/PgLocalServer.h"
 #include "db/postgres/PgText.h"
 #include "engines/DbADS.h"
 #include "rtl/Timer.h"
@@ -162,7 +162,7 @@ private:
         text.assign(s, n);
         int64_t jd;
         int ms;
-        if (generic && type == 1114 && db::parsePgDateTime(s, n, jd, ms)) { // timestamp
+        if (generic && type == 1114 && db::parseDateTimeText(s, n, jd, ms)) { // timestamp
             QVariant v(QDateTime(QDate::fromJulianDay(jd), QTime::fromMSecsSinceStartOfDay(ms)));
             (void)v;
         } else if (generic) {

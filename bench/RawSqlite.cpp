@@ -108,7 +108,7 @@ public:
                         row[size_t(c)].assign(s ? s : "", size_t(n));
                         int64_t jd;
                         int ms;
-                        if (generic && isDateTime[size_t(c)] && db::parseSqliteDateTime(s, size_t(n), jd, ms)) {
+                        if (generic && isDateTime[size_t(c)] && db::parseDateTimeText(s, size_t(n), jd, ms)) {
                             QVariant v(QDateTime(QDate::fromJulianDay(jd), QTime::fromMSecsSinceStartOfDay(ms)));
                             (void)v;
                         } else if (generic) {

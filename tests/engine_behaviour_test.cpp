@@ -3,6 +3,7 @@
 #include "db/DataSet.h"
 #include "db/Database.h"
 #include "db/DatabaseError.h"
+#include "db/Driver.h"
 #include "support/EngineEnvironment.h"
 #include "support/TempFolder.h"
 
@@ -165,6 +166,58 @@ TEST_P(EngineBehaviour, EngineErrorsRaiseAndKeepCommittedRows)
         }
         EXPECT_FALSE(q().Active());
     }
+    EXPECT_EQ(count(), 3);
+}
+
+// Counts the rows a statement hands over.
+class CountingSink final : public db::RowSink {
+public:
+    int rows = 0;
+    void beginRow() override {}
+    void putNull() override {}
+    void putInt(int64_t) override {}
+    void putFloat(double) override {}
+    void putText(const char*, size_t) override {}
+    void putBlob(const char*, size_t) override {}
+    void putDateTime(int64_t, int) override {}
+    void endRow() override { ++rows; }
+};
+
+TEST_P(EngineBehaviour, AStatementNeverActsAfterItsConnectionIsGone)
+{
+    insertRows(3);
+    TCustomDatabase& database = *engine->DatabaseComponent();
+    db::Connection& conn = database.Connection();
+    // One in the middle of its result, one bound and never run, one that ran to its end.
+    std::unique_ptr<db::Statement> reading = conn.prepare(db::parseSql(QStringLiteral("SELECT SField1 FROM ATable")));
+    reading->execute();
+    CountingSink sink;
+    ASSERT_TRUE(reading->fetch(sink));
+    std::unique_ptr<db::Statement> bound =
+        conn.prepare(db::parseSql(QStringLiteral("DELETE FROM ATable WHERE SField1 = :a")));
+    bound->bind(0, QStringLiteral("row 1"));
+    std::unique_ptr<db::Statement> done = conn.prepare(db::parseSql(QStringLiteral("SELECT COUNT(*) FROM ATable")));
+    done->execute();
+    while (done->fetch(sink)) {
+    }
+
+    database.CloseConnection();
+    for (db::Statement* st : {reading.get(), bound.get(), done.get()}) {
+        EXPECT_THROW(st->execute(), EDatabaseError);
+        EXPECT_THROW(st->bind(0, 1), EDatabaseError);
+        EXPECT_FALSE(st->fetch(sink)) << "nothing is read from a connection that is gone";
+        st->reset();
+    }
+    try {
+        bound->execute();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("The database connection is closed."));
+    }
+    EXPECT_EQ(sink.rows, 2);
+    reading.reset();
+    bound.reset();
+    done.reset();
+    // The database connects again; nothing was deleted.
     EXPECT_EQ(count(), 3);
 }
 
