@@ -221,6 +221,33 @@ TEST_P(EngineBehaviour, AStatementNeverActsAfterItsConnectionIsGone)
     EXPECT_EQ(count(), 3);
 }
 
+TEST_P(EngineBehaviour, ValuesOfEveryKindBindAlike)
+{
+    // The kinds the drivers once read each in their own way: a small integer, a date alone, an invalid
+    // date-time (null), a number beyond 64 signed bits in a text column.
+    q().SetSQLText(QStringLiteral("INSERT INTO ATable (SField1, SField2, TLastUpdate) VALUES (:a, :b, :c)"));
+    q().Prepare();
+    q().Params[0].Value = QVariant::fromValue(short(12));
+    q().Params[1].Value = QVariant(qulonglong(7));
+    q().Params[2].Value = QVariant(QDate(2024, 2, 29));
+    q().ExecSQL();
+    q().Params[0].Value = QVariant(QStringLiteral("second"));
+    q().Params[1].Value = QVariant();
+    q().Params[2].Value = QVariant(QDateTime());
+    q().ExecSQL();
+    q().UnPrepare();
+    q().SetSQLText(QStringLiteral("SELECT SField1, SField2, TLastUpdate FROM ATable ORDER BY ID"));
+    q().Open();
+    ASSERT_EQ(q().RecordCount(), 2);
+    EXPECT_EQ(q().Fields(0)->AsString(), QStringLiteral("12"));
+    EXPECT_EQ(q().Fields(1)->AsString(), QStringLiteral("7"));
+    EXPECT_EQ(q().Fields(2)->AsDateTime(), QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+    q().Next();
+    EXPECT_TRUE(q().Fields(1)->IsNull());
+    EXPECT_TRUE(q().Fields(2)->IsNull()) << "an invalid date-time is written as null";
+    q().Close();
+}
+
 TEST_P(EngineBehaviour, EmptyStatementExecutesAsNothing)
 {
     for (const QString& sql : {QString(), QStringLiteral("  \r\n ")}) {

@@ -75,10 +75,7 @@ void FirebirdStatement::describe(const ParsedSql& sql)
 
 void FirebirdStatement::bind(int param, const QVariant& value)
 {
-    CheckStatusWrapper& st = status();
-    if (param < 0 || size_t(param) >= input_.paramCount())
-        throw EDatabaseError(QStringLiteral("No parameter %1 in the statement.").arg(param + 1));
-    input_.bind(st, param, value);
+    input_.bind(status(), param, value);
 }
 
 void FirebirdStatement::finish(bool commit)
