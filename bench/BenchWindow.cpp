@@ -1,5 +1,7 @@
 #include "BenchWindow.h"
 
+#include "EventLoopProbe.h"
+
 #include "core/MainForm.h"
 #include "query/QueryThread.h"
 #include "rtl/Timer.h"
@@ -11,6 +13,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 
 // The folder of the PostgreSQL suites' server (tests/support/PostgresContext.cpp).
@@ -35,8 +38,12 @@ QString BenchAppFolder()
     return dir.path() + QLatin1Char('/');
 }
 
-uint32_t RunJobCommand(TMainForm& f, QAction* action, const std::string& what, const QStringList& errors)
+uint32_t RunJobCommand(TMainForm& f, QAction* action, const std::string& what, const QStringList& errors,
+                       bool probeEventLoop)
 {
+    std::unique_ptr<EventLoopProbe> probe;
+    if (probeEventLoop)
+        probe = std::make_unique<EventLoopProbe>();
     action->trigger();
     if (!f.QueryThread)
         throw std::runtime_error(what + ": no job started: " + errors.join(u'\n').toStdString());

@@ -24,4 +24,7 @@ QString BenchAppFolder();
 // Triggers the command and waits until its job has completed. The time runs from the trigger's return
 // (the job's thread then waits for the window's first hand-off) to the end of the job's body. Raises
 // std::runtime_error, naming what, when the command started no job; errors are the boxes shown so far.
-uint32_t RunJobCommand(TMainForm& form, QAction* action, const std::string& what, const QStringList& errors);
+// With probeEventLoop, a timer of the window's thread notes how late it is served meanwhile
+// (EventLoopProbe.h).
+uint32_t RunJobCommand(TMainForm& form, QAction* action, const std::string& what, const QStringList& errors,
+                       bool probeEventLoop = false);

@@ -1,6 +1,7 @@
 #include "CreateDataWorkload.h"
 
 #include "BenchWindow.h"
+#include "CliWitness.h"
 #include "RawScript.h"
 #include "core/MainForm.h"
 #include "rtl/Timer.h"
@@ -19,8 +20,10 @@ namespace {
 
 const int kBatchSize = 250;
 
+} // namespace
+
 // The program's own scripts, laid beside the executables by the build.
-QString scriptsFolder()
+QString BenchScriptsFolder()
 {
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/SQL/AppScripts/");
     if (!QFileInfo::exists(folder + QStringLiteral("Table1.SQL")))
@@ -28,6 +31,10 @@ QString scriptsFolder()
                                  + " (build the tarnwick_resources target)");
     return folder;
 }
+
+namespace {
+
+QString scriptsFolder() { return BenchScriptsFolder(); }
 
 // ---- the layer side: the job through the window ----
 
@@ -99,6 +106,15 @@ bool isMissingTableDrop(RawScript& raw, const QByteArray& line)
     return table.isEmpty() || !raw.tableExists(table);
 }
 
+CreateDataScript readScript(const QString& scripts, const QString& engineFolder)
+{
+    CreateDataScript s;
+    s.tableLines = scriptLines(scripts + engineFolder + QStringLiteral("/Tables.SQL"));
+    for (int j = 1; j <= 6; ++j)
+        s.dataScripts << scriptLines(scripts + QStringLiteral("Table%1.SQL").arg(j));
+    return s;
+}
+
 void runRaw(RawScript& raw, const QString& scripts, const QString& engineFolder, bool reconnectEachTableLine)
 {
     for (const QByteArray& line : scriptLines(scripts + engineFolder + QStringLiteral("/Tables.SQL"))) {
@@ -122,6 +138,31 @@ void runRaw(RawScript& raw, const QString& scripts, const QString& engineFolder,
 }
 
 } // namespace
+
+uint32_t TimeCreateDataCliRun(const EngineContext& engine)
+{
+    return TimeCliRun(engine, readScript(scriptsFolder(), EngineFolderName(engine)));
+}
+
+void EnsureTestTables(const EngineContext& engine)
+{
+    static QStringList built;
+    if (built.contains(QString::fromStdString(engine.id)))
+        return;
+    auto raw = OpenRawScript(engine.id, BenchDataFolder() + EngineFolderName(engine));
+    if (!raw)
+        throw std::runtime_error("no raw script side for " + engine.id);
+    runRaw(*raw, scriptsFolder(), EngineFolderName(engine), EngineSlot(engine) == 2);
+    built << QString::fromStdString(engine.id);
+}
+
+int TestTableRecords(int table)
+{
+    int records = 0;
+    for (const QByteArray& line : scriptLines(scriptsFolder() + QStringLiteral("Table%1.SQL").arg(table)))
+        records += line.toUpper().contains("INSERT") ? 1 : 0;
+    return records;
+}
 
 bool IsCreateDataWorkload(const QString& workload) { return workload == QLatin1String("createdata"); }
 

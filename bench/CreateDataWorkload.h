@@ -12,3 +12,15 @@ bool IsCreateDataWorkload(const QString& workload);
 
 // One run: milliseconds from the start of the job to the end of its body, or over the same work raw.
 uint32_t TimeCreateDataRun(const EngineContext& engine, bool layer);
+
+// The same work by the engine's command-line tool, in a database of its own (CliWitness.h).
+uint32_t TimeCreateDataCliRun(const EngineContext& engine);
+
+// The program's scripts folder beside the executable; raises std::runtime_error when it is missing.
+QString BenchScriptsFolder();
+
+// Builds the test tables in the engine's test database folder by the raw side, once per process.
+void EnsureTestTables(const EngineContext& engine);
+
+// The records data script n (1 to 6) puts into its table.
+int TestTableRecords(int table);

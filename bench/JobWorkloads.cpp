@@ -1,15 +1,20 @@
 #include "JobWorkloads.h"
 
 #include "BenchWindow.h"
+#include "QueryTestWorkload.h"
 #include "RawEngine.h"
+#include "CreateDataWorkload.h"
 #include "core/MainForm.h"
 #include "db/DataSet.h"
+#include "db/postgres/AdsComponents.h"
+#include "engines/DbADS.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Timer.h"
 #include "support/EngineContext.h"
 #include "ui/InpDlg.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QFile>
 #include <QLineEdit>
 #include <algorithm>
@@ -26,15 +31,20 @@ namespace {
 struct JobKind {
     const char* workload;
     const char* action;
-    bool asksCount; // the command asks for the number of records to add
-    bool needsRows; // the job works on a filled ATable
+    bool asksCount;      // the command asks for the number of records to add
+    bool needsRows;      // the job works on a filled ATable
+    bool probeEventLoop; // the window's event loop is watched while it runs
 };
 
 const JobKind kJobs[] = {
-    {"job-append", "ac_TestsAppendTest", true, false},   {"job-insert", "ac_TestsInsertTest", true, false},
-    {"job-update", "ac_TestsUpdateTest", false, true},   {"job-delete", "ac_TestsDeleteTest", false, true},
-    {"job-traversal", "ac_TestsPlainTraversal", false, true},
-    {"job-exttraversal", "ac_TestsExtTraversal", false, true},
+    {"job-append", "ac_TestsAppendTest", true, false, false},
+    {"job-insert", "ac_TestsInsertTest", true, false, true},
+    {"job-update", "ac_TestsUpdateTest", false, true, false},
+    {"job-delete", "ac_TestsDeleteTest", false, true, false},
+    {"job-traversal", "ac_TestsPlainTraversal", false, true, false},
+    {"job-exttraversal", "ac_TestsExtTraversal", false, true, false},
+    {"runsql", "ac_DataRunSQL", false, true, true},
+    {"querytest", "ac_TestsQueryTest", false, false, false},
 };
 
 const JobKind* findJob(const QString& workload)
@@ -75,14 +85,18 @@ QString testDatabaseFolder(const EngineContext& e)
     return BenchDataFolder() + EngineFolderName(e);
 }
 
-std::unique_ptr<RawEngine> openRaw(const EngineContext& e)
+std::unique_ptr<RawEngine> openRaw(const EngineContext& e) { return OpenRawEngine(e.id, testDatabaseFolder(e)); }
+
+// The engine's back-end on its test database folder, as the window opens it (the table stays as it is).
+std::unique_ptr<TEngineBackEnd> openBackEnd(const EngineContext& e)
 {
-    const QString folder = testDatabaseFolder(e);
-    switch (EngineSlot(e)) {
-    case 0: return OpenRawSqlite(folder);
-    case 1: return OpenRawFirebird(folder);
-    default: return OpenRawPostgres(folder);
-    }
+    if (EngineSlot(e) != 2)
+        return e.open(testDatabaseFolder(e));
+    auto ads = std::make_unique<TAds>();
+    ads->Database->SetIsConnected(false);
+    ads->Database->ConnectPath = testDatabaseFolder(e);
+    ads->Database->SetIsConnected(true);
+    return ads;
 }
 
 // Resident memory of the process: the current size and the peak since the last reset, in kB.
@@ -120,8 +134,11 @@ std::map<std::string, std::vector<Memory>>& memories()
 long tableDataKb(int rows) { return long((4 + 8 * 17 + 8) * int64_t(rows) / 1024); }
 
 // ATable filled with the jobs' records by one statement (not timed): the same rows as the append and insert
-// jobs write, in one transaction instead of 400.
-std::string fillStatement(const EngineContext& e, int rows)
+// jobs write, in one transaction instead of 400, each with a time stamp of its own (the current time plus
+// the row's number in milliseconds), so that no cache of the last value read hides the cost of a value.
+} // namespace
+
+std::string FillATableStatement(const EngineContext& e, int rows)
 {
     QString values;
     for (int i = 1; i <= 8; ++i)
@@ -132,23 +149,27 @@ std::string fillStatement(const EngineContext& e, int rows)
     switch (EngineSlot(e)) {
     case 0:
         sql = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                             "INSERT INTO ATable (%2) SELECT %3strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime') FROM n")
+                             "INSERT INTO ATable (%2) SELECT %3strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime', "
+                             "format('+%.3f seconds', i / 1000.0)) FROM n")
                   .arg(rows)
                   .arg(columns, values);
         break;
     case 1:
         sql = QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN "
-                             "INSERT INTO ATable (%2) VALUES (%3LOCALTIMESTAMP); i = i + 1; END END")
+                             "INSERT INTO ATable (%2) VALUES (%3DATEADD(:i MILLISECOND TO LOCALTIMESTAMP)); i = i + 1; END END")
                   .arg(rows)
                   .arg(columns, values);
         break;
     default:
-        sql = QStringLiteral("INSERT INTO ATable (%2) SELECT %3LOCALTIMESTAMP FROM generate_series(1, %1)")
+        sql = QStringLiteral("INSERT INTO ATable (%2) SELECT %3date_trunc('milliseconds', LOCALTIMESTAMP) + i * "
+                             "interval '1 millisecond' FROM generate_series(1, %1) AS g(i)")
                   .arg(rows)
                   .arg(columns, values);
     }
     return sql.toStdString();
 }
+
+namespace {
 
 uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int rows)
 {
@@ -158,6 +179,7 @@ uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int r
     auto form = std::make_unique<TMainForm>(&dialogs);
     TMainForm& f = *form;
     f.DataFolder = BenchDataFolder();
+    f.ScriptsFolder = BenchScriptsFolder();
     f.DBEngineCombo->setCurrentIndex(EngineSlot(engine));
     if (EngineSlot(engine) != 0)
         f.Guarded([&f] { f.DBEngineComboChange(); });
@@ -167,6 +189,9 @@ uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int r
         throw std::runtime_error("window: " + dialogs.errors.join(u'\n').toStdString());
 
     auto* action = f.findChild<QAction*>(QLatin1String(job.action));
+    const bool runSql = QLatin1String(job.workload) == QLatin1String("runsql");
+    if (runSql)
+        f.SQLMemo->setPlainText(QString::fromLatin1(kTraversalSql));
     const bool extended = QLatin1String(job.workload) == QLatin1String("job-exttraversal");
     Memory memory;
     if (extended) {
@@ -176,7 +201,7 @@ uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int r
         memory.baseKb = statusKb("VmRSS:");
         memory.measured = resetPeak();
     }
-    const uint32_t elapsed = RunJobCommand(f, action, job.workload, dialogs.errors);
+    const uint32_t elapsed = RunJobCommand(f, action, job.workload, dialogs.errors, job.probeEventLoop);
     if (memory.measured) {
         memory.peakKb = statusKb("VmHWM:");
         memory.dataKb = tableDataKb(rows);
@@ -190,7 +215,7 @@ uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int r
     }
     if (f.JobFailed || !dialogs.errors.isEmpty())
         throw std::runtime_error(std::string(job.workload) + ": " + dialogs.errors.join(u'\n').toStdString());
-    if (f.RecordCount != rows)
+    if (QLatin1String(job.workload) != QLatin1String("querytest") && f.RecordCount != rows)
         throw std::runtime_error(std::string(job.workload) + ": " + std::to_string(f.RecordCount) + " records, not "
                                  + std::to_string(rows));
     return elapsed;
@@ -203,7 +228,10 @@ bool IsJobWorkload(const QString& workload) { return findJob(workload) != nullpt
 uint32_t TimeJobRun(const EngineContext& engine, const QString& workload, bool layer, int rows)
 {
     const JobKind& job = *findJob(workload);
-    {
+    const bool queryTest = workload == QLatin1String("querytest");
+    if (queryTest) {
+        EnsureTestTables(engine);
+    } else {
         auto setUp = openRaw(engine);
         try {
             setUp->exec("DROP TABLE ATable");
@@ -211,19 +239,38 @@ uint32_t TimeJobRun(const EngineContext& engine, const QString& workload, bool l
         }
         setUp->exec(engine.createATable().toStdString());
         if (job.needsRows)
-            setUp->exec(fillStatement(engine, rows));
+            setUp->exec(FillATableStatement(engine, rows));
     }
     if (layer)
         return runThroughWindow(engine, job, rows);
+    if (workload == QLatin1String("runsql")) {
+        // The same statement opened on the engine's dataset directly, as the run does it: prepared, opened
+        // and counted.
+        auto backEnd = openBackEnd(engine);
+        TDataSet& q = *backEnd->MainDataSet();
+        q.RequestLive = true;
+        q.SetSQLText(QString::fromLatin1(kTraversalSql));
+        const uint32_t start = TickCount();
+        q.Prepare();
+        q.Open();
+        const int count = q.RecordCount();
+        const uint32_t elapsed = TickCount() - start;
+        q.SetSQLText(QString());
+        if (count != rows)
+            throw std::runtime_error("runsql: " + std::to_string(count) + " records, not " + std::to_string(rows));
+        return elapsed;
+    }
     // The raw side starts where the job starts: on a connection the test command has just made, which has
     // read the table once to count it (a new server process of PostgreSQL is slower at its first work).
     auto raw = openRaw(engine);
+    if (queryTest)
+        return TimeRawQueryTest(engine, *raw);
     if (job.needsRows)
         raw->traverse(1, false);
     const uint32_t start = TickCount();
     const QString w = workload.mid(4);
     if (w == QLatin1String("append") || w == QLatin1String("insert"))
-        raw->insert(rows);
+        raw->insert(rows, Stamps::Now);
     else if (w == QLatin1String("update"))
         raw->update();
     else if (w == QLatin1String("delete"))

@@ -55,7 +55,7 @@ public:
         commit(tx);
     }
 
-    void insert(int rows) override
+    void insert(int rows, Stamps stamps) override
     {
         static const char* const values[8] = {"Field1 Test value", "Field2 Test value", "Field3 Test value",
                                               "Field4 Test value", "Field5 Test value", "Field6 Test value",
@@ -70,6 +70,7 @@ public:
         unsigned char* buf = p.inData();
         for (unsigned i = 0; i < 9; ++i)
             std::memset(buf + nulls[i], 0, 2);
+        StampSource source(stamps);
         int done = 0;
         while (done < rows) {
             ITransaction* tx = begin();
@@ -80,7 +81,7 @@ public:
                     std::memcpy(buf + offsets[f], &n, 2);
                     std::memcpy(buf + offsets[f] + 2, values[f], n);
                 }
-                stamp(buf + offsets[8]);
+                stamp(buf + offsets[8], source.next());
                 p.stmt->execute(&status_, tx, p.in, buf, nullptr, nullptr);
                 check();
             }
@@ -97,7 +98,7 @@ public:
                              "New value', SField6 = 'SField6 New value', SField7 = 'SField7 New value', SField8 "
                              "= 'SField8 New value', TLastUpdate = ?");
         std::memset(p.inData() + p.in->getNullOffset(&status_, 0), 0, 2);
-        stamp(p.inData() + p.in->getOffset(&status_, 0));
+        stamp(p.inData() + p.in->getOffset(&status_, 0), QDateTime::currentDateTime());
         return run(p);
     }
 
@@ -107,81 +108,18 @@ public:
         return run(p);
     }
 
-    int64_t traverse(int passes, bool generic) override
+    int64_t query(const std::string& sql, const std::vector<int>& params, int passes, bool generic) override
     {
-        Prepared p = prepare("select * from ATable");
-        const unsigned cols = p.out->getCount(&status_);
-        struct Col {
-            unsigned type, offset, nullOffset;
-        };
-        std::vector<Col> desc;
-        for (unsigned c = 0; c < cols; ++c)
-            desc.push_back({p.out->getType(&status_, c) & ~1u, p.out->getOffset(&status_, c),
-                            p.out->getNullOffset(&status_, c)});
-        std::vector<std::string> texts(cols);
-        std::vector<int64_t> ints(cols);
-        int64_t rows = 0;
-        for (int pass = 0; pass < passes; ++pass) {
-            rows = 0;
-            ITransaction* tx = begin();
-            IResultSet* rs = p.stmt->openCursor(&status_, tx, p.in, p.inData(), p.out, 0);
-            check();
-            const unsigned char* buf = p.outData();
-            while (rs->fetchNext(&status_, p.outData()) == IStatus::RESULT_OK) {
-                for (unsigned c = 0; c < cols; ++c) {
-                    const Col& d = desc[c];
-                    if (*reinterpret_cast<const int16_t*>(buf + d.nullOffset)) {
-                        if (generic) {
-                            QVariant v;
-                            (void)v;
-                        }
-                        continue;
-                    }
-                    const unsigned char* v = buf + d.offset;
-                    switch (d.type) {
-                    case SQL_VARYING: {
-                        uint16_t n;
-                        std::memcpy(&n, v, 2);
-                        texts[c].assign(reinterpret_cast<const char*>(v + 2), n);
-                        if (generic) {
-                            QVariant g(QString::fromUtf8(texts[c].data(), qsizetype(n)));
-                            (void)g;
-                        }
-                        break;
-                    }
-                    case SQL_LONG: {
-                        int32_t i;
-                        std::memcpy(&i, v, 4);
-                        ints[c] = i;
-                        if (generic) {
-                            QVariant g(qlonglong(ints[c]));
-                            (void)g;
-                        }
-                        break;
-                    }
-                    case SQL_TIMESTAMP: {
-                        ISC_TIMESTAMP ts;
-                        std::memcpy(&ts, v, sizeof ts);
-                        std::memcpy(&ints[c], &ts, sizeof ts);
-                        if (generic) {
-                            QVariant g(QDateTime(QDate::fromJulianDay(int64_t(ts.timestamp_date) + db::fb::kDateBase),
-                                                 QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10))));
-                            (void)g;
-                        }
-                        break;
-                    }
-                    default: break;
-                    }
-                }
-                ++rows;
-            }
-            check();
-            rs->close(&status_);
-            check();
-            commit(tx);
+        Prepared p = prepare(sql.c_str());
+        try {
+            bindIntegers(p, params);
+            const int64_t rows = fetchAll(p, passes, generic);
+            release(p);
+            return rows;
+        } catch (...) {
+            release(p);
+            throw;
         }
-        release(p);
-        return rows;
     }
 
 private:
@@ -204,9 +142,8 @@ private:
         check();
     }
 
-    void stamp(unsigned char* at)
+    void stamp(unsigned char* at, const QDateTime& now)
     {
-        const QDateTime now = QDateTime::currentDateTime();
         ISC_TIMESTAMP ts;
         db::fb::toTimestamp(now.date().toJulianDay(), now.time().msecsSinceStartOfDay(), ts);
         std::memcpy(at, &ts, sizeof ts);
@@ -244,6 +181,147 @@ private:
         p.out->release();
         p.stmt->free(&status_);
         check();
+    }
+
+    void bindIntegers(Prepared& p, const std::vector<int>& params)
+    {
+        unsigned char* buf = p.inData();
+        for (unsigned i = 0; i < unsigned(params.size()); ++i) {
+            unsigned char* at = buf + p.in->getOffset(&status_, i);
+            std::memset(buf + p.in->getNullOffset(&status_, i), 0, 2);
+            switch (p.in->getType(&status_, i) & ~1u) {
+            case SQL_SHORT: { const int16_t v = int16_t(params[i]); std::memcpy(at, &v, 2); break; }
+            case SQL_LONG: { const int32_t v = params[i]; std::memcpy(at, &v, 4); break; }
+            case SQL_INT64: { const int64_t v = params[i]; std::memcpy(at, &v, 8); break; }
+            default: throw std::runtime_error("raw firebird: parameter " + std::to_string(i + 1) + " is not an integer");
+            }
+        }
+        check();
+    }
+
+    int64_t fetchAll(Prepared& p, int passes, bool generic)
+    {
+        const unsigned cols = p.out->getCount(&status_);
+        struct Col {
+            unsigned type, offset, nullOffset;
+            int scale;
+            unsigned length;
+        };
+        std::vector<Col> desc;
+        for (unsigned c = 0; c < cols; ++c) {
+            const Col d{p.out->getType(&status_, c) & ~1u, p.out->getOffset(&status_, c),
+                        p.out->getNullOffset(&status_, c), p.out->getScale(&status_, c),
+                        p.out->getLength(&status_, c)};
+            switch (d.type) {
+            case SQL_VARYING: case SQL_TEXT: case SQL_SHORT: case SQL_LONG: case SQL_INT64: case SQL_DOUBLE:
+            case SQL_TIMESTAMP: case SQL_TYPE_DATE:
+                break;
+            default:
+                throw std::runtime_error("raw firebird: column " + std::string(p.out->getAlias(&status_, c))
+                                         + " is of type " + std::to_string(d.type) + ", which this side does not read");
+            }
+            desc.push_back(d);
+        }
+        check();
+        std::vector<std::string> texts(cols);
+        std::vector<int64_t> ints(cols);
+        std::vector<double> numbers(cols);
+        int64_t rows = 0;
+        for (int pass = 0; pass < passes; ++pass) {
+            rows = 0;
+            ITransaction* tx = begin();
+            IResultSet* rs = p.stmt->openCursor(&status_, tx, p.in, p.inData(), p.out, 0);
+            check();
+            const unsigned char* buf = p.outData();
+            while (rs->fetchNext(&status_, p.outData()) == IStatus::RESULT_OK) {
+                for (unsigned c = 0; c < cols; ++c) {
+                    const Col& d = desc[c];
+                    if (*reinterpret_cast<const int16_t*>(buf + d.nullOffset)) {
+                        if (generic) {
+                            QVariant v;
+                            (void)v;
+                        }
+                        continue;
+                    }
+                    const unsigned char* v = buf + d.offset;
+                    switch (d.type) {
+                    case SQL_VARYING: case SQL_TEXT: {
+                        uint16_t n;
+                        const char* s;
+                        if (d.type == SQL_VARYING) {
+                            std::memcpy(&n, v, 2);
+                            s = reinterpret_cast<const char*>(v + 2);
+                        } else {
+                            n = uint16_t(d.length);
+                            s = reinterpret_cast<const char*>(v);
+                        }
+                        texts[c].assign(s, n);
+                        if (generic) {
+                            QVariant g(QString::fromUtf8(texts[c].data(), qsizetype(n)));
+                            (void)g;
+                        }
+                        break;
+                    }
+                    case SQL_SHORT: case SQL_LONG: case SQL_INT64: {
+                        int64_t i;
+                        if (d.type == SQL_SHORT) {
+                            int16_t x;
+                            std::memcpy(&x, v, 2);
+                            i = x;
+                        } else if (d.type == SQL_LONG) {
+                            int32_t x;
+                            std::memcpy(&x, v, 4);
+                            i = x;
+                        } else {
+                            std::memcpy(&i, v, 8);
+                        }
+                        if (d.scale) { // a fixed-point number, read as a floating one as the dataset holds it
+                            double x = double(i);
+                            for (int s = d.scale; s < 0; ++s)
+                                x /= 10;
+                            numbers[c] = x;
+                            if (generic) {
+                                QVariant g(x);
+                                (void)g;
+                            }
+                            break;
+                        }
+                        ints[c] = i;
+                        if (generic) {
+                            QVariant g{qlonglong(i)};
+                            (void)g;
+                        }
+                        break;
+                    }
+                    case SQL_DOUBLE: {
+                        std::memcpy(&numbers[c], v, 8);
+                        if (generic) {
+                            QVariant g(numbers[c]);
+                            (void)g;
+                        }
+                        break;
+                    }
+                    case SQL_TIMESTAMP: case SQL_TYPE_DATE: {
+                        ISC_TIMESTAMP ts{};
+                        std::memcpy(&ts, v, d.type == SQL_TIMESTAMP ? sizeof ts : sizeof ts.timestamp_date);
+                        std::memcpy(&ints[c], &ts, sizeof ts);
+                        if (generic) {
+                            QVariant g(QDateTime(QDate::fromJulianDay(int64_t(ts.timestamp_date) + db::fb::kDateBase),
+                                                 QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10))));
+                            (void)g;
+                        }
+                        break;
+                    }
+                    }
+                }
+                ++rows;
+            }
+            check();
+            rs->close(&status_);
+            check();
+            commit(tx);
+        }
+        return rows;
     }
 
     CheckStatusWrapper status_;

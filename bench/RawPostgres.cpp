@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <libpq-fe.h>
 #include <stdexcept>
@@ -44,11 +46,11 @@ public:
     // Rows go in through a connection of their own. A server process that has just written the table has
     // its pages mapped already and reads them markedly faster than a fresh one; the workbench side reads
     // through a connection that did not write them, and so does this side.
-    void insert(int rows) override
+    void insert(int rows, Stamps stamps) override
     {
         std::swap(conn_, loader_);
         try {
-            insertRows(rows);
+            insertRows(rows, stamps);
         } catch (...) {
             std::swap(conn_, loader_);
             throw;
@@ -56,7 +58,7 @@ public:
         std::swap(conn_, loader_);
     }
 
-    void insertRows(int rows)
+    void insertRows(int rows, Stamps stamps)
     {
         check(PQprepare(conn_, "raw_insert",
                         "INSERT INTO ATable (SField1, SField2, SField3, SField4, SField5, SField6, SField7, "
@@ -68,14 +70,16 @@ public:
         const char* values[9];
         for (int f = 0; f < 8; ++f)
             values[f] = texts[f];
-        char stamp[32];
-        values[8] = stamp;
+        StampSource source(stamps);
+        db::DateTimeText stamp; // formats a stamp only when it differs from the row before's
+        std::string text;
         int done = 0;
         while (done < rows) {
             exec("BEGIN");
             const int batch = std::min(250, rows - done);
             for (int i = 0; i < batch; ++i) {
-                db::formatDateTimeText(QDateTime::currentDateTime(), stamp);
+                text = stamp.of(source.next());
+                values[8] = text.c_str();
                 check(PQexecPrepared(conn_, "raw_insert", 9, values, nullptr, nullptr, 0));
             }
             exec("COMMIT");
@@ -104,43 +108,66 @@ public:
                                      nullptr, 0));
     }
 
-    int64_t traverse(int passes, bool generic) override
+    int64_t query(const std::string& sql, const std::vector<int>& params, int passes, bool generic) override
     {
-        check(PQprepare(conn_, "raw_select", "select * from ATable", 0, nullptr));
-        std::vector<std::string> row;
-        std::vector<int64_t> ints;
+        check(PQprepare(conn_, "raw_select", sql.c_str(), int(params.size()), nullptr));
+        std::vector<std::string> paramTexts;
+        std::vector<const char*> paramValues;
+        for (int v : params)
+            paramTexts.push_back(std::to_string(v));
+        for (const std::string& t : paramTexts)
+            paramValues.push_back(t.c_str());
+        std::vector<Column> row;
         std::vector<Oid> types;
         int64_t rows = 0;
-        for (int p = 0; p < passes; ++p) {
+        std::string failure;
+        for (int p = 0; p < passes && failure.empty(); ++p) {
             rows = 0;
-            if (!PQsendQueryPrepared(conn_, "raw_select", 0, nullptr, nullptr, nullptr, 0))
+            if (!PQsendQueryPrepared(conn_, "raw_select", int(params.size()), paramValues.data(), nullptr, nullptr, 0))
                 fail();
             PQsetSingleRowMode(conn_);
             while (PGresult* res = PQgetResult(conn_)) {
-                if (PQresultStatus(res) == PGRES_SINGLE_TUPLE) {
+                const ExecStatusType status = PQresultStatus(res);
+                if (status == PGRES_SINGLE_TUPLE && failure.empty()) {
                     const int cols = PQnfields(res);
                     if (types.empty()) {
                         for (int c = 0; c < cols; ++c)
                             types.push_back(PQftype(res, c));
                         row.resize(size_t(cols));
-                        ints.resize(size_t(cols));
                     }
-                    for (int c = 0; c < cols; ++c)
-                        readValue(res, c, types[size_t(c)], row[size_t(c)], ints[size_t(c)], generic);
+                    try {
+                        for (int c = 0; c < cols; ++c)
+                            readValue(res, c, types[size_t(c)], row[size_t(c)], generic);
+                    } catch (const std::exception& e) {
+                        failure = e.what(); // the rest of the result is read off the connection first
+                    }
                     ++rows;
-                } else if (PQresultStatus(res) != PGRES_TUPLES_OK) {
-                    check(res);
-                    continue;
+                } else if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE && failure.empty()) {
+                    failure = PQresultErrorMessage(res);
                 }
                 PQclear(res);
             }
         }
         exec("DEALLOCATE raw_select");
+        if (!failure.empty())
+            throw std::runtime_error(failure);
         return rows;
     }
 
 private:
-    static void readValue(const PGresult* res, int c, Oid type, std::string& text, int64_t& number, bool generic)
+    // One column's value of the row in hand, decoded; a date-time's text and value are kept, so that the
+    // same text read again is not parsed again (the driver does the same).
+    struct Column {
+        int64_t integer = 0;
+        double number = 0;
+        std::string text;
+        std::string dateText;
+        int64_t day = 0;
+        int msecs = 0;
+        bool dateValid = false;
+    };
+
+    static void readValue(const PGresult* res, int c, Oid type, Column& col, bool generic)
     {
         if (PQgetisnull(res, 0, c)) {
             if (generic) {
@@ -151,23 +178,46 @@ private:
         }
         const char* s = PQgetvalue(res, 0, c);
         const size_t n = size_t(PQgetlength(res, 0, c));
-        if (type == 20 || type == 21 || type == 23) { // int8, int2, int4
-            db::parsePgInt(s, n, number);
+        switch (type) {
+        case 20: case 21: case 23: // int8, int2, int4
+            db::parsePgInt(s, n, col.integer);
             if (generic) {
-                const QVariant v = qlonglong(number);
+                const QVariant v = qlonglong(col.integer);
+                (void)v;
+            }
+            return;
+        case 700: case 701: case 1700: { // float4, float8, numeric
+            std::from_chars(s, s + n, col.number);
+            if (generic) {
+                const QVariant v = col.number;
                 (void)v;
             }
             return;
         }
-        text.assign(s, n);
-        int64_t jd;
-        int ms;
-        if (generic && type == 1114 && db::parseDateTimeText(s, n, jd, ms)) { // timestamp
-            QVariant v(QDateTime(QDate::fromJulianDay(jd), QTime::fromMSecsSinceStartOfDay(ms)));
-            (void)v;
-        } else if (generic) {
-            QVariant v(QString::fromUtf8(s, qsizetype(n)));
-            (void)v;
+        case 1082: case 1114: { // date, timestamp
+            if (col.dateText.size() != n || std::memcmp(col.dateText.data(), s, n) != 0) {
+                col.dateText.assign(s, n);
+                col.dateValid = db::parseDateTimeText(s, n, col.day, col.msecs);
+            }
+            if (generic && col.dateValid) {
+                QVariant v(QDateTime(QDate::fromJulianDay(col.day), QTime::fromMSecsSinceStartOfDay(col.msecs)));
+                (void)v;
+            } else if (generic) {
+                QVariant v(QString::fromUtf8(s, qsizetype(n)));
+                (void)v;
+            }
+            return;
+        }
+        case 25: case 1042: case 1043: // text, char, varchar
+            col.text.assign(s, n);
+            if (generic) {
+                QVariant v(QString::fromUtf8(s, qsizetype(n)));
+                (void)v;
+            }
+            return;
+        default:
+            throw std::runtime_error("raw postgres: column " + std::string(PQfname(res, c)) + " is of type oid "
+                                     + std::to_string(type) + ", which this side does not read");
         }
     }
 
@@ -200,9 +250,9 @@ private:
     PGconn* loader_ = nullptr;
 };
 
-// Connect times through the workbench: a new folder (data directory made, server started), a folder whose
-// server is not running, and a reconnect while it runs.
-void printConnectTimes()
+} // namespace
+
+void PrintPostgresConnectTimes()
 {
     QTemporaryDir dir;
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
@@ -229,8 +279,6 @@ void printConnectTimes()
     std::fflush(stdout);
 }
 
-} // namespace
-
 PGconn* ConnectRawPostgres(const db::PgLocalServer& server)
 {
     std::vector<const char*> keys, values;
@@ -253,7 +301,5 @@ PGconn* ConnectRawPostgres(const db::PgLocalServer& server)
 
 std::unique_ptr<RawEngine> OpenRawPostgres(const QString&)
 {
-    static const bool timed = (printConnectTimes(), true);
-    (void)timed;
     return std::make_unique<RawPostgres>(PostgresTestFolder());
 }

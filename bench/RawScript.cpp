@@ -54,8 +54,13 @@ public:
 private:
     void open()
     {
-        if (sqlite3_open(path_.constData(), &db_) != SQLITE_OK)
+        // As the driver opens it: no mutex of the library's own (one thread uses the connection).
+        if (sqlite3_open_v2(path_.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr)
+            != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db_));
+        sqlite3_busy_timeout(db_, 5000);
+        sqlite3_extended_result_codes(db_, 0);
     }
     QByteArray path_;
     sqlite3* db_ = nullptr;

@@ -12,14 +12,28 @@
 
 namespace {
 
+// One column's value of the row in hand, decoded.
+struct Value {
+    int64_t integer = 0;
+    double number = 0;
+    std::string text;
+    int64_t day = 0;
+    int msecs = 0;
+};
+
 class RawSqlite final : public RawEngine {
 public:
     explicit RawSqlite(const QString& folder)
     {
         QDir().mkpath(folder);
         const QByteArray path = QDir(folder).filePath(db::SqliteConnection::fileName()).toUtf8();
-        if (sqlite3_open(path.constData(), &db_) != SQLITE_OK)
+        // As the driver opens it: no mutex of the library's own (one thread uses the connection).
+        if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr)
+            != SQLITE_OK)
             fail();
+        sqlite3_busy_timeout(db_, 5000);
+        sqlite3_extended_result_codes(db_, 0);
     }
     ~RawSqlite() override { sqlite3_close_v2(db_); }
 
@@ -29,13 +43,15 @@ public:
             fail();
     }
 
-    void insert(int rows) override
+    void insert(int rows, Stamps stamps) override
     {
         sqlite3_stmt* st = prepare("INSERT INTO ATable (SField1, SField2, SField3, SField4, SField5, SField6, "
                                    "SField7, SField8, TLastUpdate) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
         static const char* const values[8] = {"Field1 Test value", "Field2 Test value", "Field3 Test value",
                                               "Field4 Test value", "Field5 Test value", "Field6 Test value",
                                               "Field7 Test value", "Field8 Test value"};
+        StampSource source(stamps);
+        db::DateTimeText stamp; // formats a stamp only when it differs from the row before's
         int done = 0;
         while (done < rows) {
             exec("BEGIN");
@@ -43,9 +59,8 @@ public:
             for (int i = 0; i < batch; ++i) {
                 for (int f = 0; f < 8; ++f)
                     sqlite3_bind_text(st, f + 1, values[f], -1, SQLITE_STATIC);
-                char stamp[32];
-                const int n = db::formatDateTimeText(QDateTime::currentDateTime(), stamp);
-                sqlite3_bind_text(st, 9, stamp, n, SQLITE_TRANSIENT);
+                const std::string_view text = stamp.of(source.next());
+                sqlite3_bind_text(st, 9, text.data(), int(text.size()), SQLITE_TRANSIENT);
                 if (sqlite3_step(st) != SQLITE_DONE)
                     fail();
                 sqlite3_reset(st);
@@ -80,52 +95,89 @@ public:
         return sqlite3_changes64(db_);
     }
 
-    int64_t traverse(int passes, bool generic) override
+    int64_t query(const std::string& sql, const std::vector<int>& params, int passes, bool generic) override
     {
-        sqlite3_stmt* st = prepare("select * from ATable");
+        sqlite3_stmt* st = prepare(sql.c_str());
+        for (size_t i = 0; i < params.size(); ++i)
+            sqlite3_bind_int(st, int(i) + 1, params[i]);
         const int cols = sqlite3_column_count(st);
-        std::vector<std::string> row(static_cast<size_t>(cols));
+        std::vector<Value> row(static_cast<size_t>(cols));
         std::vector<bool> isDateTime;
         for (int c = 0; c < cols; ++c) {
             const char* decl = sqlite3_column_decltype(st, c);
-            isDateTime.push_back(decl && QByteArray(decl).toUpper().contains("TIME"));
+            const QByteArray d = QByteArray(decl ? decl : "").toUpper();
+            isDateTime.push_back(d.contains("DATE") || d.contains("TIME"));
         }
-        std::vector<int64_t> ints(static_cast<size_t>(cols));
         int64_t rows = 0;
-        for (int p = 0; p < passes; ++p) {
-            rows = 0;
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                for (int c = 0; c < cols; ++c) {
-                    if (sqlite3_column_type(st, c) == SQLITE_INTEGER) {
-                        ints[size_t(c)] = sqlite3_column_int64(st, c);
-                        if (generic) {
-                            QVariant v(qlonglong(ints[size_t(c)]));
-                            (void)v;
-                        }
-                    } else {
-                        const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                        const int n = sqlite3_column_bytes(st, c);
-                        row[size_t(c)].assign(s ? s : "", size_t(n));
-                        int64_t jd;
-                        int ms;
-                        if (generic && isDateTime[size_t(c)] && db::parseDateTimeText(s, size_t(n), jd, ms)) {
-                            QVariant v(QDateTime(QDate::fromJulianDay(jd), QTime::fromMSecsSinceStartOfDay(ms)));
-                            (void)v;
-                        } else if (generic) {
-                            QVariant v(QString::fromUtf8(s, n));
-                            (void)v;
-                        }
-                    }
+        try {
+            for (int p = 0; p < passes; ++p) {
+                rows = 0;
+                int rc;
+                while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                    for (int c = 0; c < cols; ++c)
+                        read(st, c, isDateTime[size_t(c)], row[size_t(c)], generic);
+                    ++rows;
                 }
-                ++rows;
+                if (rc != SQLITE_DONE)
+                    fail();
+                sqlite3_reset(st);
             }
-            sqlite3_reset(st);
+        } catch (...) {
+            sqlite3_finalize(st);
+            throw;
         }
         sqlite3_finalize(st);
         return rows;
     }
 
 private:
+    static void read(sqlite3_stmt* st, int c, bool isDateTime, Value& v, bool generic)
+    {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_INTEGER:
+            v.integer = sqlite3_column_int64(st, c);
+            if (generic) {
+                QVariant g(qlonglong(v.integer));
+                (void)g;
+            }
+            return;
+        case SQLITE_FLOAT:
+            v.number = sqlite3_column_double(st, c);
+            if (generic) {
+                QVariant g(v.number);
+                (void)g;
+            }
+            return;
+        case SQLITE_TEXT: {
+            const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            const int n = sqlite3_column_bytes(st, c);
+            if (isDateTime && db::parseDateTimeText(s, size_t(n), v.day, v.msecs)) {
+                if (generic) {
+                    QVariant g(QDateTime(QDate::fromJulianDay(v.day), QTime::fromMSecsSinceStartOfDay(v.msecs)));
+                    (void)g;
+                }
+                return;
+            }
+            v.text.assign(s, size_t(n));
+            if (generic) {
+                QVariant g(QString::fromUtf8(s, n));
+                (void)g;
+            }
+            return;
+        }
+        case SQLITE_NULL:
+            if (generic) {
+                QVariant g;
+                (void)g;
+            }
+            return;
+        default:
+            throw std::runtime_error("raw sqlite: column " + std::string(sqlite3_column_name(st, c))
+                                     + " holds a value of storage class " + std::to_string(sqlite3_column_type(st, c))
+                                     + ", which this side does not read");
+        }
+    }
+
     sqlite3_stmt* prepare(const char* sql)
     {
         sqlite3_stmt* st = nullptr;

@@ -1,5 +1,7 @@
 #include "Workloads.h"
 
+#include "RawEngine.h"
+
 #include "core/EngineOperations.h"
 #include "db/DataSet.h"
 #include "engines/EngineBackEnd.h"
@@ -30,6 +32,7 @@ void LayerInsert(TEngineOperations& ops, int count)
     TDataSet& q = *ops.CurrentEngine->MainDataSet();
     q.SetSQLText(QString::fromLatin1(kInsertSql));
     q.Prepare();
+    StampSource stamps(Stamps::EachRow);
     int added = 0;
     int batch = count >= 250 ? 250 : count;
     while (added < count) {
@@ -37,7 +40,7 @@ void LayerInsert(TEngineOperations& ops, int count)
         for (int i = 0; i < batch; ++i) {
             for (int f = 0; f < 8; ++f)
                 q.Params[f].SetAsString(kValues[f]);
-            q.Params[8].SetAsDateTime(QDateTime::currentDateTime());
+            q.Params[8].SetAsDateTime(stamps.next());
             q.ExecSQL();
             ++added;
         }
@@ -54,6 +57,7 @@ void LayerAppend(TEngineOperations& ops, int count)
     q.RequestLive = true;
     q.SetSQLText(QString::fromLatin1(kAppendSql));
     q.Open();
+    StampSource stamps(Stamps::EachRow);
     int added = 0;
     int batch = count >= 250 ? 250 : count;
     while (added < count) {
@@ -62,7 +66,7 @@ void LayerAppend(TEngineOperations& ops, int count)
             q.Insert();
             for (int f = 0; f < 8; ++f)
                 q.Fields(f + 1)->SetAsString(kValues[f]);
-            q.Fields(9)->SetAsDateTime(QDateTime::currentDateTime());
+            q.Fields(9)->SetAsDateTime(stamps.next());
             q.Post();
             ++added;
         }

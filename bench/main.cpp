@@ -1,10 +1,12 @@
 // tarnwick-bench: times each workload through the workbench's own path and directly on the engine's C API,
 // alternating the two, and prints one line per engine and workload:
-//   <engine> <workload> layer_ms=<n> raw_ms=<n> ratio=<layer/raw>
+//   <engine> <workload> layer_ms=<n> raw_ms=<n> ratio=<layer/raw> spread=<lo>..<hi> [suspect]
 // Options: --engines=sqlite,firebird,postgres  --workloads=insert,append,...  --rows=N  --runs=N
 #include "CreateDataWorkload.h"
+#include "EventLoopProbe.h"
 #include "JobWorkloads.h"
 #include "RawEngine.h"
+#include "Stats.h"
 #include "Workloads.h"
 #include "core/EngineOperations.h"
 #include "db/DataSet.h"
@@ -29,27 +31,12 @@ struct Options {
     QStringList engines;
     QStringList workloads = {"insert", "append", "update", "delete", "traversal", "exttraversal",
                              "job-append", "job-insert", "job-update", "job-delete", "job-traversal",
-                             "job-exttraversal", "createdata"};
+                             "job-exttraversal", "createdata", "runsql", "querytest"};
     int rows = 100000;
     int runs = 7;
 };
 
-std::unique_ptr<RawEngine> openRaw(const std::string& id, const QString& folder)
-{
-    if (id == "sqlite")
-        return OpenRawSqlite(folder);
-    if (id == "firebird")
-        return OpenRawFirebird(folder);
-    if (id == "postgres")
-        return OpenRawPostgres(folder);
-    return nullptr;
-}
-
-uint32_t median(std::vector<uint32_t> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+std::unique_ptr<RawEngine> openRaw(const std::string& id, const QString& folder) { return OpenRawEngine(id, folder); }
 
 long peakRssKb()
 {
@@ -67,23 +54,26 @@ uint32_t timeRun(const EngineContext& engine, const QString& workload, bool laye
     if (IsJobWorkload(workload))
         return TimeJobRun(engine, workload, layer, opt.rows);
     auto backEnd = engine.open(folder);
+    {
+        // Set-up on a connection of its own, so that neither timed side reads through the one that wrote.
+        auto setUp = openRaw(engine.id, folder);
+        try {
+            setUp->exec("DROP TABLE ATable");
+        } catch (const std::exception&) { // no table yet
+        }
+        setUp->exec(engine.createATable().toStdString());
+        if (workload != QLatin1String("insert") && workload != QLatin1String("append"))
+            setUp->exec(FillATableStatement(engine, opt.rows));
+    }
     auto raw = openRaw(engine.id, folder);
     TEngineOperations ops;
     ops.CurrentEngine = backEnd.get();
-    try {
-        raw->exec("DROP TABLE ATable");
-    } catch (const std::exception&) { // no table yet
-    }
-    raw->exec(engine.createATable().toStdString());
-    const bool needsRows = workload != QLatin1String("insert") && workload != QLatin1String("append");
-    if (needsRows)
-        raw->insert(opt.rows);
 
     const uint32_t start = TickCount();
     if (workload == QLatin1String("insert"))
-        layer ? LayerInsert(ops, opt.rows) : raw->insert(opt.rows);
+        layer ? LayerInsert(ops, opt.rows) : raw->insert(opt.rows, Stamps::EachRow);
     else if (workload == QLatin1String("append"))
-        layer ? LayerAppend(ops, opt.rows) : raw->insert(opt.rows);
+        layer ? LayerAppend(ops, opt.rows) : raw->insert(opt.rows, Stamps::EachRow);
     else if (workload == QLatin1String("update"))
         layer ? (void)LayerUpdate(ops) : (void)raw->update();
     else if (workload == QLatin1String("delete"))
@@ -132,19 +122,23 @@ int main(int argc, char** argv)
                 std::printf("%s (no raw baseline yet)\n", engine.id.c_str());
                 continue;
             }
+            if (engine.id == "postgres")
+                PrintPostgresConnectTimes();
             for (const QString& w : opt.workloads) {
-                std::vector<uint32_t> layer, raw;
-                for (int r = 0; r < opt.runs; ++r) { // alternate which side goes first
+                std::vector<uint32_t> layer(size_t(opt.runs)), raw(size_t(opt.runs)), cli;
+                for (int r = 0; r < opt.runs; ++r) { // pairs; alternate which side goes first
                     const bool layerFirst = r % 2 == 0;
-                    (layerFirst ? layer : raw).push_back(timeRun(engine, w, layerFirst, folder, opt));
-                    (layerFirst ? raw : layer).push_back(timeRun(engine, w, !layerFirst, folder, opt));
+                    (layerFirst ? layer : raw)[size_t(r)] = timeRun(engine, w, layerFirst, folder, opt);
+                    (layerFirst ? raw : layer)[size_t(r)] = timeRun(engine, w, !layerFirst, folder, opt);
+                    if (IsCreateDataWorkload(w))
+                        cli.push_back(TimeCreateDataCliRun(engine));
                 }
-                const uint32_t l = median(layer), rw = median(raw);
-                std::printf("%s %s layer_ms=%u raw_ms=%u ratio=%.2f\n", engine.id.c_str(), w.toUtf8().constData(),
-                            l, rw, rw ? double(l) / rw : 0.0);
+                const std::string extra = cli.empty() ? std::string() : " cli_ms=" + std::to_string(Median(cli));
+                std::printf("%s\n", BenchLine(engine.id, w.toStdString(), layer, raw, extra).c_str());
                 std::fflush(stdout);
                 PrintJobExtras(engine, w);
             }
+            PrintEventLoopLine(engine.id);
         } catch (const Exception& e) {
             std::fprintf(stderr, "%s: %s\n", engine.id.c_str(), e.what());
             status = 1;

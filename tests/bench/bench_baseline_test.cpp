@@ -1,0 +1,97 @@
+// The benchmark's figures and its raw sides: the statistics of a line, and a raw side that meets a column
+// type it does not decode fails instead of skipping it.
+#include "RawEngine.h"
+#include "Stats.h"
+#include "support/EngineContext.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+
+QString PostgresTestFolder();
+
+TEST(BenchStats, MedianSpreadPercentileAndLine)
+{
+    struct Case {
+        std::vector<uint32_t> layer, raw;
+        uint32_t layerMedian, rawMedian;
+        double lo, hi;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{}, {}, 0, 0, 0, 0, "e w layer_ms=0 raw_ms=0 ratio=0.00 spread=0.00..0.00 suspect"},
+        {{100}, {100}, 100, 100, 1.0, 1.0, "e w layer_ms=100 raw_ms=100 ratio=1.00 spread=1.00..1.00"},
+        // Odd count: the middle one, whatever the order; the spread is over pairs, not over the medians.
+        {{300, 100, 200}, {100, 200, 100}, 200, 100, 0.5, 3.0,
+         "e w layer_ms=200 raw_ms=100 ratio=2.00 spread=0.50..3.00"},
+        // Even count: the mean of the two middle ones, rounded down.
+        {{4, 1, 3, 2}, {2, 2, 2, 2}, 2, 2, 0.5, 2.0, "e w layer_ms=2 raw_ms=2 ratio=1.00 spread=0.50..2.00"},
+        // A raw time of 0 counts as 1 ms.
+        {{5}, {0}, 5, 0, 5.0, 5.0, "e w layer_ms=5 raw_ms=0 ratio=5.00 spread=5.00..5.00"},
+        // Under 0.90 as printed is suspect; 0.90 is not.
+        {{89}, {100}, 89, 100, 0.89, 0.89, "e w layer_ms=89 raw_ms=100 ratio=0.89 spread=0.89..0.89 suspect"},
+        {{90}, {100}, 90, 100, 0.90, 0.90, "e w layer_ms=90 raw_ms=100 ratio=0.90 spread=0.90..0.90"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Median(c.layer), c.layerMedian);
+        EXPECT_EQ(Median(c.raw), c.rawMedian);
+        const Spread s = PairSpread(c.layer, c.raw);
+        EXPECT_DOUBLE_EQ(s.lo, c.lo);
+        EXPECT_DOUBLE_EQ(s.hi, c.hi);
+        EXPECT_EQ(BenchLine("e", "w", c.layer, c.raw), c.line);
+    }
+    EXPECT_EQ(BenchLine("e", "createdata", {100}, {100}, " cli_ms=120"),
+              "e createdata layer_ms=100 raw_ms=100 ratio=1.00 spread=1.00..1.00 cli_ms=120");
+
+    std::vector<double> samples;
+    for (int i = 1; i <= 200; ++i)
+        samples.push_back(double(201 - i));
+    EXPECT_EQ(Percentile(samples, 99), 198.0);
+    EXPECT_EQ(Percentile(samples, 100), 200.0);
+    EXPECT_EQ(Percentile({7.0}, 99), 7.0);
+    EXPECT_EQ(Percentile({}, 99), 0.0);
+}
+
+// Each engine: the test table reads back whole, every row with its own time stamp; a column of a type the
+// raw side does not decode stops the read with a message naming the column.
+TEST(BenchRawSides, ReadTheTestTableAndFailOnAnUnknownColumnType)
+{
+    for (const EngineContext& engine : AllEngines()) {
+        SCOPED_TRACE(engine.id);
+        if (engine.setUp)
+            engine.setUp();
+        TempFolder dir;
+        const QString folder = engine.id == "postgres" ? PostgresTestFolder() : dir.path() + QStringLiteral("/db");
+        {
+            auto raw = OpenRawEngine(engine.id, folder);
+            ASSERT_TRUE(raw);
+            for (const char* drop : {"DROP TABLE ATable", "DROP TABLE Odd"}) {
+                try {
+                    raw->exec(drop);
+                } catch (const std::exception&) { // no table yet
+                }
+            }
+            raw->exec(engine.createATable().toStdString());
+            raw->insert(5, Stamps::EachRow);
+            EXPECT_EQ(raw->traverse(2, true), 5);
+            EXPECT_EQ(raw->query("select TLastUpdate from ATable group by TLastUpdate", {}, 1, false), 5);
+
+            const bool sqlite = engine.id == "sqlite";
+            raw->exec(sqlite ? "CREATE TABLE Odd (Flag BLOB)" : "CREATE TABLE Odd (Flag BOOLEAN)");
+            raw->exec(sqlite ? "INSERT INTO Odd VALUES (x'01')" : "INSERT INTO Odd VALUES (TRUE)");
+            try {
+                raw->query("select Flag from Odd", {}, 1, false);
+                ADD_FAILURE() << "an unknown column type was read";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find("does not read"), std::string::npos) << e.what();
+                EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QLatin1String("flag"), 0, Qt::CaseInsensitive), -1)
+                    << e.what();
+            }
+            raw->exec("DROP TABLE Odd");
+        }
+        if (engine.tearDown)
+            engine.tearDown();
+    }
+}
