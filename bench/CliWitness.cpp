@@ -1,7 +1,7 @@
 #include "CliWitness.h"
 
 #include "BenchWindow.h"
-#include "db/postgres/PgLocalServer.h"
+#include "db/postgres/server/PgLocalServer.h"
 #include "rtl/Timer.h"
 #include "support/EngineContext.h"
 

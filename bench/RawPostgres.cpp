@@ -3,7 +3,7 @@
 
 #include "db/DateTimeText.h"
 #include "db/postgres/AdsComponents.h"
-#include "db/postgres/PgLocalServer.h"
+#include "db/postgres/server/PgLocalServer.h"
 #include "db/postgres/PgText.h"
 #include "engines/DbADS.h"
 #include "rtl/Timer.h"
@@ -197,7 +197,7 @@ private:
         case 1082: case 1114: { // date, timestamp
             if (col.dateText.size() != n || std::memcmp(col.dateText.data(), s, n) != 0) {
                 col.dateText.assign(s, n);
-                col.dateValid = db::parsePgDateTime(s, n, col.day, col.msecs);
+                col.dateValid = db::parseDateTimeText(s, n, col.day, col.msecs);
             }
             if (generic && col.dateValid) {
                 QVariant v(QDateTime(QDate::fromJulianDay(col.day), QTime::fromMSecsSinceStartOfDay(col.msecs)));

@@ -4,7 +4,7 @@
 #include "RawPostgresSession.h"
 #include "db/firebird/FirebirdApi.h"
 #include "db/firebird/FirebirdDriver.h"
-#include "db/postgres/PgLocalServer.h"
+#include "db/postgres/server/PgLocalServer.h"
 #include "db/sqlite/SqliteDriver.h"
 
 #include <QDir>

@@ -151,7 +151,7 @@ private:
         case SQLITE_TEXT: {
             const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
             const int n = sqlite3_column_bytes(st, c);
-            if (isDateTime && db::parseSqliteDateTime(s, size_t(n), v.day, v.msecs)) {
+            if (isDateTime && db::parseDateTimeText(s, size_t(n), v.day, v.msecs)) {
                 if (generic) {
                     QVariant g(QDateTime(QDate::fromJulianDay(v.day), QTime::fromMSecsSinceStartOfDay(v.msecs)));
                     (void)g;

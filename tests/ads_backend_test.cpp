@@ -5,7 +5,7 @@
 #include "db/DatabaseError.h"
 #include "db/RowBuffer.h"
 #include "db/postgres/AdsComponents.h"
-#include "db/postgres/PgLocalServer.h"
+#include "db/postgres/server/PgLocalServer.h"
 #include "db/postgres/PostgresDriver.h"
 #include "engines/DbADS.h"
 #include "support/PgServerHelpers.h"

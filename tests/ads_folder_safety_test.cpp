@@ -4,7 +4,7 @@
 #include "db/DatabaseError.h"
 #include "db/postgres/AdsComponents.h"
 #include "db/postgres/PgConnectionFile.h"
-#include "db/postgres/PgLocalServer.h"
+#include "db/postgres/server/PgLocalServer.h"
 #include "engines/DbADS.h"
 #include "support/PgServerHelpers.h"
 

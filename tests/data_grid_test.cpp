@@ -9,6 +9,7 @@
 #include "support/TempFolder.h"
 #include "support/WindowFixture.h"
 #include "ui/DataGridModel.h"
+#include "ui/GridBinding.h"
 #include "ui/GridNavigator.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "db/RowBuffer.h"
 #include "db/postgres/AdsComponents.h"
 #include "db/postgres/PgConnectionFile.h"
-#include "db/postgres/PgLocalServer.h"
+#include "db/postgres/server/PgLocalServer.h"
 #include "engines/DbADS.h"
 #include "engines/EngineBackEnd.h"
 #include "rtl/Exceptions.h"

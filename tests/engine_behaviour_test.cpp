@@ -3,6 +3,7 @@
 #include "db/DataSet.h"
 #include "db/Database.h"
 #include "db/DatabaseError.h"
+#include "db/Driver.h"
 #include "support/EngineEnvironment.h"
 #include "support/TempFolder.h"
 
@@ -166,6 +167,85 @@ TEST_P(EngineBehaviour, EngineErrorsRaiseAndKeepCommittedRows)
         EXPECT_FALSE(q().Active());
     }
     EXPECT_EQ(count(), 3);
+}
+
+// Counts the rows a statement hands over.
+class CountingSink final : public db::RowSink {
+public:
+    int rows = 0;
+    void beginRow() override {}
+    void putNull() override {}
+    void putInt(int64_t) override {}
+    void putFloat(double) override {}
+    void putText(const char*, size_t) override {}
+    void putBlob(const char*, size_t) override {}
+    void putDateTime(int64_t, int) override {}
+    void endRow() override { ++rows; }
+};
+
+TEST_P(EngineBehaviour, AStatementNeverActsAfterItsConnectionIsGone)
+{
+    insertRows(3);
+    TCustomDatabase& database = *engine->DatabaseComponent();
+    db::Connection& conn = database.Connection();
+    // One in the middle of its result, one bound and never run, one that ran to its end.
+    std::unique_ptr<db::Statement> reading = conn.prepare(db::parseSql(QStringLiteral("SELECT SField1 FROM ATable")));
+    reading->execute();
+    CountingSink sink;
+    ASSERT_TRUE(reading->fetch(sink));
+    std::unique_ptr<db::Statement> bound =
+        conn.prepare(db::parseSql(QStringLiteral("DELETE FROM ATable WHERE SField1 = :a")));
+    bound->bind(0, QStringLiteral("row 1"));
+    std::unique_ptr<db::Statement> done = conn.prepare(db::parseSql(QStringLiteral("SELECT COUNT(*) FROM ATable")));
+    done->execute();
+    while (done->fetch(sink)) {
+    }
+
+    database.CloseConnection();
+    for (db::Statement* st : {reading.get(), bound.get(), done.get()}) {
+        EXPECT_THROW(st->execute(), EDatabaseError);
+        EXPECT_THROW(st->bind(0, 1), EDatabaseError);
+        EXPECT_FALSE(st->fetch(sink)) << "nothing is read from a connection that is gone";
+        st->reset();
+    }
+    try {
+        bound->execute();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("The database connection is closed."));
+    }
+    EXPECT_EQ(sink.rows, 2);
+    reading.reset();
+    bound.reset();
+    done.reset();
+    // The database connects again; nothing was deleted.
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_P(EngineBehaviour, ValuesOfEveryKindBindAlike)
+{
+    // The kinds the drivers once read each in their own way: a small integer, a date alone, an invalid
+    // date-time (null), a number beyond 64 signed bits in a text column.
+    q().SetSQLText(QStringLiteral("INSERT INTO ATable (SField1, SField2, TLastUpdate) VALUES (:a, :b, :c)"));
+    q().Prepare();
+    q().Params[0].Value = QVariant::fromValue(short(12));
+    q().Params[1].Value = QVariant(qulonglong(7));
+    q().Params[2].Value = QVariant(QDate(2024, 2, 29));
+    q().ExecSQL();
+    q().Params[0].Value = QVariant(QStringLiteral("second"));
+    q().Params[1].Value = QVariant();
+    q().Params[2].Value = QVariant(QDateTime());
+    q().ExecSQL();
+    q().UnPrepare();
+    q().SetSQLText(QStringLiteral("SELECT SField1, SField2, TLastUpdate FROM ATable ORDER BY ID"));
+    q().Open();
+    ASSERT_EQ(q().RecordCount(), 2);
+    EXPECT_EQ(q().Fields(0)->AsString(), QStringLiteral("12"));
+    EXPECT_EQ(q().Fields(1)->AsString(), QStringLiteral("7"));
+    EXPECT_EQ(q().Fields(2)->AsDateTime(), QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+    q().Next();
+    EXPECT_TRUE(q().Fields(1)->IsNull());
+    EXPECT_TRUE(q().Fields(2)->IsNull()) << "an invalid date-time is written as null";
+    q().Close();
 }
 
 TEST_P(EngineBehaviour, EmptyStatementExecutesAsNothing)

@@ -4,7 +4,7 @@
 // engine for the same range.
 #include "db/DataSet.h"
 #include "db/Params.h"
-#include "db/postgres/PgLocalServer.h"
+#include "db/postgres/server/PgLocalServer.h"
 #include "rtl/Format.h"
 #include "rtl/Strings.h"
 #include "support/TestDataLoader.h"

@@ -1,6 +1,7 @@
 #include "db/ColumnValue.h"
 
 #include "db/DatabaseError.h"
+#include "db/DateTimeText.h"
 #include "db/Values.h"
 
 #include <QDateTime>
@@ -9,20 +10,6 @@
 namespace db {
 
 namespace {
-
-QDateTime isoDateTime(const QString& s)
-{
-    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-    for (const char* format : {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm"})
-        if (!dt.isValid())
-            dt = QDateTime::fromString(s, QLatin1String(format));
-    if (!dt.isValid()) {
-        const QDate date = QDate::fromString(s, Qt::ISODate);
-        if (date.isValid())
-            dt = QDateTime(date, QTime(0, 0));
-    }
-    return dt;
-}
 
 bool isTimeOfDay(const QString& s)
 {
@@ -42,63 +29,61 @@ bool isTimeOfDay(const QString& s)
 
 QVariant checkedColumnValue(const QString& fieldName, FieldType type, const QVariant& value)
 {
-    if (isNullValue(value))
+    const ValueKind kind = valueKind(value);
+    if (kind == ValueKind::Null)
         return value;
-    const int valueType = db::valueType(value);
     switch (type) {
     case FieldType::Integer:
-        switch (valueType) {
-        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
-        case QMetaType::Bool: case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long:
-        case QMetaType::ULong:
+        switch (kind) {
+        case ValueKind::Int:
             return value;
-        case QMetaType::Double: case QMetaType::Float: {
+        case ValueKind::Float: {
             const double d = value.toDouble();
             if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18)
                 return qlonglong(d);
             break;
         }
-        case QMetaType::QString: {
+        case ValueKind::Text: {
             bool ok = false;
-            const qlonglong n = value.toString().trimmed().toLongLong(&ok);
+            const qlonglong n = textOf(value).trimmed().toLongLong(&ok);
             if (ok)
                 return n;
             break;
         }
-        case QMetaType::QDateTime: case QMetaType::QDate: case QMetaType::QTime: case QMetaType::QByteArray:
+        case ValueKind::DateTime: case ValueKind::Date: case ValueKind::Time: case ValueKind::Bytes:
             break;
-        default:
+        case ValueKind::Null: case ValueKind::Other:
             return value;
         }
         refuse(value, "integer value", fieldName);
     case FieldType::Float:
-        switch (valueType) {
-        case QMetaType::QString: {
+        switch (kind) {
+        case ValueKind::Text: {
             bool ok = false;
-            const double d = value.toString().trimmed().toDouble(&ok);
+            const double d = textOf(value).trimmed().toDouble(&ok);
             if (ok && std::isfinite(d))
                 return d;
             break;
         }
-        case QMetaType::QDateTime: case QMetaType::QDate: case QMetaType::QTime: case QMetaType::QByteArray:
+        case ValueKind::DateTime: case ValueKind::Date: case ValueKind::Time: case ValueKind::Bytes:
             break;
-        default:
+        case ValueKind::Null: case ValueKind::Int: case ValueKind::Float: case ValueKind::Other:
             return value;
         }
         refuse(value, "number", fieldName);
     case FieldType::DateTime:
-        switch (valueType) {
-        case QMetaType::QDateTime:
-            if (value.toDateTime().isValid())
+        switch (kind) {
+        case ValueKind::DateTime:
+            if (dateTimeOf(value).isValid())
                 return value;
             break;
-        case QMetaType::QDate:
+        case ValueKind::Date:
             if (value.toDate().isValid())
                 return value;
             break;
-        case QMetaType::QString: {
-            const QString s = value.toString().trimmed();
-            const QDateTime dt = isoDateTime(s);
+        case ValueKind::Text: {
+            const QString s = textOf(value).trimmed();
+            const QDateTime dt = dateTimeFromText(s);
             if (dt.isValid())
                 return dt;
             if (isTimeOfDay(s))

@@ -6,6 +6,8 @@
 #include "db/DatabaseError.h"
 #include "db/Values.h"
 
+#include <algorithm>
+
 namespace {
 
 // Collects the values a statement returns for one row (the key of an inserted record).
@@ -479,7 +481,7 @@ void TDataSet::Post()
     if (state_ == dsInsert) {
         // A column left empty is not written, so that the table fills it (a generated key, a default).
         for (size_t i = 0; i < columns_.size(); ++i)
-            if (db::isNullValue(editValues_[i]))
+            if (db::valueKind(editValues_[i]) == db::ValueKind::Null)
                 editAssigned_[i] = 0;
         // A key the table would draw from its generator is drawn here beforehand, so that the insert
         // need not ask for it back. It is marked 2 among the assigned columns: a key the user gave is
@@ -604,7 +606,8 @@ void TDataSet::notify(int event)
 {
     if (disableCount_ > 0)
         return;
-    for (TDataSource* s : sources_)
-        if (s->OnDataChange)
-            s->OnDataChange(TDataEvent(event));
+    const std::vector<TDataSource*> sources = sources_; // a listener may drop its source while told
+    for (TDataSource* s : sources)
+        if (std::find(sources_.begin(), sources_.end(), s) != sources_.end())
+            s->notify(TDataEvent(event));
 }

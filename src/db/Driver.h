@@ -41,7 +41,10 @@ public:
 // a driver binds every place a parameter stands.
 class Statement {
 public:
+    Statement() = default;
     virtual ~Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
     virtual int paramCount() const = 0;
     // Null, integer, float, text (QString) and date-time (QDateTime) values bind; others raise.
     virtual void bind(int param, const QVariant& value) = 0;
@@ -61,9 +64,14 @@ public:
     virtual void reset() = 0;
 };
 
+// A connection may go while statements it prepared still live: they then let go of the engine at once and
+// raise EDatabaseError on every later call (LiveStatements keeps that promise in every driver).
 class Connection {
 public:
+    Connection() = default;
     virtual ~Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
     virtual std::unique_ptr<Statement> prepare(const ParsedSql& sql) = 0;
     virtual void begin() = 0;
     virtual void commit() = 0;
@@ -93,5 +101,40 @@ public:
     // The real engine and its version, for the About box and the ReadMe introduction.
     virtual QString engineDescription() = 0;
 };
+
+// The statements of one connection that still live. The connection orphans them before it goes: each
+// releases its engine handles and forgets the connection, and raises from then on instead of acting on a
+// connection that is gone. S has orphan(); a statement adds itself when made and removes itself when it goes.
+template <class S> class LiveStatements {
+public:
+    LiveStatements() = default;
+    LiveStatements(const LiveStatements&) = delete;
+    LiveStatements& operator=(const LiveStatements&) = delete;
+    ~LiveStatements() { orphanAll(); }
+
+    void add(S* st) { live_.push_back(st); }
+    void remove(S* st)
+    {
+        for (size_t i = 0; i < live_.size(); ++i)
+            if (live_[i] == st) {
+                live_.erase(live_.begin() + std::ptrdiff_t(i));
+                return;
+            }
+    }
+    void orphanAll()
+    {
+        const std::vector<S*> live = std::move(live_);
+        live_.clear();
+        for (S* st : live)
+            st->orphan();
+    }
+    const std::vector<S*>& all() const { return live_; }
+
+private:
+    std::vector<S*> live_;
+};
+
+// What a statement whose connection is gone raises.
+[[noreturn]] void raiseConnectionClosed();
 
 } // namespace db

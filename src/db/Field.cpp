@@ -2,26 +2,10 @@
 
 #include "db/DataSet.h"
 #include "db/DatabaseError.h"
+#include "db/DateTimeText.h"
 #include "db/Values.h"
 
 #include <utility>
-
-namespace {
-
-// Engines that keep date-times as text (SQLite) hand them over as ISO text.
-QDateTime parseDateTime(const QString& s)
-{
-    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-    if (!dt.isValid())
-        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-    if (!dt.isValid())
-        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    if (!dt.isValid())
-        dt = QDateTime(QDate::fromString(s, Qt::ISODate), QTime(0, 0));
-    return dt;
-}
-
-} // namespace
 
 bool TField::IsNull() const { return dataSet_->fieldValue(Index).isNull(); }
 
@@ -30,8 +14,9 @@ QVariant TField::AsVariant() const
     if (DataType != db::FieldType::DateTime) // read for every field of every record walked: no copy made
         return dataSet_->fieldValue(Index);
     QVariant v = dataSet_->fieldValue(Index);
-    if (db::valueType(v) == QMetaType::QString)
-        return parseDateTime(v.toString());
+    // Engines that keep date-times as text (SQLite) hand over one they could not read as such as text.
+    if (db::valueKind(v) == db::ValueKind::Text)
+        return db::dateTimeFromText(db::textOf(v));
     return v;
 }
 

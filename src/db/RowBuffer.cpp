@@ -311,29 +311,23 @@ void RowBuffer::append(const std::vector<QVariant>& values)
 {
     beginRow();
     for (const QVariant& v : values) {
-        if (isNullValue(v)) {
-            putNull();
-            continue;
-        }
-        switch (valueType(v)) {
-        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
-        case QMetaType::Bool:
-            putInt(valueType(v) == QMetaType::LongLong ? *static_cast<const qlonglong*>(v.constData()) : v.toLongLong());
-            break;
-        case QMetaType::Double: case QMetaType::Float: putFloat(v.toDouble()); break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
+        switch (valueKind(v)) {
+        case ValueKind::Null: putNull(); break;
+        case ValueKind::Int: putInt(v.toLongLong()); break;
+        case ValueKind::Float: putFloat(v.toDouble()); break;
+        case ValueKind::Bytes: {
+            const QByteArray& b = bytesOf(v);
             putBlob(b.constData(), size_t(b.size()));
             break;
         }
-        case QMetaType::QDateTime: {
-            const QDateTime& dt = *static_cast<const QDateTime*>(v.constData());
+        case ValueKind::DateTime: {
+            const QDateTime& dt = dateTimeOf(v);
             putDateTime(dt.date().toJulianDay(), dt.time().msecsSinceStartOfDay());
             break;
         }
-        case QMetaType::QDate: putDateTime(v.toDate().toJulianDay(), 0); break;
-        default: putString(valueType(v) == QMetaType::QString ? *static_cast<const QString*>(v.constData())
-                                                             : v.toString());
+        case ValueKind::Date: putDateTime(v.toDate().toJulianDay(), 0); break;
+        case ValueKind::Text: putString(textOf(v)); break;
+        case ValueKind::Time: case ValueKind::Other: putString(v.toString()); break;
         }
     }
     endRow();

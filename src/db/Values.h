@@ -1,29 +1,55 @@
 #pragma once
-// The type of a value, whether it is null, and plain text as bytes, answered inline: the layer asks this
-// for every value of every row it writes, and the library's own calls cost more than the answer.
+// The one classification of the values the layer binds and writes, and plain text as bytes. Every driver,
+// the row buffer and the column checks ask valueKind() and act on its answer, so that a value of one type
+// means the same to every engine.
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <cstddef>
+#include <cstdint>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 namespace db {
 
-inline int valueType(const QVariant& v) { return v.data_ptr().typeId(); }
+enum class ValueKind : unsigned char {
+    Null,     // no value (QVariant::isNull)
+    Int,      // any integer type or bool that fits 64 signed bits: toLongLong()
+    Float,    // double, float, or an unsigned integer beyond 64 signed bits: toDouble()
+    DateTime, // QDateTime, valid or not (check isValid before reading its parts)
+    Date,     // QDate, valid or not
+    Time,     // QTime
+    Text,     // QString: textOf()
+    Bytes,    // QByteArray
+    Other     // anything else: as toString() gives it
+};
 
-// As QVariant::isNull(): no value, or a null pointer.
-inline bool isNullValue(const QVariant& v)
+inline ValueKind valueKind(const QVariant& v)
 {
-    const QVariant::Private& d = v.data_ptr();
-    if (d.is_null)
-        return true;
-    switch (d.typeId()) {
-    case QMetaType::QString: case QMetaType::LongLong: case QMetaType::Int: case QMetaType::Double:
-    case QMetaType::QDateTime: case QMetaType::QByteArray: return false;
-    default: return v.isNull();
+    if (v.isNull())
+        return ValueKind::Null;
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::Bool:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        return ValueKind::Int;
+    case QMetaType::ULongLong:
+        return v.toULongLong() > uint64_t(INT64_MAX) ? ValueKind::Float : ValueKind::Int;
+    case QMetaType::Double: case QMetaType::Float: return ValueKind::Float;
+    case QMetaType::QDateTime: return ValueKind::DateTime;
+    case QMetaType::QDate: return ValueKind::Date;
+    case QMetaType::QTime: return ValueKind::Time;
+    case QMetaType::QString: return ValueKind::Text;
+    case QMetaType::QByteArray: return ValueKind::Bytes;
+    default: return ValueKind::Other;
     }
 }
+
+// The value of a Text, DateTime or Bytes kind, read in place (no copy).
+inline const QString& textOf(const QVariant& v) { return *static_cast<const QString*>(v.constData()); }
+inline const QDateTime& dateTimeOf(const QVariant& v) { return *static_cast<const QDateTime*>(v.constData()); }
+inline const QByteArray& bytesOf(const QVariant& v) { return *static_cast<const QByteArray*>(v.constData()); }
 
 // Copies the text to s.size() bytes while it is all ASCII (then it is its own UTF-8); false, with part of
 // it written, when it is not.

@@ -1,5 +1,6 @@
 #include "ui/About.h"
 
+#include "db/EngineLibraries.h"
 #include "rtl/VersionInfo.h"
 #include "ui/Icons.h"
 
@@ -12,27 +13,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include <ibase.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
-
 namespace {
-
-QString FirebirdClientVersion() {
-    // e.g. "LI-V6.3.11.33637 Firebird 3.0": the name and version follow the build tag.
-    char text[256] = {};
-    isc_get_client_version(text);
-    const QString version = QString::fromLatin1(text).trimmed();
-    const int space = version.indexOf(u' ');
-    return space < 0 ? version : version.mid(space + 1);
-}
-
-QString LibpqVersion() {
-    const int version = PQlibVersion();
-    if (version >= 100000)
-        return QStringLiteral("%1.%2").arg(version / 10000).arg(version % 10000);
-    return QStringLiteral("%1.%2.%3").arg(version / 10000).arg(version / 100 % 100).arg(version % 100);
-}
 
 // The largest font, no larger than `font`, in which every line of `text` fits `size`.
 QFont FittingFont(QFont font, const QString& text, const QSize& size) {
@@ -121,8 +102,8 @@ QString TAboutBox::AcknowledgementText() {
                           "DBISAM: SQLite %2, in process\n"
                           "BDE/Paradox: %3, embedded\n"
                           "Advantage: PostgreSQL, libpq %4")
-        .arg(QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion()),
-             FirebirdClientVersion(), LibpqVersion());
+        .arg(QString::fromLatin1(qVersion()), db::sqliteLibraryVersion(), db::firebirdClientVersion(),
+             db::libpqVersion());
 }
 
 void TAboutBox::OKButtonClick() {

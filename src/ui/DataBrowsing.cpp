@@ -3,6 +3,7 @@
 
 #include "db/DataSet.h"
 #include "ui/DataGridModel.h"
+#include "ui/GridBinding.h"
 #include "ui/GridNavigator.h"
 
 #include <QCheckBox>

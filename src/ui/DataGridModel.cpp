@@ -1,37 +1,22 @@
 #include "ui/DataGridModel.h"
 
 #include "db/DataSet.h"
+#include "db/DateTimeText.h"
 #include "rtl/Format.h"
 
-#include <QAbstractItemDelegate>
-#include <QApplication>
 #include <QDateTime>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLocale>
 #include <QScopedValueRollback>
-#include <QStyledItemDelegate>
-#include <QTableView>
 #include <algorithm>
 
 namespace {
 
-// Engines that keep date-times as text hand them over as ISO text; a date-time typed as text may also
-// come in the form the grid shows.
+// A date-time given as text: the data layer's forms, or the one the grid shows.
 QDateTime ParseDateTime(const QString& text) {
-    const QString s = text.trimmed();
-    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-    for (const char* format : {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm"})
-        if (!dt.isValid())
-            dt = QDateTime::fromString(s, QLatin1String(format));
+    QDateTime dt = db::dateTimeFromText(text);
     if (!dt.isValid()) {
         const QLocale locale;
-        dt = locale.toDateTime(s, locale.dateFormat(QLocale::ShortFormat) + u' ' + LongTimeFormat());
-    }
-    if (!dt.isValid()) {
-        const QDate date = QDate::fromString(s, Qt::ISODate);
-        if (date.isValid())
-            dt = QDateTime(date, QTime(0, 0));
+        dt = locale.toDateTime(text.trimmed(), locale.dateFormat(QLocale::ShortFormat) + u' ' + LongTimeFormat());
     }
     return dt;
 }
@@ -58,97 +43,15 @@ QString Indicator(TDataSetState state) {
 
 } // namespace
 
-bool RunGridOperation(const TGridErrorHandler& onError, const std::function<void()>& operation) {
-    auto report = [&](const Exception& e) {
-        if (onError)
-            onError(e);
-        else
-            qWarning("%s", qPrintable(e.Message));
-    };
-    try {
-        operation();
-        return true;
-    } catch (const EAbort&) {
-        return false;
-    } catch (const Exception& e) {
-        report(e);
-    } catch (const std::exception& e) {
-        report(Exception(QString::fromLocal8Bit(e.what())));
-    }
-    return false;
-}
-
-// ---- data link ----
-
-// Shared by a link and the callbacks it put on a source: the link clears it when it stops listening.
-struct TDataLink::Hook {
-    TDataLink* link = nullptr;
-};
-
-namespace {
-
-// Lives as long as the callback installed on a source: when the source drops the callback (the source
-// goes away, or its callback is replaced), the link learns that it no longer hears that source.
-struct SourceGuard {
-    std::weak_ptr<void> hook;
-    std::function<void()> gone;
-    ~SourceGuard() {
-        if (!hook.expired() && gone)
-            gone();
-    }
-};
-
-} // namespace
-
-TDataLink::TDataLink(std::function<void(TDataEvent)> handler) : handler_(std::move(handler)) {}
-
-TDataLink::~TDataLink() {
-    Detach();
-}
-
-TDataSet* TDataLink::DataSet() const {
-    return source_ ? source_->DataSet() : nullptr;
-}
-
-void TDataLink::Attach(TDataSource* source) {
-    Detach();
-    if (!source)
-        return;
-    hook_ = std::make_shared<Hook>();
-    hook_->link = this;
-    source_ = source;
-    auto guard = std::make_shared<SourceGuard>();
-    guard->hook = hook_;
-    std::weak_ptr<Hook> weak = hook_;
-    guard->gone = [weak] {
-        if (auto hook = weak.lock())
-            hook->link->source_ = nullptr;
-    };
-    std::function<void(TDataEvent)> previous = std::move(source->OnDataChange);
-    source->OnDataChange = [guard, weak, previous = std::move(previous)](TDataEvent event) {
-        if (previous)
-            previous(event);
-        if (auto hook = weak.lock())
-            hook->link->handler_(event);
-    };
-}
-
-void TDataLink::Detach() {
-    hook_.reset();
-    source_ = nullptr;
-}
-
-// ---- grid model ----
-
 TDataGridModel::TDataGridModel(QObject* parent)
-    : QAbstractTableModel(parent), link_([this](TDataEvent event) { dataSetEvent(event); }) {}
+    : QAbstractTableModel(parent), listener_([this](TDataEvent event) { dataSetEvent(event); }) {}
 
 TDataGridModel::~TDataGridModel() = default;
 
 void TDataGridModel::SetDataSource(TDataSource* source) {
-    if (source == link_.Source())
+    if (source == listener_.Source())
         return;
-    link_.Attach(source);
+    listener_.Listen(source);
     resetAll();
     emit currentRecordChanged();
 }
@@ -442,175 +345,4 @@ bool TDataGridModel::InsertRow() {
 bool TDataGridModel::DeleteRow() {
     TDataSet* ds = DataSet();
     return ds && RunGridOperation(OnError, [&] { ds->Delete(); });
-}
-
-// ---- binding of a view ----
-
-namespace {
-
-// The cell editors of a grid: opening one puts its record into edit, as typing into the cell does on the
-// platform's grids (so that the navigator offers post and cancel while the value is being typed).
-class CellDelegate final : public QStyledItemDelegate {
-  public:
-    CellDelegate(TDataGridModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override {
-        if (!model_ || index.row() != model_->CurrentRow() || !model_->EditRecord(index.row()))
-            return nullptr;
-        return QStyledItemDelegate::createEditor(parent, option, index);
-    }
-
-  private:
-    QPointer<TDataGridModel> model_;
-};
-
-} // namespace
-
-TGridBinding::TGridBinding(QTableView* view, TDataGridModel* model)
-    : QObject(view), view_(view), model_(model) {
-    view->setModel(model);
-    view->setItemDelegate(new CellDelegate(model, view));
-    // The start options of both grids: column titles, the record indicator, resizable columns, lines
-    // between cells, tabbing between cells, whole-row selection, no editing.
-    view->horizontalHeader()->setVisible(true);
-    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    view->verticalHeader()->setVisible(true);
-    view->setShowGrid(true);
-    view->setTabKeyNavigation(true);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    SetEditing(false);
-
-    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    column_ = current.column();
-            });
-    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { viewRowChanged(current); });
-    connect(model, &TDataGridModel::currentRecordChanged, this, &TGridBinding::followDataSet);
-    // Enter in a cell editor: the cell's value goes in, then the record is posted.
-    connect(view->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
-                if (hint == QAbstractItemDelegate::SubmitModelCache && model_)
-                    model_->Post();
-            });
-    connect(qApp, &QApplication::focusChanged, this, &TGridBinding::focusChanged);
-    view->installEventFilter(this);
-    followDataSet();
-}
-
-void TGridBinding::SetEditing(bool editing) {
-    if (!view_ || !model_)
-        return;
-    model_->SetEditing(editing);
-    view_->setSelectionBehavior(editing ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
-    view_->setEditTriggers(editing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                         QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
-                                   : QAbstractItemView::NoEditTriggers);
-    const QModelIndex current = view_->currentIndex();
-    if (current.isValid())
-        view_->selectionModel()->select(current, editing ? QItemSelectionModel::ClearAndSelect
-                                                         : QItemSelectionModel::ClearAndSelect |
-                                                               QItemSelectionModel::Rows);
-}
-
-void TGridBinding::viewRowChanged(const QModelIndex& current) {
-    if (syncing_ || !model_ || !current.isValid())
-        return;
-    column_ = current.column();
-    {
-        QScopedValueRollback<bool> syncing(syncing_, true);
-        model_->MoveTo(current.row());
-    }
-    // After a post the model was reset; after a refused one the view goes back to the record in edit.
-    followDataSet();
-}
-
-void TGridBinding::followDataSet() {
-    if (syncing_ || !view_ || !model_)
-        return;
-    const int row = model_->CurrentRow();
-    if (row < 0)
-        return;
-    const QModelIndex current = view_->currentIndex();
-    if (current.isValid() && current.row() == row)
-        return;
-    const int col = std::min(current.isValid() ? current.column() : column_, model_->columnCount() - 1);
-    if (col < 0)
-        return;
-    QScopedValueRollback<bool> syncing(syncing_, true);
-    view_->setCurrentIndex(model_->index(row, col));
-}
-
-bool TGridBinding::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != view_ || event->type() != QEvent::KeyPress || !model_)
-        return QObject::eventFilter(watched, event);
-    // While a cell editor is open the keys are the editor's (a key it leaves comes up to the view).
-    if (view_->currentIndex().isValid() && view_->indexWidget(view_->currentIndex()))
-        return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    TDataSet* ds = model_->DataSet();
-    const bool editingRecord = ds && (ds->State() == dsEdit || ds->State() == dsInsert);
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!editingRecord)
-            return false;
-        model_->Post();
-        return true;
-    case Qt::Key_Escape:
-        if (!editingRecord)
-            return false;
-        model_->Cancel();
-        return true;
-    case Qt::Key_Delete:
-        if (!(key->modifiers() & Qt::ControlModifier) || !model_->Editing() || !ds || !ds->CanModify() ||
-            model_->rowCount() == 0)
-            return false;
-        if (!ConfirmDelete || ConfirmDelete())
-            model_->DeleteRow();
-        return true;
-    default:
-        return false;
-    }
-}
-
-void TGridBinding::focusChanged(QWidget* old, QWidget* now) {
-    if (!view_ || !model_)
-        return;
-    auto inView = [this](QWidget* w) { return w && (w == view_ || view_->isAncestorOf(w)); };
-    // Only a move to another control of the same window is leaving the grid (not a box coming up).
-    if (!inView(old) || !now || inView(now) || now->window() != view_->window())
-        return;
-    const TDataSet* ds = model_->DataSet();
-    if (ds && ds->State() == dsInsert && !model_->InsertModified())
-        model_->Cancel();
-}
-
-TGridBinding* BindGrid(QTableView* view, TDataSource* source, const TGridErrorHandler& onError) {
-    auto* model = new TDataGridModel(view);
-    model->OnError = onError;
-    model->SetDataSource(source);
-    return new TGridBinding(view, model);
-}
-
-void CommitGridEditor(TDataSource* source, bool commit) {
-    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        auto* view = qobject_cast<QAbstractItemView*>(w);
-        if (!view)
-            continue;
-        auto* model = qobject_cast<TDataGridModel*>(view->model());
-        if (!model || model->DataSource() != source)
-            return;
-        const QModelIndex current = view->currentIndex();
-        QWidget* editor = current.isValid() ? view->indexWidget(current) : nullptr;
-        QAbstractItemDelegate* delegate = current.isValid() ? view->itemDelegateForIndex(current) : nullptr;
-        if (!editor || !delegate)
-            return;
-        if (commit)
-            emit delegate->commitData(editor);
-        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-        return;
-    }
 }

@@ -1,47 +1,12 @@
 #pragma once
-// The data grids: a table model over the dataset of a data source, showing the dataset's buffered records
-// and writing cell edits through the dataset's live-edit path, and the binding that keeps a table view's
-// current row and the dataset's current record in step.
+// The table model of the data grids: it shows the buffered records of the dataset of a data source and
+// writes cell edits through the dataset's live-edit path.
 #include "db/DataSource.h"
-#include "rtl/Exceptions.h"
+#include "ui/GridOperation.h"
 
 #include <QAbstractTableModel>
-#include <QPointer>
-#include <functional>
-#include <memory>
 
-class QTableView;
 class TDataSet;
-
-// Where the grids and the navigator send the errors of the dataset's operations (a refused post, a failed
-// delete). The window shows them in its standard error box. Without a handler they go to the log.
-using TGridErrorHandler = std::function<void(const Exception&)>;
-
-// Runs a dataset operation from a control: an error goes to the handler (the silent abort to nobody).
-// True when the operation ran through.
-bool RunGridOperation(const TGridErrorHandler& onError, const std::function<void()>& operation);
-
-// One listener of a data source. A source has a single change callback; each link chains to the callback
-// it finds there, so that the grids, the navigator and the window can all listen to the same source. A link
-// that is detached or destroyed is skipped from then on; a source that goes away is noticed.
-class TDataLink {
-  public:
-    explicit TDataLink(std::function<void(TDataEvent)> handler);
-    ~TDataLink();
-    TDataLink(const TDataLink&) = delete;
-    TDataLink& operator=(const TDataLink&) = delete;
-
-    void Attach(TDataSource* source); // detaches from the source before
-    void Detach();
-    TDataSource* Source() const { return source_; }
-    TDataSet* DataSet() const;
-
-  private:
-    struct Hook;
-    std::function<void(TDataEvent)> handler_;
-    std::shared_ptr<Hook> hook_;
-    TDataSource* source_ = nullptr;
-};
 
 class TDataGridModel : public QAbstractTableModel {
     Q_OBJECT
@@ -52,8 +17,8 @@ class TDataGridModel : public QAbstractTableModel {
 
     // The source whose dataset the grid shows; the grid follows the source to another dataset.
     void SetDataSource(TDataSource* source);
-    TDataSource* DataSource() const { return link_.Source(); }
-    TDataSet* DataSet() const { return link_.DataSet(); }
+    TDataSource* DataSource() const { return listener_.Source(); }
+    TDataSet* DataSet() const { return listener_.DataSet(); }
 
     // Cells can be edited (the window's "Edit in grid"), when the dataset is live as well.
     void SetEditing(bool editing);
@@ -98,48 +63,9 @@ class TDataGridModel : public QAbstractTableModel {
     QVariant toFieldValue(int col, const QVariant& entered) const;
     bool isEditingRecord() const;
 
-    TDataLink link_;
+    TDataListener listener_;
     bool editing_ = false;
     bool quietEdit_ = false;
     bool insertModified_ = false;
     int indicatorRow_ = -1;
 };
-
-// Binds a table view to a grid model: the view shows the model, its current row follows the dataset's
-// current record and moving the view's current row moves the record (posting a pending edit first; a
-// refused post keeps the view on the record being edited). Enter posts, Escape cancels a pending edit,
-// Ctrl+Delete deletes the current record while editing is on, and leaving the grid drops a new record
-// that was given no values. Owned by the view.
-class TGridBinding : public QObject {
-    Q_OBJECT
-
-  public:
-    TGridBinding(QTableView* view, TDataGridModel* model);
-
-    // Editing on: cells can be edited and single cells are selected; off: whole rows are selected.
-    void SetEditing(bool editing);
-    // Asked before Ctrl+Delete deletes a record; unset, no question is asked.
-    std::function<bool()> ConfirmDelete;
-
-    TDataGridModel* Model() const { return model_; }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    void viewRowChanged(const QModelIndex& current);
-    void followDataSet();
-    void focusChanged(QWidget* old, QWidget* now);
-
-    QPointer<QTableView> view_;
-    QPointer<TDataGridModel> model_;
-    bool syncing_ = false;
-    int column_ = 0;
-};
-
-// Closes a cell editor open in the grid (on the source) that has the focus, its value written into the record
-// first when commit is set. The navigator does this before it acts: its buttons leave the focus in the grid.
-void CommitGridEditor(TDataSource* source, bool commit);
-
-// The grid of a page: the model on the source, bound to the view. The view owns both.
-TGridBinding* BindGrid(QTableView* view, TDataSource* source, const TGridErrorHandler& onError);

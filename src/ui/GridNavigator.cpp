@@ -1,6 +1,7 @@
 #include "ui/GridNavigator.h"
 
 #include "db/DataSet.h"
+#include "ui/GridBinding.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -88,7 +89,7 @@ bool Editing(const TDataSet& ds) {
 } // namespace
 
 TGridNavigator::TGridNavigator(QWidget* parent)
-    : QWidget(parent), link_([this](TDataEvent) { UpdateButtons(); }) {
+    : QWidget(parent), listener_([this](TDataEvent) { UpdateButtons(); }) {
     setObjectName(QStringLiteral("GridNavigator"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -114,9 +115,9 @@ TGridNavigator::TGridNavigator(QWidget* parent)
 }
 
 void TGridNavigator::SetDataSource(TDataSource* source) {
-    if (source == link_.Source())
+    if (source == listener_.Source())
         return;
-    link_.Attach(source);
+    listener_.Listen(source);
     UpdateButtons();
 }
 
@@ -128,7 +129,7 @@ void TGridNavigator::SetEditLayout(bool edit) {
 }
 
 void TGridNavigator::UpdateButtons() {
-    TDataSet* ds = link_.DataSet();
+    TDataSet* ds = listener_.DataSet();
     const bool active = ds && ds->Active();
     const bool editing = active && Editing(*ds);
     const bool canModify = active && ds->CanModify();
@@ -146,13 +147,13 @@ void TGridNavigator::UpdateButtons() {
 }
 
 void TGridNavigator::BtnClick(TNavigateBtn button) {
-    TDataSet* ds = link_.DataSet();
+    TDataSet* ds = listener_.DataSet();
     if (!ds || !ds->Active())
         return;
     // A value being typed into the grid belongs to the record before the record moves or is posted; a
     // cancel drops it.
-    CommitGridEditor(link_.Source(), button != TNavigateBtn::Cancel);
-    ds = link_.DataSet(); // the commit may have run the dataset's handlers
+    CommitGridEditor(listener_.Source(), button != TNavigateBtn::Cancel);
+    ds = listener_.DataSet(); // the commit may have run the dataset's handlers
     if (!ds || !ds->Active())
         return;
     if (button == TNavigateBtn::Delete && ConfirmDelete && !ConfirmDelete())

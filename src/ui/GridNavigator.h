@@ -2,7 +2,8 @@
 // The record navigator of the data grids: ten flat picture buttons acting on the dataset of a data source,
 // each enabled by what the dataset can do at the moment. In the browse layout only the four moving buttons
 // show; the edit layout shows all ten.
-#include "ui/DataGridModel.h"
+#include "db/DataSource.h"
+#include "ui/GridOperation.h"
 
 #include <QWidget>
 #include <functional>
@@ -24,7 +25,7 @@ class TGridNavigator : public QWidget {
     explicit TGridNavigator(QWidget* parent = nullptr);
 
     void SetDataSource(TDataSource* source);
-    TDataSource* DataSource() const { return link_.Source(); }
+    TDataSource* DataSource() const { return listener_.Source(); }
 
     // Edit layout: all ten buttons; browse layout (the start): first, prior, next, last.
     void SetEditLayout(bool edit);
@@ -42,7 +43,7 @@ class TGridNavigator : public QWidget {
     std::function<bool()> ConfirmDelete;
 
   private:
-    TDataLink link_;
+    TDataListener listener_;
     QToolButton* buttons_[ButtonCount] = {};
     bool editLayout_ = false;
 };

@@ -2,7 +2,7 @@
 
 #include "db/DataSet.h"
 #include "db/postgres/AdsComponents.h"
-#include "db/postgres/PgLocalServer.h"
+#include "db/postgres/server/PgLocalServer.h"
 #include "engines/DbADS.h"
 
 #include <QFile>

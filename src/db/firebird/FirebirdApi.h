@@ -3,6 +3,7 @@
 // (a private lock folder per user), the master interface, the engine's error text and its date-time form.
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <firebird/Interface.h>
 
 namespace db::fb {
@@ -32,5 +33,14 @@ inline void toTimestamp(int64_t julianDay, int msecOfDay, ISC_TIMESTAMP& out)
     out.timestamp_date = ISC_DATE(julianDay - kDateBase);
     out.timestamp_time = ISC_TIME(uint32_t(msecOfDay) * 10u);
 }
+
+// Values in the engine's messages, which keep no alignment promise.
+template <typename T> T load(const unsigned char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <typename T> void store(unsigned char* p, T v) { std::memcpy(p, &v, sizeof v); }
 
 } // namespace db::fb

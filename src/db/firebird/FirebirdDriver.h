@@ -1,16 +1,13 @@
 #pragma once
 // The Firebird driver: one database file per folder, opened by the embedded engine inside the process
-// (no server), on the engine's object-oriented client API.
+// (no server), on the engine's object-oriented client API. The connection and its transactions live here;
+// a statement (FirebirdStatement) sends its values in an input message (FirebirdInput) and reads rows and
+// blobs from an output message (FirebirdOutput); text goes as FirebirdText encodes it.
 #include "db/Driver.h"
+#include "db/firebird/FirebirdHandles.h"
 
 #include <memory>
 #include <vector>
-
-namespace Firebird {
-class IAttachment;
-class ITransaction;
-class CheckStatusWrapper;
-} // namespace Firebird
 
 namespace db {
 
@@ -27,6 +24,8 @@ public:
     ~FirebirdConnection() override;
 
     static QString fileName() { return QStringLiteral("tarnwick.fdb"); }
+    // The client library the program runs on, e.g. "Firebird 3.0".
+    static QString libraryVersion();
 
     std::unique_ptr<Statement> prepare(const ParsedSql& sql) override;
     void begin() override { begin(Isolation::ReadCommitted); }
@@ -41,26 +40,24 @@ public:
 
 private:
     friend class FirebirdStatement;
+    using Transaction = fb::Handle<Firebird::ITransaction>;
 
     // A transaction of its own for work outside an open one: read-write read committed, or read-only
     // (for preparing and for reading blobs).
-    Firebird::ITransaction* startOwn(bool readOnly);
+    Transaction startOwn(bool readOnly);
     // Ends such a transaction: commits it, or rolls it back (and then never raises).
-    void endOwn(Firebird::ITransaction* tx, bool commit);
-    Firebird::ITransaction* start(const std::vector<unsigned char>& tpb);
+    void endOwn(Transaction tx, bool commit);
+    Transaction start(const std::vector<unsigned char>& tpb);
     void closeCursorsOf(Firebird::ITransaction* tx);
     QStringList texts(const QString& sql, const QStringList& params);
     // texts() of a look-up whose first parameter names a table, found whether or not it was quoted.
     QStringList tableTexts(const QString& sql, const QString& table, const QStringList& more);
 
-    Firebird::IAttachment* att_ = nullptr;
-    Firebird::ITransaction* tx_ = nullptr; // the open transaction begun by begin()
-    struct StatusRelease {
-        void operator()(Firebird::CheckStatusWrapper* status) const;
-    };
-    std::unique_ptr<Firebird::CheckStatusWrapper, StatusRelease> status_; // given back even when the connect fails
+    std::unique_ptr<fb::Status> status_; // made once the folder is known to be usable
+    fb::Handle<Firebird::IAttachment> att_;
+    Transaction tx_; // the open transaction begun by begin()
     std::vector<unsigned char> readCommittedTpb_, snapshotTpb_, readOnlyTpb_;
-    std::vector<FirebirdStatement*> statements_; // live statements, released before the attachment goes
+    LiveStatements<FirebirdStatement> statements_; // declared last: orphaned before the attachment goes
 };
 
 } // namespace db

@@ -2,7 +2,7 @@
 
 #include "db/DatabaseError.h"
 #include "db/postgres/PgConnectionFile.h"
-#include "db/postgres/PgLocalServer.h"
+#include "db/postgres/server/PgLocalServer.h"
 #include "db/postgres/PostgresDriver.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "db/postgres/PgConnectionFile.h"
 
 #include "db/DatabaseError.h"
-#include "db/postgres/PgFiles.h"
+#include "db/postgres/server/PgFiles.h"
 
 #include <QDir>
 #include <libpq-fe.h>

@@ -3,13 +3,11 @@
 // first time it runs and prepared on the server once it runs again; results are read row by row
 // (single-row mode), so that a large result never sits in memory twice.
 #include "db/Driver.h"
+#include "db/postgres/PgHandles.h"
 
 #include <QByteArray>
 #include <utility>
 #include <vector>
-
-struct pg_conn;
-struct pg_result;
 
 namespace db {
 
@@ -24,6 +22,9 @@ public:
     explicit PostgresConnection(const PgConnectionParams& params);
     ~PostgresConnection() override;
 
+    // The version of the client library (libpq) the program runs on, e.g. "15.4".
+    static QString libraryVersion();
+
     std::unique_ptr<Statement> prepare(const ParsedSql& sql) override;
     void begin() override;
     void commit() override;
@@ -36,13 +37,13 @@ public:
 
     // True once the link to the server is lost: the connection cannot be used any more.
     bool broken() const;
-    pg_conn* handle() const { return conn_; }
+    pg_conn* handle() const { return conn_.get(); }
 
     // The server's message for a failed result (primary message, then the detail), or the connection's
     // own message when there is no result.
     QString errorText(const pg_result* res) const;
-    // Raises the error of the result, which it clears.
-    [[noreturn]] void raise(pg_result* res) const;
+    // Raises the error of the result (null: the connection's own error).
+    [[noreturn]] void raise(const pg_result* res) const;
 
     // Only one statement reads a result from the connection at a time: before any other command the
     // statement reading now takes the rest of its result into its own buffer.
@@ -52,13 +53,15 @@ public:
     QByteArray newStatementName();
 
 private:
+    friend class PostgresStatement;
     void exec(const char* sql);
     // The first column of every row a catalogue query returns, as text.
     QStringList texts(const char* sql, int count, const char* const* values);
 
-    pg_conn* conn_ = nullptr;
+    pg::ConnectionHandle conn_;
     PostgresStatement* reader_ = nullptr;
     unsigned statementCount_ = 0;
+    LiveStatements<PostgresStatement> statements_; // declared after conn_: orphaned before it finishes
 };
 
 } // namespace db

@@ -1,10 +1,12 @@
 #pragma once
-// The SQLite driver: one database file per folder, on the sqlite3 C API.
+// The SQLite driver: one database file per folder, on the sqlite3 C API. The connection lives here, its
+// statements in SqliteStatement, the script splitting in SqliteScript.
 #include "db/Driver.h"
-
-struct sqlite3;
+#include "db/sqlite/SqliteHandles.h"
 
 namespace db {
+
+class SqliteStatement;
 
 class SqliteConnection final : public Connection {
 public:
@@ -13,6 +15,8 @@ public:
     ~SqliteConnection() override;
 
     static QString fileName() { return QStringLiteral("tarnwick.sqlite3"); }
+    // The version of the SQLite library the program runs on, e.g. "3.40.1".
+    static QString libraryVersion();
 
     std::unique_ptr<Statement> prepare(const ParsedSql& sql) override;
     void begin() override;
@@ -27,16 +31,17 @@ public:
     // Splits a script into its statements, the way the engine itself reads them.
     static QStringList splitScript(const QString& script);
 
-    sqlite3* handle() const { return db_; }
+    sqlite3* handle() const { return db_.get(); }
     [[noreturn]] void raise() const;
 
 private:
+    friend class SqliteStatement;
     void exec(const char* sql);
-    sqlite3* db_ = nullptr;
-};
+    // The first column of every row of a catalogue query with the table's name as its one parameter.
+    QStringList tableTexts(const char* sql, const QString& table);
 
-// Reads a date-time back from the text form it is stored in ("yyyy-MM-dd hh:mm:ss.zzz", written by
-// db::formatDateTimeText; seconds and milliseconds optional); false when the text is not a date-time.
-bool parseSqliteDateTime(const char* s, size_t n, int64_t& julianDay, int& msecOfDay);
+    sqlite::DatabaseHandle db_;
+    LiveStatements<SqliteStatement> statements_; // declared after db_: orphaned before it closes
+};
 
 } // namespace db

@@ -1,7 +1,7 @@
-#include "db/postgres/PgLocalServer.h"
+#include "db/postgres/server/PgLocalServer.h"
 
 #include "db/DatabaseError.h"
-#include "db/postgres/PgFiles.h"
+#include "db/postgres/server/PgFiles.h"
 
 #include <QDir>
 #include <QFile>

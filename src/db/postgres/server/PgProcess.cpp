@@ -1,4 +1,4 @@
-#include "db/postgres/PgProcess.h"
+#include "db/postgres/server/PgProcess.h"
 
 #include "db/DatabaseError.h"
 

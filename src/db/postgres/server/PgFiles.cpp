@@ -1,4 +1,4 @@
-#include "db/postgres/PgFiles.h"
+#include "db/postgres/server/PgFiles.h"
 
 #include <QFile>
 #include <QThread>

@@ -1,0 +1,11 @@
+#pragma once
+// The engine libraries the program runs on, as their drivers report them (for the About box).
+#include <QString>
+
+namespace db {
+
+QString sqliteLibraryVersion();   // e.g. "3.40.1"
+QString firebirdClientVersion();  // e.g. "Firebird 3.0"
+QString libpqVersion();           // e.g. "15.4"
+
+} // namespace db

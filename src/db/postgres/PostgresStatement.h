@@ -1,0 +1,82 @@
+#pragma once
+// A statement of the PostgreSQL driver: its text, the values bound to it and the rows of its current
+// execution, read off the connection one at a time.
+#include "db/DateTimeText.h"
+#include "db/Driver.h"
+#include "db/postgres/PgHandles.h"
+
+#include <QByteArray>
+#include <deque>
+#include <vector>
+
+namespace db {
+
+class PostgresConnection;
+
+class PostgresStatement final : public Statement {
+public:
+    PostgresStatement(PostgresConnection& conn, QByteArray text, int params);
+    ~PostgresStatement() override;
+
+    int paramCount() const override { return int(values_.size()); }
+    void bind(int param, const QVariant& v) override;
+    void execute() override;
+    const std::vector<Column>& columns() const override { return columns_; }
+    bool fetch(RowSink& sink) override;
+    int64_t rowsAffected() const override { return affected_; }
+    // The result names a column's table and column by numbers; their names are in the catalogue.
+    void describeBases() override;
+    void reset() override;
+
+    // Reads what is left of the current result off the connection, so that another command can run.
+    void takeRestOffTheWire();
+    // The connection goes: the statement lets go of its results and raises from then on.
+    void orphan();
+
+private:
+    // How the values of a result column are read.
+    enum class Kind : char { Text, Int, Float, Bool, DateTime, Bytes };
+
+    PostgresConnection& conn() const
+    {
+        if (!conn_)
+            raiseConnectionClosed();
+        return *conn_;
+    }
+    pg::ResultHandle next();
+    pg::ResultHandle readWire();
+    void endOfWire();
+    void endCopy();
+    void takeColumns(const pg_result* res);
+    void finish(pg::ResultHandle res);
+    [[noreturn]] void fail(pg::ResultHandle res);
+    void putRow(const pg_result* res, RowSink& sink);
+
+    PostgresConnection* conn_;
+    QByteArray text_;
+    QByteArray name_; // the prepared statement on the server, once there is one
+    int executions_ = 0;
+    std::vector<QByteArray> values_;
+    std::vector<bool> isNull_;
+    std::vector<int> formats_;
+    std::vector<const char*> pointers_;
+    std::vector<int> lengths_;
+    std::vector<Column> columns_;
+    struct Base {
+        unsigned table; // the table's oid; 0 for a column that is not a table's
+        int column;     // the table's column number
+    };
+    std::vector<Base> bases_; // by column
+    bool basesDescribed_ = false;
+    std::vector<Kind> kinds_;
+    std::vector<DateTimeTextReader> dateTimes_; // by column
+    QByteArray bytes_;
+    DateTimeText dateTexts_;
+    pg::ResultHandle pending_; // the row fetch hands over next
+    std::deque<pg::ResultHandle> buffered_;
+    bool onWire_ = false; // results of this statement still to be read from the connection
+    bool copyRefused_ = false;
+    int64_t affected_ = 0;
+};
+
+} // namespace db

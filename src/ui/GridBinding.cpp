@@ -1,0 +1,182 @@
+#include "ui/GridBinding.h"
+
+#include "db/DataSet.h"
+#include "ui/DataGridModel.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <algorithm>
+
+namespace {
+
+// The cell editors of a grid: opening one puts its record into edit, as typing into the cell does on the
+// platform's grids (so that the navigator offers post and cancel while the value is being typed).
+class CellDelegate final : public QStyledItemDelegate {
+  public:
+    CellDelegate(TDataGridModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        if (!model_ || index.row() != model_->CurrentRow() || !model_->EditRecord(index.row()))
+            return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+  private:
+    QPointer<TDataGridModel> model_;
+};
+
+} // namespace
+
+TGridBinding::TGridBinding(QTableView* view, TDataGridModel* model)
+    : QObject(view), view_(view), model_(model) {
+    view->setModel(model);
+    view->setItemDelegate(new CellDelegate(model, view));
+    // The start options of both grids: column titles, the record indicator, resizable columns, lines
+    // between cells, tabbing between cells, whole-row selection, no editing.
+    view->horizontalHeader()->setVisible(true);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view->verticalHeader()->setVisible(true);
+    view->setShowGrid(true);
+    view->setTabKeyNavigation(true);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    SetEditing(false);
+
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    column_ = current.column();
+            });
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { viewRowChanged(current); });
+    connect(model, &TDataGridModel::currentRecordChanged, this, &TGridBinding::followDataSet);
+    // Enter in a cell editor: the cell's value goes in, then the record is posted.
+    connect(view->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache && model_)
+                    model_->Post();
+            });
+    connect(qApp, &QApplication::focusChanged, this, &TGridBinding::focusChanged);
+    view->installEventFilter(this);
+    followDataSet();
+}
+
+void TGridBinding::SetEditing(bool editing) {
+    if (!view_ || !model_)
+        return;
+    model_->SetEditing(editing);
+    view_->setSelectionBehavior(editing ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+    view_->setEditTriggers(editing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                         QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+                                   : QAbstractItemView::NoEditTriggers);
+    const QModelIndex current = view_->currentIndex();
+    if (current.isValid())
+        view_->selectionModel()->select(current, editing ? QItemSelectionModel::ClearAndSelect
+                                                         : QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
+}
+
+void TGridBinding::viewRowChanged(const QModelIndex& current) {
+    if (syncing_ || !model_ || !current.isValid())
+        return;
+    column_ = current.column();
+    {
+        QScopedValueRollback<bool> syncing(syncing_, true);
+        model_->MoveTo(current.row());
+    }
+    // After a post the model was reset; after a refused one the view goes back to the record in edit.
+    followDataSet();
+}
+
+void TGridBinding::followDataSet() {
+    if (syncing_ || !view_ || !model_)
+        return;
+    const int row = model_->CurrentRow();
+    if (row < 0)
+        return;
+    const QModelIndex current = view_->currentIndex();
+    if (current.isValid() && current.row() == row)
+        return;
+    const int col = std::min(current.isValid() ? current.column() : column_, model_->columnCount() - 1);
+    if (col < 0)
+        return;
+    QScopedValueRollback<bool> syncing(syncing_, true);
+    view_->setCurrentIndex(model_->index(row, col));
+}
+
+bool TGridBinding::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != view_ || event->type() != QEvent::KeyPress || !model_)
+        return QObject::eventFilter(watched, event);
+    // While a cell editor is open the keys are the editor's (a key it leaves comes up to the view).
+    if (view_->currentIndex().isValid() && view_->indexWidget(view_->currentIndex()))
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    TDataSet* ds = model_->DataSet();
+    const bool editingRecord = ds && (ds->State() == dsEdit || ds->State() == dsInsert);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!editingRecord)
+            return false;
+        model_->Post();
+        return true;
+    case Qt::Key_Escape:
+        if (!editingRecord)
+            return false;
+        model_->Cancel();
+        return true;
+    case Qt::Key_Delete:
+        if (!(key->modifiers() & Qt::ControlModifier) || !model_->Editing() || !ds || !ds->CanModify() ||
+            model_->rowCount() == 0)
+            return false;
+        if (!ConfirmDelete || ConfirmDelete())
+            model_->DeleteRow();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TGridBinding::focusChanged(QWidget* old, QWidget* now) {
+    if (!view_ || !model_)
+        return;
+    auto inView = [this](QWidget* w) { return w && (w == view_ || view_->isAncestorOf(w)); };
+    // Only a move to another control of the same window is leaving the grid (not a box coming up).
+    if (!inView(old) || !now || inView(now) || now->window() != view_->window())
+        return;
+    const TDataSet* ds = model_->DataSet();
+    if (ds && ds->State() == dsInsert && !model_->InsertModified())
+        model_->Cancel();
+}
+
+TGridBinding* BindGrid(QTableView* view, TDataSource* source, const TGridErrorHandler& onError) {
+    auto* model = new TDataGridModel(view);
+    model->OnError = onError;
+    model->SetDataSource(source);
+    return new TGridBinding(view, model);
+}
+
+void CommitGridEditor(TDataSource* source, bool commit) {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        auto* view = qobject_cast<QAbstractItemView*>(w);
+        if (!view)
+            continue;
+        auto* model = qobject_cast<TDataGridModel*>(view->model());
+        if (!model || model->DataSource() != source)
+            return;
+        const QModelIndex current = view->currentIndex();
+        QWidget* editor = current.isValid() ? view->indexWidget(current) : nullptr;
+        QAbstractItemDelegate* delegate = current.isValid() ? view->itemDelegateForIndex(current) : nullptr;
+        if (!editor || !delegate)
+            return;
+        if (commit)
+            emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return;
+    }
+}
