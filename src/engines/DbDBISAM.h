@@ -22,6 +22,16 @@ public:
     TCustomDatabase* DatabaseComponent() const override;
     TDataSource* DataSourceComponent() const override { return DataSource; }
 
+    void Connect(const QString& folder) override;
+    QString Title() const override;
+    void StartBenchTransaction() override;
+    void CommitBenchTransaction() override;
+    void RollbackBenchTransaction() override;
+    bool RunsScripts() const override { return true; }
+    void SetScriptText(const QString& text) override;
+    int ExecScript() override;
+    void SetScriptErrorQuestion(std::function<bool(const Exception&)> askAbort) override;
+
     static QString UniqueSessionName();
 
 private:

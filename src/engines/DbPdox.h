@@ -22,6 +22,12 @@ public:
     TCustomDatabase* DatabaseComponent() const override;
     TDataSource* DataSourceComponent() const override { return DataSource; }
 
+    void Connect(const QString& folder) override;
+    QString Title() const override;
+    void StartBenchTransaction() override;
+    void CommitBenchTransaction() override;
+    void RollbackBenchTransaction() override;
+
     static QString UniqueSessionName();
 
 private:

@@ -1,6 +1,7 @@
 #include "engines/EngineBackEnd.h"
 
 #include "db/DataSet.h"
+#include "rtl/Exceptions.h"
 
 #include <QDateTime>
 #include <atomic>
@@ -13,6 +14,11 @@ int TEngineBackEnd::TableRecordCount(const QString& tableName)
     const int count = q->RecordCount();
     q->Close();
     return count;
+}
+
+int TEngineBackEnd::ExecScript()
+{
+    throw Exception(QStringLiteral("%1 does not run scripts").arg(Name));
 }
 
 QString MakeUniqueSessionName(const QString& prefix)
