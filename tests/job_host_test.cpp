@@ -371,6 +371,7 @@ TEST_F(JobHost, TheWindowShowsWhatAWindowlessHostIsGiven)
         QObject::disconnect(watch);
         ASSERT_FALSE(f.JobFailed);
         const QStringList windowLog = f.LogMemo->toPlainText().split(u'\n');
+        ASSERT_EQ(windowLog.size(), c.job == qjInsertTest ? 2 : 13);
         const int windowCount = f.RecordCount;
 
         const TJobFigures figures = h.run(c.job, c.count ? QString::fromLatin1(c.count).toInt() : windowCount);
