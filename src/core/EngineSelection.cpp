@@ -3,9 +3,8 @@
 
 #include "db/DataSet.h"
 #include "db/DataSource.h"
-#include "engines/DbADS.h"
-#include "engines/DbDBISAM.h"
-#include "engines/DbPdox.h"
+#include "engines/BackEnds.h"
+#include "engines/EngineBackEnd.h"
 #include "query/QueryFiles.h"
 #include "rtl/Exceptions.h"
 
@@ -66,16 +65,9 @@ void TMainForm::SelectEngine(const QString& entryText)
 {
     if (CurrentEngine)
         DestroyEngine();
-    const QString entry = entryText.trimmed();
-    TEngineBackEnd* engine = nullptr;
-    if (entry == QLatin1String("DBISAM V2"))
-        engine = new TDBISAM(nullptr);
-    else if (entry == QLatin1String("BDE/Paradox"))
-        engine = new TBDE(nullptr);
-    else if (entry == QLatin1String("Advantage 5.7"))
-        engine = new TAds(nullptr);
+    TEngineBackEnd* engine = CreateBackEnd(entryText);
     if (!engine)
-        throw Exception(QStringLiteral("Unknown engine \"%1\"").arg(entry));
+        throw Exception(QStringLiteral("Unknown engine \"%1\"").arg(entryText.trimmed()));
     CurrentEngine = engine;
     engineOps_.CurrentEngine = engine;
     TDataSet* main = engine->MainDataSet();
