@@ -163,7 +163,7 @@ public:
     static QString ExeFolderOverride;
     static QString WorkOutAppFolder(const QString& currentDir, const QString& exeDir);
 
-    // ---- engine operations dispatching on the engine's Name ----
+    // ---- engine operations of the current back-end ----
     int TableRecordCount(const QString& tableName);
     bool TableExists(const QString& tableName);
     void StartBenchTransaction();
