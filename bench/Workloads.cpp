@@ -2,7 +2,7 @@
 
 #include "RawEngine.h"
 
-#include "core/EngineOperations.h"
+#include "engines/EngineOperations.h"
 #include "db/DataSet.h"
 #include "engines/EngineBackEnd.h"
 

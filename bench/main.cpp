@@ -8,7 +8,7 @@
 #include "RawEngine.h"
 #include "Stats.h"
 #include "Workloads.h"
-#include "core/EngineOperations.h"
+#include "engines/EngineOperations.h"
 #include "db/DataSet.h"
 #include "rtl/Exceptions.h"
 #include "rtl/LocalTime.h"

@@ -1,6 +1,6 @@
 // The Advantage slot on its local connection: components, the private server's life, the PostgreSQL
 // driver's own behaviour, and bad input.
-#include "core/EngineOperations.h"
+#include "engines/EngineOperations.h"
 #include "db/DataSource.h"
 #include "db/DatabaseError.h"
 #include "db/RowBuffer.h"

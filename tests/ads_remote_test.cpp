@@ -1,6 +1,6 @@
 // The Advantage slot's remote connection: a folder whose connection file names a second, real PostgreSQL
 // server on loopback that asks for a password.
-#include "core/EngineOperations.h"
+#include "engines/EngineOperations.h"
 #include "db/DatabaseError.h"
 #include "db/postgres/AdsComponents.h"
 #include "db/postgres/PgConnectionFile.h"

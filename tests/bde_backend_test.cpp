@@ -1,6 +1,6 @@
 // The BDE slot on Firebird embedded: its components, its transaction isolation, the driver's value
 // conversions and statement life, bad folders and files, and Firebird's own tools on the database.
-#include "core/EngineOperations.h"
+#include "engines/EngineOperations.h"
 #include "db/DataSet.h"
 #include "db/DataSource.h"
 #include "db/DatabaseError.h"

@@ -1,5 +1,5 @@
 // The DBISAM slot: its components, its transaction texts and its script execution.
-#include "core/EngineOperations.h"
+#include "engines/EngineOperations.h"
 #include "db/DatabaseError.h"
 #include "db/sqlite/DBISAMComponents.h"
 #include "engines/DbDBISAM.h"

@@ -1,5 +1,5 @@
 // Behaviour every engine slot must show through the data-access layer, run on each real engine.
-#include "core/EngineOperations.h"
+#include "engines/EngineOperations.h"
 #include "db/DataSet.h"
 #include "db/Database.h"
 #include "db/DatabaseError.h"

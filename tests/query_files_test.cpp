@@ -1,7 +1,7 @@
 // The program's own scripts: the table script of each engine and the six shared data scripts build the test
 // database as Create Test Data does, and every query file of the Query Performance Test opens on it with a
 // fixed range and returns the rows expected of the generated data, the same number on every engine.
-#include "core/EngineOperations.h"
+#include "engines/EngineOperations.h"
 #include "db/DataSet.h"
 #include "db/DatabaseError.h"
 #include "support/EngineEnvironment.h"

@@ -1,11 +1,16 @@
 // Jobs 4 and 5: the Live Append Test adds records through the live result of ATable, the SQL Insert Test
 // through one prepared INSERT. Both add the same records in bench transactions of 250 and time the whole run.
-#include "benchmarks/JobSteps.h"
-#include "core/MainForm.h"
-#include "query/QueryThread.h"
+#include "benchmarks/TestJobs.h"
 
+#include "benchmarks/JobSteps.h"
 #include "db/DataSet.h"
 #include "db/DatabaseError.h"
+#include "engines/EngineBackEnd.h"
+#include "engines/EngineOperations.h"
+#include "query/Job.h"
+#include "query/JobHost.h"
+#include "query/StatementState.h"
+#include "query/Statements.h"
 #include "rtl/Timer.h"
 
 #include <QDateTime>
@@ -26,21 +31,24 @@ const QString& testValue(int i)
 
 enum class AddKind { LiveAppend, SqlInsert };
 
-void runAddTest(TQueryThread& thread, AddKind kind)
+void runAddTest(TJob& job, AddKind kind)
 {
-    TMainForm* f = thread.Form();
+    TStatementState& s = job.State;
+    TStatements& statements = job.Statements;
+    TEngineOperations& engine = job.Engine;
     const bool append = kind == AddKind::LiveAppend;
     const QString name = append ? QStringLiteral("Live Append Test") : QStringLiteral("SQL Insert Test");
-    AddTestHeader(thread, name);
+    AddTestHeader(job, name);
     bool transactionOpen = false;
+    QString logLine;
     RunGuarded(
-        thread,
+        job, logLine,
         [&] {
-            const int count = f->RecordCount;
+            const int count = job.Params.RecordCount;
             const uint32_t start = TickCount();
-            TDataSet* data = f->MainDataSet;
+            TDataSet* data = engine.CurrentEngine->MainDataSet();
             if (append) {
-                f->LoadStatement(QStringLiteral("Select * from ATable order by ID"));
+                statements.Load(QStringLiteral("Select * from ATable order by ID"));
                 data->Open();
                 if (data->FieldCount() < kFieldsWritten)
                     throw EDatabaseError(QStringLiteral("%1: ATable has %2 fields; the test writes to field %3.")
@@ -48,15 +56,15 @@ void runAddTest(TQueryThread& thread, AddKind kind)
                                              .arg(data->FieldCount())
                                              .arg(kFieldsWritten - 1));
             } else {
-                f->LoadStatement(QStringLiteral("INSERT INTO ATable (SField1, SField2, SField3, SField4, SField5, "
+                statements.Load(QStringLiteral("INSERT INTO ATable (SField1, SField2, SField3, SField4, SField5, "
                                                 "SField6, SField7, SField8, TLastUpdate)Values(:p1, :p2, :p3, :p4, "
                                                 ":p5, :p6, :p7, :p8, :p9)"));
-                f->PrepareStatement();
+                statements.Prepare();
             }
             int added = 0;
             int batch = count >= kBatchSize ? kBatchSize : count;
             while (added < count) {
-                f->StartBenchTransaction();
+                engine.StartBenchTransaction();
                 transactionOpen = true;
                 for (int i = 0; i < batch; ++i) {
                     if (append) {
@@ -70,32 +78,30 @@ void runAddTest(TQueryThread& thread, AddKind kind)
                         for (int p = 0; p < 8; ++p)
                             params[p].SetAsString(testValue(p));
                         params[8].SetAsDateTime(QDateTime::currentDateTime());
-                        f->ExecuteStatement();
+                        statements.Execute();
                     }
                     ++added;
                 }
-                f->CommitBenchTransaction();
+                engine.CommitBenchTransaction();
                 transactionOpen = false;
                 if (count - added < batch)
                     batch = count - added;
-                thread.StatusText =
-                    QStringLiteral(" ATable: %1 executing - %2 records processed").arg(name).arg(added);
-                thread.ShowStatus();
+                job.Host.ShowStatus(QStringLiteral(" ATable: %1 executing - %2 records processed").arg(name).arg(added));
             }
-            f->ExecTime = int(TickCount() - start);
-            f->RecordCount = added;
-            thread.LogLine = ExecutionTimeLine(uint32_t(f->ExecTime), f->RecordCount);
+            s.ExecTime = int(TickCount() - start);
+            s.RecordCount = added;
+            logLine = ExecutionTimeLine(uint32_t(s.ExecTime), s.RecordCount);
         },
         [&] {
             if (transactionOpen)
-                f->RollbackBenchTransaction();
+                engine.RollbackBenchTransaction();
         });
-    ClearStatement(thread);
-    thread.AddLogLine();
+    ClearStatement(job);
+    job.Host.AddLogLine(logLine);
 }
 
 } // namespace
 
-void TQueryThread::DoAppendTest() { runAddTest(*this, AddKind::LiveAppend); }
+void AppendTestJob(TJob& job) { runAddTest(job, AddKind::LiveAppend); }
 
-void TQueryThread::DoInsertTest() { runAddTest(*this, AddKind::SqlInsert); }
+void InsertTestJob(TJob& job) { runAddTest(job, AddKind::SqlInsert); }

@@ -2,12 +2,15 @@
 // the six data scripts that every engine shares fill Table1 to Table6, one statement per line, committed in
 // batches of 250. The test pane gets one line per table and a total; the log gets the same lines and a
 // closing line with the date, the time and the seconds.
-#include "core/MainForm.h"
-#include "query/QueryThread.h"
+#include "benchmarks/TestJobs.h"
 
 #include "db/DatabaseError.h"
-#include "db/postgres/AdsComponents.h"
-#include "engines/DbADS.h"
+#include "engines/EngineBackEnd.h"
+#include "engines/EngineOperations.h"
+#include "query/Job.h"
+#include "query/JobHost.h"
+#include "query/StatementState.h"
+#include "query/Statements.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Files.h"
 #include "rtl/Format.h"
@@ -15,8 +18,6 @@
 #include "rtl/Timer.h"
 
 #include <QDateTime>
-#include <QPlainTextEdit>
-#include <QTabWidget>
 #include <cstdint>
 
 namespace {
@@ -52,12 +53,12 @@ bool IsDropLine(const QString& line) { return Contains(line, "DROP"); }
 QString DropLineTable(const QString& line) { return line.mid(11, line.size() - 12); }
 
 // A drop line whose table cannot be opened is skipped: there is nothing to drop.
-bool IsMissingTableDrop(TMainForm* f, const QString& line)
+bool IsMissingTableDrop(TEngineOperations& engine, const QString& line)
 {
     if (!IsDropLine(line))
         return false;
     const QString table = DropLineTable(line);
-    return table.isEmpty() || !f->TableExists(table);
+    return table.isEmpty() || !engine.TableExists(table);
 }
 
 // A line of a data script that counts as one record of its table once executed.
@@ -65,14 +66,15 @@ bool IsRecordLine(const QString& line) { return Contains(line, "INSERT"); }
 
 } // namespace
 
-void TQueryThread::DoCreateTestData()
+void CreateTestDataJob(TJob& job)
 {
-    TMainForm* f = Form();
-    bool logHasText = false;
-    f->OnWindowThread([&] { logHasText = !f->LogMemo->document()->isEmpty(); });
-    LogLine = logHasText ? QStringLiteral("\r\n") : QString();
-    LogLine += QStringLiteral("[ Create Test Data ]");
-    AddLogLine();
+    TJobHost& host = job.Host;
+    TEngineOperations& engine = job.Engine;
+    TStatements& statements = job.Statements;
+    QString logLine = host.LogHasText() ? QStringLiteral("\r\n") : QString();
+    logLine += QStringLiteral("[ Create Test Data ]");
+    host.AddLogLine(logLine);
+    QString testLine;
 
     TStrings script;
     int index = 0;
@@ -80,63 +82,59 @@ void TQueryThread::DoCreateTestData()
     bool failed = false;
     const uint32_t start = TickCount();
     try {
-        LoadScript(QStringLiteral("%1%2/Tables.SQL").arg(f->ScriptsFolder, f->EngineFolderName), script);
-        const bool ads = f->CurrentEngine->Name == QLatin1String("ADS");
+        LoadScript(QStringLiteral("%1%2/Tables.SQL").arg(job.Params.ScriptsFolder, job.Params.EngineFolderName), script);
         for (index = 0; index < script.Count(); ++index) {
             const QString& line = script.Lines()[index];
-            if (IsMissingTableDrop(f, line))
+            if (IsMissingTableDrop(engine, line))
                 continue;
-            f->LoadStatement(line);
-            // Each statement of the table script runs on a freshly opened connection.
-            if (ads)
-                static_cast<TAds*>(f->CurrentEngine)->Database->SetIsConnected(false);
-            f->ExecuteStatement();
+            statements.Load(line);
+            engine.CurrentEngine->BeforeTableScriptStatement();
+            statements.Execute();
         }
-        TestLine = QStringLiteral("ATable created - 0 records");
-        AddTestLine();
-        LogLine = QStringLiteral("  %1").arg(TestLine);
-        AddLogLine();
+        testLine = QStringLiteral("ATable created - 0 records");
+        host.AddTestLine(testLine);
+        logLine = QStringLiteral("  %1").arg(testLine);
+        host.AddLogLine(logLine);
 
         int total = 0;
         for (int j = 1; j <= kDataScripts; ++j) {
-            LoadScript(QStringLiteral("%1Table%2.SQL").arg(f->ScriptsFolder).arg(j), script);
+            LoadScript(QStringLiteral("%1Table%2.SQL").arg(job.Params.ScriptsFolder).arg(j), script);
             const QStringList& lines = script.Lines();
             const int count = script.Count();
             index = 0;
             int records = 0;
             int batch = std::min(kBatchSize, count);
             while (index < count) {
-                f->StartBenchTransaction();
+                engine.StartBenchTransaction();
                 inTransaction = true;
                 for (int i = 0; i < batch; ++i) {
-                    f->LoadStatement(lines[index]);
-                    f->ExecuteStatement();
+                    statements.Load(lines[index]);
+                    statements.Execute();
                     if (IsRecordLine(lines[index]))
                         ++records;
                     ++index;
                 }
                 if (count - index < batch)
                     batch = count - index;
-                f->CommitBenchTransaction();
+                engine.CommitBenchTransaction();
                 inTransaction = false;
-                StatusText =
-                    QStringLiteral(" Table%1: INSERT transactions executing - %2 records processed").arg(j).arg(records);
-                ShowStatus();
+                host.ShowStatus(
+                    QStringLiteral(" Table%1: INSERT transactions executing - %2 records processed").arg(j).arg(records));
             }
             total += records;
-            TestLine = QStringLiteral("Table%1 created - %2 records").arg(j).arg(records);
-            AddTestLine();
-            LogLine = QStringLiteral("  %1").arg(TestLine);
-            AddLogLine();
+            testLine = QStringLiteral("Table%1 created - %2 records").arg(j).arg(records);
+            host.AddTestLine(testLine);
+            logLine = QStringLiteral("  %1").arg(testLine);
+            host.AddLogLine(logLine);
         }
 
         const uint32_t elapsed = TickCount() - start;
-        f->ExecTime = int(elapsed);
-        TestLine = QStringLiteral("\r\nTest tables generated in %1 sec - %2 records processed.")
+        job.State.ExecTime = int(elapsed);
+        testLine = QStringLiteral("\r\nTest tables generated in %1 sec - %2 records processed.")
                        .arg(FormatFloat(QStringLiteral("#,0"), elapsed / 1000.0))
                        .arg(total);
-        AddTestLine();
-        LogLine = QStringLiteral("%1: Test tables generated in %2 sec - %3 records processed.")
+        host.AddTestLine(testLine);
+        logLine = QStringLiteral("%1: Test tables generated in %2 sec - %3 records processed.")
                       .arg(DateTimeToStr(QDateTime::currentDateTime()),
                            FormatFloat(QStringLiteral("#,#0.000"), elapsed / 1000.0))
                       .arg(total);
@@ -144,7 +142,7 @@ void TQueryThread::DoCreateTestData()
         failed = true;
         if (inTransaction) {
             try {
-                f->RollbackBenchTransaction();
+                engine.RollbackBenchTransaction();
             } catch (...) {
                 // The error being reported is the one that counts; a connection that is gone has no batch left.
             }
@@ -152,25 +150,25 @@ void TQueryThread::DoCreateTestData()
         ReportCurrentException([&](const Exception& e) {
             if (dynamic_cast<const EDatabaseError*>(&e)) {
                 const QString line = index < script.Count() ? script.Lines()[index].trimmed() : QString();
-                TestLine = QStringLiteral("Error line %1: %2").arg(index + 1).arg(line);
-                AddTestLine();
-                f->OnWindowThread([f] { f->NoteBook->setCurrentWidget(f->TestSheet); });
-                LogLine = QStringLiteral("The query was interrupted by an execution error.");
+                testLine = QStringLiteral("Error line %1: %2").arg(index + 1).arg(line);
+                host.AddTestLine(testLine);
+                host.ShowTestPage();
+                logLine = QStringLiteral("The query was interrupted by an execution error.");
             } else if (!dynamic_cast<const EAbort*>(&e)) {
                 // Any other error (a script that cannot be read) says itself what went wrong and where; the
                 // line the job logged last must not be logged a second time.
-                LogLine = e.Message;
+                logLine = e.Message;
             }
-            HandleThreadException(e);
+            job.ReportError(e);
         });
     }
     // The closing step runs whether the work went well or not; its own error is shown only when it did, so
     // that a failed job shows one error.
     try {
-        f->LoadStatement(QString());
+        statements.Load(QString());
     } catch (...) {
         if (!failed)
-            ReportCurrentException([this](const Exception& e) { HandleThreadException(e); });
+            job.ReportCurrentError();
     }
-    AddLogLine();
+    host.AddLogLine(logLine);
 }

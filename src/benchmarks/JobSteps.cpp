@@ -1,21 +1,18 @@
 #include "benchmarks/JobSteps.h"
 
-#include "core/MainForm.h"
-#include "query/QueryThread.h"
+#include "query/Job.h"
+#include "query/JobHost.h"
+#include "query/Statements.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 
 #include <QDateTime>
-#include <QPlainTextEdit>
 
-void AddTestHeader(TQueryThread& thread, const QString& testName)
+void AddTestHeader(TJob& job, const QString& testName)
 {
-    TMainForm* f = thread.Form();
-    bool logHasText = false;
-    f->OnWindowThread([&] { logHasText = !f->LogMemo->document()->isEmpty(); });
-    thread.LogLine = logHasText ? QStringLiteral("\r\n") : QString();
-    thread.LogLine += QStringLiteral("[ %1 ]").arg(testName);
-    thread.AddLogLine();
+    QString line = job.Host.LogHasText() ? QStringLiteral("\r\n") : QString();
+    line += QStringLiteral("[ %1 ]").arg(testName);
+    job.Host.AddLogLine(line);
 }
 
 QString Stamped(const QString& text)
@@ -30,36 +27,29 @@ QString ExecutionTimeLine(uint32_t execTimeMs, int records)
                        .arg(records));
 }
 
-namespace {
-
-void reportFailure(TQueryThread& thread, const Exception& e, const std::function<void()>& undo)
-{
-    if (undo) {
-        try {
-            undo();
-        } catch (...) {
-        }
-    }
-    thread.LogLine = Stamped(QStringLiteral("The query was interrupted by an execution error."));
-    thread.HandleThreadException(e);
-}
-
-} // namespace
-
-void RunGuarded(TQueryThread& thread, const std::function<void()>& body, const std::function<void()>& undo)
+void RunGuarded(TJob& job, QString& logLine, const std::function<void()>& body, const std::function<void()>& undo)
 {
     try {
         body();
     } catch (...) {
-        ReportCurrentException([&](const Exception& e) { reportFailure(thread, e, undo); });
+        ReportCurrentException([&](const Exception& e) {
+            if (undo) {
+                try {
+                    undo();
+                } catch (...) {
+                }
+            }
+            logLine = Stamped(QStringLiteral("The query was interrupted by an execution error."));
+            job.ReportError(e);
+        });
     }
 }
 
-void ClearStatement(TQueryThread& thread)
+void ClearStatement(TJob& job)
 {
     try {
-        thread.Form()->LoadStatement(QString());
+        job.Statements.Load(QString());
     } catch (...) {
-        ReportCurrentException([&](const Exception& e) { thread.HandleThreadException(e); });
+        job.ReportCurrentError();
     }
 }

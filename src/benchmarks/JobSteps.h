@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <functional>
 
-class TQueryThread;
+class TJob;
 
 // Hands "[ <name> ]" to the log, after an empty line when the log already holds text.
-void AddTestHeader(TQueryThread& thread, const QString& testName);
+void AddTestHeader(TJob& job, const QString& testName);
 
 // "<date> <time>: <text>", stamped now in the job's time format.
 QString Stamped(const QString& text);
@@ -17,9 +17,10 @@ QString Stamped(const QString& text);
 QString ExecutionTimeLine(uint32_t execTimeMs, int records);
 
 // Runs the body. When it raises, undo runs first (its own errors are swallowed: the error reported is the
-// one that stopped the body), then LogLine becomes the stamped interruption line and the error is
+// one that stopped the body), then logLine becomes the stamped interruption line and the error is
 // reported. Nothing escapes, whatever the body raises.
-void RunGuarded(TQueryThread& thread, const std::function<void()>& body, const std::function<void()>& undo = {});
+void RunGuarded(TJob& job, QString& logLine, const std::function<void()>& body,
+                const std::function<void()>& undo = {});
 
 // Clears the loaded statement (closing and unpreparing it); an error here is reported like any other.
-void ClearStatement(TQueryThread& thread);
+void ClearStatement(TJob& job);

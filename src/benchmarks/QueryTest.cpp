@@ -1,9 +1,14 @@
 // The Query Performance Test: the 25 numbered queries, each prepared once and opened ten times. Only the
 // preparation and the ten open-and-count spans are timed; the details go to the log, one summary line per
 // query to the test pane, and the closing line sums every timed span.
-#include "core/MainForm.h"
-#include "query/QueryThread.h"
+#include "benchmarks/TestJobs.h"
 
+#include "query/Job.h"
+#include "query/JobHost.h"
+#include "query/QueryFiles.h"
+#include "query/StatementState.h"
+#include "query/Statements.h"
+#include "engines/EngineOperations.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Files.h"
 #include "rtl/Format.h"
@@ -31,76 +36,71 @@ void ReadQueryFile(const QString& fileName, TStrings& lines)
 
 } // namespace
 
-void TQueryThread::DoQueryTest()
+void QueryTestJob(TJob& job)
 {
-    TMainForm* f = Form();
-    LogLine = QStringLiteral("Query Performance Benchmarks - %1\r\n").arg(f->EngineTitle);
-    AddLogLine();
+    TStatementState& s = job.State;
+    TStatements& statements = job.Statements;
+    TJobHost& host = job.Host;
+    host.AddLogLine(QStringLiteral("Query Performance Benchmarks - %1\r\n").arg(job.Params.EngineTitle));
 
     TStrings fileLines;
     uint32_t grandTotal = 0;
     bool failed = false;
+    QString logLine;
     try {
         for (int n = 1; n <= kQueryCount; ++n) {
-            LogLine = QStringLiteral("Query # %1:").arg(n);
-            AddLogLine();
-            ReadQueryFile(QStringLiteral("%1Query%2.SQL").arg(f->QueryScriptFolder(n)).arg(n), fileLines);
-            StatusText = QStringLiteral(" Query Performance Test - executing Query # %1").arg(n);
-            ShowStatus();
+            host.AddLogLine(QStringLiteral("Query # %1:").arg(n));
+            const QString folder =
+                QueryScriptFolder(job.Engine.CurrentEngine, job.Params.ScriptsFolder, job.Params.EngineFolderName, n);
+            ReadQueryFile(QStringLiteral("%1Query%2.SQL").arg(folder).arg(n), fileLines);
+            host.ShowStatus(QStringLiteral(" Query Performance Test - executing Query # %1").arg(n));
 
-            f->LoadStatement(fileLines.Text());
-            f->PrepareStatement();
-            uint32_t queryTotal = uint32_t(f->PrepareTime);
+            statements.Load(fileLines.Text());
+            statements.Prepare();
+            uint32_t queryTotal = uint32_t(s.PrepareTime);
 
             // A query without a range shows the values the last fill left.
-            if (f->PStop != 0)
-                LogLine = QStringLiteral("P_START = %1, P_STOP = %2").arg(f->PStart).arg(f->PStop);
+            if (s.PStop != 0)
+                host.AddLogLine(QStringLiteral("P_START = %1, P_STOP = %2").arg(s.PStart).arg(s.PStop));
             else
-                LogLine = QStringLiteral("P_START = %1").arg(f->PStart);
-            AddLogLine();
-            LogLine = QStringLiteral("  Prepare time: %1 sec").arg(Seconds(uint32_t(f->PrepareTime)));
-            AddLogLine();
+                host.AddLogLine(QStringLiteral("P_START = %1").arg(s.PStart));
+            host.AddLogLine(QStringLiteral("  Prepare time: %1 sec").arg(Seconds(uint32_t(s.PrepareTime))));
 
             // Every opening counts; none is taken as a warm-up.
             for (int r = 1; r <= kOpenings; ++r) {
-                f->OpenStatement();
-                queryTotal += uint32_t(f->ExecTime);
-                LogLine = QStringLiteral("  Opening time repeat %1: %2 sec")
-                              .arg(r)
-                              .arg(Seconds(uint32_t(f->ExecTime)));
-                AddLogLine();
+                statements.Open();
+                queryTotal += uint32_t(s.ExecTime);
+                host.AddLogLine(
+                    QStringLiteral("  Opening time repeat %1: %2 sec").arg(r).arg(Seconds(uint32_t(s.ExecTime))));
             }
             grandTotal += queryTotal;
 
-            LogLine = QStringLiteral("Total execution time: %1 sec").arg(Seconds(queryTotal));
-            AddLogLine();
+            host.AddLogLine(QStringLiteral("Total execution time: %1 sec").arg(Seconds(queryTotal)));
             // The preparation is spread over the openings; the count is the last opening's.
-            LogLine = QStringLiteral("Average execution time: %1 sec - %2 records")
-                          .arg(SecondsText(queryTotal / 1000.0 / kOpenings))
-                          .arg(f->RecordCount);
-            TestLine = QStringLiteral("Query #%1:  %2").arg(n).arg(LogLine);
-            AddTestLine();
-            LogLine += QStringLiteral("\r\n");
-            AddLogLine();
+            const QString average = QStringLiteral("Average execution time: %1 sec - %2 records")
+                                        .arg(SecondsText(queryTotal / 1000.0 / kOpenings))
+                                        .arg(s.RecordCount);
+            host.AddTestLine(QStringLiteral("Query #%1:  %2").arg(n).arg(average));
+            host.AddLogLine(average + QStringLiteral("\r\n"));
         }
-        LogLine = QStringLiteral("%1: Query Performance Test completed - Elapsed time %2 sec.")
+        logLine = QStringLiteral("%1: Query Performance Test completed - Elapsed time %2 sec.")
                       .arg(Now(), Seconds(grandTotal));
     } catch (...) {
         failed = true;
-        TestLine = QStringLiteral("The query was interrupted by an execution error.");
-        AddTestLine();
-        LogLine = QStringLiteral("%1: %2").arg(Now(), TestLine);
-        ReportCurrentException([this](const Exception& e) { HandleThreadException(e); });
+        const QString interrupted = QStringLiteral("The query was interrupted by an execution error.");
+        host.AddTestLine(interrupted);
+        logLine = QStringLiteral("%1: %2").arg(Now(), interrupted);
+        job.ReportCurrentError();
     }
 
     // Unprepares the last query and closes its result. An error here must not escape the worker; it is
     // shown only when the test itself went well, so that a failed test shows one error.
     try {
-        f->LoadStatement(QString());
+        statements.Load(QString());
     } catch (...) {
         if (!failed)
-            ReportCurrentException([this](const Exception& e) { HandleThreadException(e); });
+            job.ReportCurrentError();
     }
     fileLines.Clear();
-    AddLogLine();
+    host.AddLogLine(logLine);
 }

@@ -1,15 +1,18 @@
 // Jobs 8 and 9: "select * from ATable" prepared once, then ten passes of open, first, next to the end and
 // close, each timed; the extended test also reads every field of every record as a generic value.
+#include "benchmarks/TestJobs.h"
+
 #include "benchmarks/JobSteps.h"
 #include "benchmarks/TraversalFigures.h"
-#include "core/MainForm.h"
-#include "query/QueryThread.h"
-
 #include "db/DataSet.h"
+#include "engines/EngineBackEnd.h"
+#include "engines/EngineOperations.h"
+#include "query/Job.h"
+#include "query/JobHost.h"
+#include "query/StatementState.h"
+#include "query/Statements.h"
 #include "rtl/Format.h"
 #include "rtl/Timer.h"
-
-#include <QPlainTextEdit>
 
 namespace {
 
@@ -32,44 +35,43 @@ int walk(TDataSet& data, bool readFields)
 
 } // namespace
 
-void TQueryThread::DoTraversalTest(bool extended)
+void TraversalTestJob(TJob& job, bool extended)
 {
-    TMainForm* f = Form();
+    TStatementState& s = job.State;
+    TStatements& statements = job.Statements;
     const QString name = extended ? QStringLiteral("Extended Traversal Test") : QStringLiteral("Plain Traversal Test");
-    AddTestHeader(*this, name);
-    const int records = f->RecordCount; // ATable's count, taken before the prepare resets it
-    RunGuarded(*this, [&] {
-        f->LoadStatement(QStringLiteral("select * from ATable"));
-        f->PrepareStatement();
-        LogLine = PrepareTimeLine(uint32_t(f->PrepareTime), extended);
-        AddLogLine();
-        TDataSet& data = *f->MainDataSet;
+    AddTestHeader(job, name);
+    const int records = job.Params.RecordCount; // ATable's count, taken before the prepare resets it
+    QString logLine;
+    RunGuarded(job, logLine, [&] {
+        statements.Load(QStringLiteral("select * from ATable"));
+        statements.Prepare();
+        job.Host.AddLogLine(PrepareTimeLine(uint32_t(s.PrepareTime), extended));
+        TDataSet& data = *job.Engine.CurrentEngine->MainDataSet();
         int counter = 0;
         for (int pass = 1; pass <= kTraversalPasses; ++pass) {
-            StatusText = QStringLiteral(" ATable: %1 executing - loop %2").arg(name).arg(pass);
-            ShowStatus();
+            job.Host.ShowStatus(QStringLiteral(" ATable: %1 executing - loop %2").arg(name).arg(pass));
             const uint32_t start = TickCount();
             data.Open();
             counter = walk(data, extended);
             data.Close();
             const uint32_t d = TickCount() - start;
-            f->ExecTime = int(uint32_t(f->ExecTime) + d);
-            TestLine = QStringLiteral("Traversal time loop %1: %2 sec")
-                           .arg(pass)
-                           .arg(FormatFloat(QStringLiteral("#,#0.000"), d / 1000.0));
-            AddTestLine();
-            LogLine = QStringLiteral("  %1").arg(TestLine);
-            AddLogLine();
+            s.ExecTime = int(uint32_t(s.ExecTime) + d);
+            const QString testLine = QStringLiteral("Traversal time loop %1: %2 sec")
+                                         .arg(pass)
+                                         .arg(FormatFloat(QStringLiteral("#,#0.000"), d / 1000.0));
+            job.Host.AddTestLine(testLine);
+            job.Host.AddLogLine(QStringLiteral("  %1").arg(testLine));
         }
-        const TTraversalAverage average = TraversalAverage(uint32_t(f->PrepareTime), uint32_t(f->ExecTime));
-        f->ExecTime = average.execTime;
-        f->RecordCount = extended ? records : counter;
-        LogLine = Stamped(QStringLiteral("Avg. traversal time %1 sec - %2 records processed.")
+        const TTraversalAverage average = TraversalAverage(uint32_t(s.PrepareTime), uint32_t(s.ExecTime));
+        s.ExecTime = average.execTime;
+        s.RecordCount = extended ? records : counter;
+        logLine = Stamped(QStringLiteral("Avg. traversal time %1 sec - %2 records processed.")
                               .arg(average.seconds)
-                              .arg(f->RecordCount));
+                              .arg(s.RecordCount));
     });
-    ClearStatement(*this);
+    ClearStatement(job);
     // The pass lines stay in the log; the Test Center is left empty, also after a failure.
-    f->OnWindowThread([f] { f->TestMemo->clear(); });
-    AddLogLine();
+    job.Host.ClearTestLines();
+    job.Host.AddLogLine(logLine);
 }

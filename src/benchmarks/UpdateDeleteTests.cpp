@@ -1,10 +1,15 @@
 // Jobs 6 and 7: one set-oriented statement over the whole of ATable, loaded, prepared and executed once;
 // the time covers all three, the count is the rows the engine reports as affected.
-#include "benchmarks/JobSteps.h"
-#include "core/MainForm.h"
-#include "query/QueryThread.h"
+#include "benchmarks/TestJobs.h"
 
+#include "benchmarks/JobSteps.h"
 #include "db/DataSet.h"
+#include "engines/EngineBackEnd.h"
+#include "engines/EngineOperations.h"
+#include "query/Job.h"
+#include "query/JobHost.h"
+#include "query/StatementState.h"
+#include "query/Statements.h"
 #include "rtl/Timer.h"
 
 #include <QDateTime>
@@ -21,31 +26,33 @@ QString updateStatement()
     return sql + QStringLiteral("TLastUpdate = :p0");
 }
 
-void runSetTest(TQueryThread& thread, SetKind kind)
+void runSetTest(TJob& job, SetKind kind)
 {
-    TMainForm* f = thread.Form();
+    TStatementState& s = job.State;
+    TStatements& statements = job.Statements;
     const bool update = kind == SetKind::Update;
     const QString name = update ? QStringLiteral("SQL Update Test") : QStringLiteral("SQL Delete Test");
-    thread.StatusText = QStringLiteral(" ATable: %1 executing...").arg(name);
-    thread.ShowStatus();
-    AddTestHeader(thread, name);
+    job.Host.ShowStatus(QStringLiteral(" ATable: %1 executing...").arg(name));
+    AddTestHeader(job, name);
     const uint32_t start = TickCount();
-    RunGuarded(thread, [&] {
-        f->LoadStatement(update ? updateStatement() : QStringLiteral("DELETE FROM ATable WHERE ID > 0"));
-        f->PrepareStatement();
+    QString logLine;
+    RunGuarded(job, logLine, [&] {
+        statements.Load(update ? updateStatement() : QStringLiteral("DELETE FROM ATable WHERE ID > 0"));
+        statements.Prepare();
+        TDataSet* main = job.Engine.CurrentEngine->MainDataSet();
         if (update)
-            f->MainDataSet->Params[0].SetAsDateTime(QDateTime::currentDateTime());
-        f->ExecuteStatement();
-        f->ExecTime = int(TickCount() - start);
-        f->RecordCount = f->MainDataSet->RowsAffected();
-        thread.LogLine = ExecutionTimeLine(uint32_t(f->ExecTime), f->RecordCount);
+            main->Params[0].SetAsDateTime(QDateTime::currentDateTime());
+        statements.Execute();
+        s.ExecTime = int(TickCount() - start);
+        s.RecordCount = main->RowsAffected();
+        logLine = ExecutionTimeLine(uint32_t(s.ExecTime), s.RecordCount);
     });
-    ClearStatement(thread);
-    thread.AddLogLine();
+    ClearStatement(job);
+    job.Host.AddLogLine(logLine);
 }
 
 } // namespace
 
-void TQueryThread::DoUpdateTest() { runSetTest(*this, SetKind::Update); }
+void UpdateTestJob(TJob& job) { runSetTest(job, SetKind::Update); }
 
-void TQueryThread::DoDeleteTest() { runSetTest(*this, SetKind::Delete); }
+void DeleteTestJob(TJob& job) { runSetTest(job, SetKind::Delete); }

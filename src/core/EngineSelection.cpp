@@ -3,12 +3,9 @@
 
 #include "db/DataSet.h"
 #include "db/DataSource.h"
-#include "db/sqlite/DBISAMComponents.h"
-#include "db/firebird/BDEComponents.h"
-#include "db/postgres/AdsComponents.h"
-#include "engines/DbADS.h"
-#include "engines/DbDBISAM.h"
-#include "engines/DbPdox.h"
+#include "engines/BackEnds.h"
+#include "engines/EngineBackEnd.h"
+#include "query/QueryFiles.h"
 #include "rtl/Exceptions.h"
 
 #include <QApplication>
@@ -68,39 +65,24 @@ void TMainForm::SelectEngine(const QString& entryText)
 {
     if (CurrentEngine)
         DestroyEngine();
-    const QString entry = entryText.trimmed();
-    TEngineBackEnd* engine = nullptr;
-    if (entry == QLatin1String("DBISAM V2"))
-        engine = new TDBISAM(nullptr);
-    else if (entry == QLatin1String("BDE/Paradox"))
-        engine = new TBDE(nullptr);
-    else if (entry == QLatin1String("Advantage 5.7"))
-        engine = new TAds(nullptr);
+    TEngineBackEnd* engine = CreateBackEnd(entryText);
     if (!engine)
-        throw Exception(QStringLiteral("Unknown engine \"%1\"").arg(entry));
+        throw Exception(QStringLiteral("Unknown engine \"%1\"").arg(entryText.trimmed()));
     CurrentEngine = engine;
     engineOps_.CurrentEngine = engine;
     TDataSet* main = engine->MainDataSet();
     main->AfterOpen = [this](TDataSet* ds) { MainQueryAfterOpen(ds); };
     main->AfterClose = [this](TDataSet* ds) { MainQueryAfterClose(ds); };
-    if (engine->Name == QLatin1String("DBISAM"))
-        static_cast<TDBISAM*>(engine)->MainQuery->OnScriptError =
-            [this](TDBISAMQuery* sender, const Exception& e, bool& abortScript) {
-                MainQueryScriptError(sender, e, abortScript);
-            };
+    engine->SetScriptErrorQuestion([this](const Exception& e) { return MainQueryScriptError(e); });
     MainDataSet = main;
     LookupDataSet = engine->LookupDataSet();
     EngineFolderName = engine->EngineName;
     DatabasePath = QStringLiteral("%1%2").arg(DataFolder, EngineFolderName);
-    if (engine->Name == QLatin1String("BDE"))
-        EngineTitle = QStringLiteral("BDE/Paradox");
-    else if (engine->Name == QLatin1String("DBISAM"))
-        EngineTitle = QStringLiteral("DBISAM %1").arg(engine->EngineVersion);
     SelectDatabase(DatabasePath);
     GridSource->SetDataSet(MainDataSet);
     SQLPrepared = false;
     ac_DataRequestLive->setChecked(true);
-    ScriptRadio->setEnabled(engine->Name == QLatin1String("DBISAM"));
+    ScriptRadio->setEnabled(engine->RunsScripts());
     QueryStateText = QStringLiteral("%1 Unprepared").arg(MainDataSet->Name);
 }
 
@@ -127,29 +109,10 @@ void TMainForm::SelectDatabase(const QString& folder)
 
 void TMainForm::ConnectDatabase()
 {
-    const QString& name = CurrentEngine->Name;
-    if (name == QLatin1String("DBISAM")) {
-        TDBISAMDatabase* db = static_cast<TDBISAM*>(CurrentEngine)->Database;
-        db->Close();
-        db->Directory = DatabasePath;
-        db->Open();
-    } else if (name == QLatin1String("BDE")) {
-        TDatabase* db = static_cast<TBDE*>(CurrentEngine)->Database;
-        db->Close();
-        db->Params.Clear();
-        db->Params.SetText(QStringLiteral("Path=%1").arg(DatabasePath));
-        db->Open();
-    } else if (name == QLatin1String("ADS")) {
-        TAdsConnection* conn = static_cast<TAds*>(CurrentEngine)->Database;
-        conn->SetIsConnected(false);
-        conn->ConnectPath = DatabasePath;
-        conn->SetIsConnected(true);
-        const QString type = conn->GetConnectionType();
-        EngineTitle = (type == QLatin1String("Local") ? QStringLiteral("Advantage ALS %1")
-                                                       : QStringLiteral("Advantage ADS %1"))
-                          .arg(CurrentEngine->EngineVersion);
-        setWindowTitle(titled(EngineTitle));
-    }
+    CurrentEngine->Connect(DatabasePath);
+    // The title may name the connection (Advantage: local or remote server), so it follows every connect.
+    EngineTitle = CurrentEngine->Title();
+    setWindowTitle(titled(EngineTitle));
 }
 
 void TMainForm::DatabaseComboChange()
@@ -194,10 +157,7 @@ QString TMainForm::BrowseDatabaseFolder(const QString& startFolder)
 
 QString TMainForm::QueryScriptFolder(int n) const
 {
-    const bool own = (n >= 2 && n <= 7) || (n >= 9 && n <= 19) || (n >= 21 && n <= 25);
-    if (CurrentEngine && CurrentEngine->Name == QLatin1String("ADS") && own)
-        return QStringLiteral("%1%2/").arg(ScriptsFolder, EngineFolderName);
-    return ScriptsFolder;
+    return ::QueryScriptFolder(CurrentEngine, ScriptsFolder, EngineFolderName, n);
 }
 
 // ---- the two combos hand the focus back and keep Paste away from the tool bar while they have it ----

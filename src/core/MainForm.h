@@ -4,8 +4,10 @@
 // start-up and lifecycle (core/StartUp.cpp), engine and database selection (core/EngineSelection.cpp),
 // command state and status bar (core/CommandState.cpp), the window layout (ui/MainFormLayout.cpp),
 // documents (ui/Documents.cpp), and so on.
-#include "core/EngineOperations.h"
+#include "engines/EngineOperations.h"
 #include "query/QueryJob.h"
+#include "query/StatementState.h"
+#include "query/Statements.h"
 #include "ui/Dialogs.h"
 
 #include <QMainWindow>
@@ -39,10 +41,12 @@ class TPrintControl;
 class TGridNavigator;
 class TDataGridModel;
 class TGridBinding;
-class TDBISAMQuery;
 class Exception;
+class TWindowJobHost;
 
-class TMainForm : public QMainWindow {
+// The statement state (times, count, status texts of the last statement) is the window's own: the SQL
+// Center and every job started from the window share it.
+class TMainForm : public QMainWindow, public TStatementState {
     Q_OBJECT
 
 public:
@@ -58,25 +62,13 @@ public:
     QWidget* LastControl = nullptr;
     QWidget* SQLControl = nullptr;
     QWidget* HelpControl = nullptr;
-    bool SQLPrepared = false;
     bool JobFailed = false;
     bool SQLModified = false;
     bool LogModified = false;
-    bool SQLRunnable = false;
     bool DatasetEditable = false;
-    int PrepareTime = 0;
-    int ExecTime = 0;
-    int InfoWidth1 = 0;
-    int InfoWidth2 = 0;
     int EngineIndex = -1;
     int QueryIndex = -1;
-    int RecordCount = 0;
-    int PStart = 0;
-    int PStop = 0;
     QString HintText;
-    QString InfoText1;
-    QString InfoText2;
-    QString QueryStateText;
     QString AppFolder;
     QString DataFolder;
     QString EngineFolderName;
@@ -91,8 +83,6 @@ public:
     QString LogFileName;
     QString DocumentExt;
     QString TestName;
-    QString StatementText;
-    QString StatementKind;
     QString SavedTimeFormat;
     QString CurrentAppHint; // the hint of what the mouse is over, also while a job runs
 
@@ -175,7 +165,7 @@ public:
     static QString ExeFolderOverride;
     static QString WorkOutAppFolder(const QString& currentDir, const QString& exeDir);
 
-    // ---- engine operations dispatching on the engine's Name ----
+    // ---- engine operations of the current back-end ----
     int TableRecordCount(const QString& tableName);
     bool TableExists(const QString& tableName);
     void StartBenchTransaction();
@@ -230,6 +220,8 @@ public:
     // run in the order they were made, waited-for or not, and all before the job's completion.
     void PostToWindowThread(std::function<void()> fn);
     void StartJob(TQueryJob job);
+    TWindowJobHost& JobHost() { return *jobHost_; } // the window as the host of its jobs
+    TStatements& Statements() { return *statements_; }
     void LockForRun();
     void UnlockAfterRun();
     void QueryThreadTerminate(TQueryThread* thread);
@@ -282,7 +274,8 @@ public:
     // ---- statement handlers hooked on every engine's main query ----
     void MainQueryAfterOpen(TDataSet* dataSet);
     void MainQueryAfterClose(TDataSet* dataSet);
-    void MainQueryScriptError(TDBISAMQuery* sender, const Exception& e, bool& abortScript);
+    // A statement of a script failed: asks whether to abort the script (true) or go on.
+    bool MainQueryScriptError(const Exception& e);
 
     // ---- page retitling, focus memory and window keys ----
     void NoteBookChange();
@@ -334,6 +327,8 @@ private:
     std::unique_ptr<TPrintControl> printControl_;
     TDialogs* dialogs_;
     TEngineOperations engineOps_;
+    std::unique_ptr<TWindowJobHost> jobHost_;
+    std::unique_ptr<TStatements> statements_;
     void EnterPage(QWidget* page);
     bool IsToolBarGuarded(QWidget* w) const;
     QWidget* enteredPage_ = nullptr;

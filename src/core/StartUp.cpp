@@ -1,5 +1,6 @@
 // Start-up, the folders beside the executable, closing and resizing of the main window.
 #include "core/MainForm.h"
+#include "core/WindowJobHost.h"
 
 #include "db/DataSet.h"
 #include "db/DataSource.h"
@@ -41,6 +42,8 @@ TMainForm::TMainForm(TDialogs* dialogs, QWidget* parent) : QMainWindow(parent)
         dialogs = ownDialogs_.get();
     }
     dialogs_ = dialogs;
+    jobHost_ = std::make_unique<TWindowJobHost>(*this);
+    statements_ = std::make_unique<TStatements>(*this, engineOps_, *jobHost_);
     GridSource = new TDataSource();
     printControl_ = std::make_unique<TPrintControl>();
     CreateActions();

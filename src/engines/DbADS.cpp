@@ -80,3 +80,35 @@ TEngineSettings TAds::EngineSettings()
     s.version = s.Setting(QStringLiteral("server_version"));
     return s;
 }
+
+void TAds::Connect(const QString& folder)
+{
+    Database->SetIsConnected(false);
+    Database->ConnectPath = folder;
+    Database->SetIsConnected(true);
+}
+
+QString TAds::Title() const { return EngineTitle(); }
+
+// Only the local server takes part in the bench transaction; on a remote one it does nothing.
+void TAds::StartBenchTransaction()
+{
+    if (Database->GetConnectionType() == QLatin1String("Local"))
+        Database->BeginTransaction();
+}
+
+void TAds::CommitBenchTransaction()
+{
+    if (Database->GetConnectionType() == QLatin1String("Local"))
+        Database->Commit();
+}
+
+void TAds::RollbackBenchTransaction()
+{
+    if (Database->GetConnectionType() == QLatin1String("Local"))
+        Database->Rollback();
+}
+
+bool TAds::HasOwnQueryFile(int n) const { return (n >= 2 && n <= 7) || (n >= 9 && n <= 19) || (n >= 21 && n <= 25); }
+
+void TAds::BeforeTableScriptStatement() { Database->SetIsConnected(false); }

@@ -22,6 +22,15 @@ public:
     TDataSource* DataSourceComponent() const override { return DataSource; }
     TEngineSettings EngineSettings() override;
 
+    void Connect(const QString& folder) override;
+    QString Title() const override;
+    void StartBenchTransaction() override;
+    void CommitBenchTransaction() override;
+    void RollbackBenchTransaction() override;
+    bool HasOwnQueryFile(int n) const override;
+    // Each statement of the table script runs on a freshly opened connection.
+    void BeforeTableScriptStatement() override;
+
     // "Advantage ALS 5.7" on a local connection, "Advantage ADS 5.7" on any other.
     QString EngineTitle() const;
 

@@ -79,3 +79,31 @@ TEngineSettings TDBISAM::EngineSettings()
     s.settings.emplace_back(QStringLiteral("cache_size"), QueryValue(QStringLiteral("pragma cache_size")));
     return s;
 }
+
+void TDBISAM::Connect(const QString& folder)
+{
+    Database->Close();
+    Database->Directory = folder;
+    Database->Open();
+}
+
+QString TDBISAM::Title() const { return QStringLiteral("DBISAM %1").arg(EngineVersion); }
+
+void TDBISAM::StartBenchTransaction() { Database->StartTransaction(); }
+void TDBISAM::CommitBenchTransaction() { Database->Commit(); }
+void TDBISAM::RollbackBenchTransaction() { Database->Rollback(); }
+
+void TDBISAM::SetScriptText(const QString& text) { MainQuery->SQLScript.SetText(text); }
+
+int TDBISAM::ExecScript() { return MainQuery->ExecScript(); }
+
+void TDBISAM::SetScriptErrorQuestion(std::function<bool(const Exception&)> askAbort)
+{
+    if (!askAbort) {
+        MainQuery->OnScriptError = nullptr;
+        return;
+    }
+    MainQuery->OnScriptError = [ask = std::move(askAbort)](TDBISAMQuery*, const Exception& e, bool& abortScript) {
+        abortScript = ask(e);
+    };
+}

@@ -23,6 +23,16 @@ public:
     TDataSource* DataSourceComponent() const override { return DataSource; }
     TEngineSettings EngineSettings() override;
 
+    void Connect(const QString& folder) override;
+    QString Title() const override;
+    void StartBenchTransaction() override;
+    void CommitBenchTransaction() override;
+    void RollbackBenchTransaction() override;
+    bool RunsScripts() const override { return true; }
+    void SetScriptText(const QString& text) override;
+    int ExecScript() override;
+    void SetScriptErrorQuestion(std::function<bool(const Exception&)> askAbort) override;
+
     static QString UniqueSessionName();
 
 private:

@@ -80,3 +80,32 @@ TEngineSettings TBDE::EngineSettings()
     }
     return s;
 }
+
+void TBDE::Connect(const QString& folder)
+{
+    Database->Close();
+    Database->Params.Clear();
+    Database->Params.SetText(QStringLiteral("Path=%1").arg(folder));
+    Database->Open();
+}
+
+QString TBDE::Title() const { return QStringLiteral("BDE/Paradox"); }
+
+// The records of a batch are written with dirty reads, as the engine's own bench transaction does.
+void TBDE::StartBenchTransaction()
+{
+    Database->TransIsolation = tiDirtyRead;
+    Database->StartTransaction();
+}
+
+void TBDE::CommitBenchTransaction()
+{
+    Database->Commit();
+    Database->TransIsolation = tiReadCommitted;
+}
+
+void TBDE::RollbackBenchTransaction()
+{
+    Database->Rollback();
+    Database->TransIsolation = tiReadCommitted;
+}

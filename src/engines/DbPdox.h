@@ -23,6 +23,12 @@ public:
     TDataSource* DataSourceComponent() const override { return DataSource; }
     TEngineSettings EngineSettings() override;
 
+    void Connect(const QString& folder) override;
+    QString Title() const override;
+    void StartBenchTransaction() override;
+    void CommitBenchTransaction() override;
+    void RollbackBenchTransaction() override;
+
     static QString UniqueSessionName();
 
 private:

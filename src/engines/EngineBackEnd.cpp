@@ -2,6 +2,7 @@
 
 #include "db/DataSet.h"
 #include "db/Database.h"
+#include "rtl/Exceptions.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -16,6 +17,11 @@ int TEngineBackEnd::TableRecordCount(const QString& tableName)
     const int count = q->RecordCount();
     q->Close();
     return count;
+}
+
+int TEngineBackEnd::ExecScript()
+{
+    throw Exception(QStringLiteral("%1 does not run scripts").arg(Name));
 }
 
 QString MakeUniqueSessionName(const QString& prefix)

@@ -1,13 +1,16 @@
 #pragma once
-// What the window holds in CurrentEngine: one of TDBISAM, TBDE or TAds. Engine-specific code compares the
-// component Name ("DBISAM", "BDE", "ADS") and then works on that back-end's own components.
+// What the window holds in CurrentEngine: one of TDBISAM, TBDE or TAds. Whatever differs between the
+// engines is a virtual operation here, answered by each back-end on its own components; nothing outside the
+// back-ends asks which engine it has.
 #include "engines/EngineSettings.h"
 #include "rtl/Component.h"
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
+class Exception;
 class TDataSet;
 class TDataSource;
 class TCustomDatabase;
@@ -27,6 +30,31 @@ public:
 
     // The number of records "select * from <table>" returns on LookupQuery; a missing table raises.
     int TableRecordCount(const QString& tableName);
+
+    // Closes the database and opens it on the folder (for Advantage, a path or a remote server's name).
+    virtual void Connect(const QString& folder) = 0;
+    // The engine's title in the window's caption; for Advantage it names the connection type, so it is known
+    // only once connected.
+    virtual QString Title() const = 0;
+
+    // The bench transaction around a batch of a test's records; engines that do not take part do nothing.
+    virtual void StartBenchTransaction() = 0;
+    virtual void CommitBenchTransaction() = 0;
+    virtual void RollbackBenchTransaction() = 0;
+
+    // Script execution of the main query: only engines that split a script themselves offer it.
+    virtual bool RunsScripts() const { return false; }
+    // The main query's script := text (engines without scripts ignore it).
+    virtual void SetScriptText(const QString& text) { (void)text; }
+    // Runs the script; the rows affected summed over its statements. Raises on an engine without scripts.
+    virtual int ExecScript();
+    // Asked when a statement of a script fails; true ends the script there, false goes on with the next.
+    virtual void SetScriptErrorQuestion(std::function<bool(const Exception&)> askAbort) { (void)askAbort; }
+
+    // True when the engine has its own copy of the numbered query file n in its folder of the scripts.
+    virtual bool HasOwnQueryFile(int n) const { (void)n; return false; }
+    // Called before each statement of the table script of Create Test Data.
+    virtual void BeforeTableScriptStatement() {}
 
     // The real engine behind the slot, its version, the connection and the settings that change timings,
     // read from the connected engine (connecting first when it is not). Engine errors raise.

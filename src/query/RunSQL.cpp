@@ -1,55 +1,67 @@
-// The SQL Center's run: prepare (in SQL mode), open a SELECT or execute anything else, time it and log it.
-#include "core/MainForm.h"
-#include "query/QueryThread.h"
+// The SQL Center's run: prepare (in SQL mode), open a SELECT or execute anything else, time it and log it;
+// and the reopening of a prepared statement's result.
+#include "query/QueryJobs.h"
 
 #include "db/DataSet.h"
-#include "rtl/Exceptions.h"
+#include "engines/EngineBackEnd.h"
+#include "engines/EngineOperations.h"
+#include "query/Job.h"
+#include "query/JobHost.h"
+#include "query/StatementState.h"
+#include "query/Statements.h"
 #include "rtl/Format.h"
 
 #include <QDateTime>
-#include <QPlainTextEdit>
 
-void TQueryThread::DoRunSQL()
+void RunSQLJob(TJob& job)
 {
-    TMainForm* f = Form();
-    StatusText = QStringLiteral(" Query executing...");
-    ShowStatus();
-    bool logHasText = false, scriptMode = false;
-    Synchronize([&] {
-        logHasText = !f->LogMemo->document()->isEmpty();
-        scriptMode = f->ScriptMode();
-    });
-    LogLine = logHasText ? QStringLiteral("\r\n") : QString();
+    TStatementState& s = job.State;
+    TStatements& statements = job.Statements;
+    job.Host.ShowStatus(QStringLiteral(" Query executing..."));
+    const bool logHasText = job.Host.LogHasText();
+    const bool scriptMode = job.Host.ScriptMode();
+    QString logLine = logHasText ? QStringLiteral("\r\n") : QString();
     if (scriptMode)
-        LogLine += QStringLiteral("[ Script ]");
+        logLine += QStringLiteral("[ Script ]");
     else
-        LogLine += QStringLiteral("[ Query ]\r\n\r\n") + f->StatementText.trimmed() + QStringLiteral("\r\n");
-    AddLogLine();
+        logLine += QStringLiteral("[ Query ]\r\n\r\n") + s.StatementText.trimmed() + QStringLiteral("\r\n");
+    job.Host.AddLogLine(logLine);
     try {
         if (!scriptMode) {
-            f->UnprepareStatement();
-            f->PrepareStatement();
+            statements.Unprepare();
+            statements.Prepare();
         } else {
-            f->PrepareTime = 0;
+            s.PrepareTime = 0;
         }
-        if (f->StatementKind == QLatin1String("Select")) {
-            f->OpenStatement();
-            LogLine = QStringLiteral("%1.%2 returned %3 records in %4 sec.")
-                          .arg(f->MainDataSet->Name, QStringLiteral("Open"))
-                          .arg(f->RecordCount)
-                          .arg(FormatFloat(QStringLiteral("#,#0.000"), (f->PrepareTime + f->ExecTime) / 1000.0));
+        const QString& queryName = job.Engine.CurrentEngine->MainDataSet()->Name;
+        if (s.StatementKind == QLatin1String("Select")) {
+            statements.Open();
+            logLine = QStringLiteral("%1.%2 returned %3 records in %4 sec.")
+                          .arg(queryName, QStringLiteral("Open"))
+                          .arg(s.RecordCount)
+                          .arg(FormatFloat(QStringLiteral("#,#0.000"), (s.PrepareTime + s.ExecTime) / 1000.0));
         } else {
-            f->ExecuteStatement();
+            statements.Execute();
             const QString method = scriptMode ? QStringLiteral("ExecSQLScript") : QStringLiteral("ExecSQL");
-            LogLine = QStringLiteral("%1.%2 executed in %3 sec - %4 records processed.")
-                          .arg(f->MainDataSet->Name, method,
-                               FormatFloat(QStringLiteral("#,#0.000"), (f->PrepareTime + f->ExecTime) / 1000.0))
-                          .arg(f->RecordCount);
+            logLine = QStringLiteral("%1.%2 executed in %3 sec - %4 records processed.")
+                          .arg(queryName, method,
+                               FormatFloat(QStringLiteral("#,#0.000"), (s.PrepareTime + s.ExecTime) / 1000.0))
+                          .arg(s.RecordCount);
         }
     } catch (...) {
-        LogLine = QStringLiteral("The query was interrupted by an execution error.");
-        ReportCurrentException([this](const Exception& e) { HandleThreadException(e); });
+        logLine = QStringLiteral("The query was interrupted by an execution error.");
+        job.ReportCurrentError();
     }
-    LogLine = QStringLiteral("%1: %2").arg(DateTimeToStr(QDateTime::currentDateTime()), LogLine);
-    AddLogLine();
+    job.Host.AddLogLine(QStringLiteral("%1: %2").arg(DateTimeToStr(QDateTime::currentDateTime()), logLine));
+}
+
+void OpenDatasetJob(TJob& job)
+{
+    job.Host.ShowStatus(QStringLiteral(" Query executing..."));
+    try {
+        job.Statements.Open();
+        job.Host.ResultShown();
+    } catch (...) {
+        job.ReportCurrentError();
+    }
 }

@@ -1,6 +1,9 @@
 // Starting a job, locking the window while it runs, and the completion that reports the job's result and
 // restores the window.
 #include "core/MainForm.h"
+#include "core/WindowJobHost.h"
+
+#include "benchmarks/TestJobs.h"
 #include "query/QueryThread.h"
 
 #include "db/DataSet.h"
@@ -19,7 +22,21 @@
 #include <QTableView>
 #include <QToolButton>
 
-void TMainForm::StartJob(TQueryJob job) { QueryThread = new TQueryThread(this, job); }
+void TMainForm::StartJob(TQueryJob job)
+{
+    // The job counts as running from here, before its thread has begun its work.
+    Busy = true;
+    TJobParams params;
+    params.TestName = TestName;
+    params.RecordCount = RecordCount;
+    params.ScriptsFolder = ScriptsFolder;
+    params.EngineFolderName = EngineFolderName;
+    params.EngineTitle = EngineTitle;
+    QueryThread = new TQueryThread(
+        std::make_unique<TJob>(*jobHost_, *statements_, std::move(params)), job,
+        [job](TJob& run) { RunJobBody(job, run); }, this,
+        [this](TQueryThread* thread) { QueryThreadTerminate(thread); });
+}
 
 void TMainForm::WaitForJob()
 {

@@ -1,5 +1,5 @@
 #pragma once
-// The window's engine operations that dispatch on the current back-end's Name: table checks, the bench
+// The engine operations of the current back-end that the window and the jobs use: table checks, the bench
 // transaction bracket and the RequestLive setting.
 #include <QString>
 

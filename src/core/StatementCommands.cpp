@@ -1,0 +1,101 @@
+// The window's side of the statement operations: the operations themselves (query/Statements.h) on the
+// window's statement state, the handlers hooked on every engine's main query, Run SQL, RequestLive, and
+// opening and closing the SQL Center's result.
+#include "core/MainForm.h"
+#include "core/WindowJobHost.h"
+
+#include "db/DataSet.h"
+#include "rtl/Exceptions.h"
+#include "ui/Dialogs.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+
+QString TMainForm::FormatElapsed(uint32_t ms) { return ::FormatElapsed(ms); }
+
+// Read from either thread: the choice is mirrored by the radio button's handler.
+bool TMainForm::ScriptMode() const { return ScriptChosen.load(); }
+
+void TMainForm::LoadStatement(const QString& text) { statements_->Load(text); }
+void TMainForm::FillRangeParams() { statements_->FillRangeParams(); }
+void TMainForm::PrepareStatement() { statements_->Prepare(); }
+void TMainForm::UnprepareStatement() { statements_->Unprepare(); }
+void TMainForm::OpenStatement() { statements_->Open(); }
+void TMainForm::ExecuteStatement() { statements_->Execute(); }
+
+// ---- handlers on every engine's main query ----
+
+// A job opens and closes its statement many times: the worker sets the values it also reads and only posts
+// the window's part, in order with its other hand-offs.
+void TMainForm::MainQueryAfterOpen(TDataSet* dataSet)
+{
+    DatasetEditable = dataSet->CanModify();
+    PostToWindowThread([this] { SQLControl = SQLGrid; });
+}
+
+void TMainForm::MainQueryAfterClose(TDataSet*)
+{
+    DatasetEditable = false;
+    InfoText1.clear();
+    InfoText2.clear();
+    PostToWindowThread([this] {
+        SQLGrid->hide();
+        SQLControl = SQLMemo;
+    });
+}
+
+bool TMainForm::MainQueryScriptError(const Exception& e)
+{
+    bool abortScript = true;
+    OnWindowThread([&] {
+        const int answer = dialogs_->MessageBox(
+            this, TMsgType::Error, QCoreApplication::applicationName(),
+            QStringLiteral("The script was interrupted by the following error: \r\n\r\n") + e.Message
+                + QStringLiteral("\r\n\r\nWould you like to abort the script?"),
+            mbYes | mbNo, mbYes);
+        abortScript = answer != mbNo;
+    });
+    return abortScript;
+}
+
+// ---- commands ----
+
+void TMainForm::ac_DataRunSQLExecute()
+{
+    if (Busy)
+        return;
+    SavedDatabasePath.clear();
+    StartJob(qjRunSQL);
+}
+
+void TMainForm::ac_DataRequestLiveExecute()
+{
+    if (Busy)
+        return;
+    ac_DataRequestLive->setChecked(!ac_DataRequestLive->isChecked());
+    UnprepareStatement();
+    ApplyRequestLive();
+    if (NoteBook->currentWidget() == SQLSheet)
+        SQLMemo->setFocus();
+}
+
+void TMainForm::ac_DataOpenDatasetExecute()
+{
+    if (Busy)
+        return;
+    SavedDatabasePath.clear();
+    StartJob(qjOpenDataset);
+}
+
+void TMainForm::ac_DataCloseDatasetExecute()
+{
+    if (Busy)
+        return;
+    MainDataSet->Close();
+    ac_DataOpenDataset->setEnabled(true);
+}

@@ -1,0 +1,135 @@
+#include "core/WindowJobHost.h"
+
+#include "core/MainForm.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Format.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+
+namespace {
+
+void setRunHint(QAction* a, const QString& hint)
+{
+    const int bar = int(hint.indexOf(u'|'));
+    a->setToolTip(bar < 0 ? hint : hint.left(bar));
+    a->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
+    a->setProperty("Hint", hint);
+}
+
+void appendLines(QPlainTextEdit* memo, const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    memo->appendPlainText(t);
+}
+
+} // namespace
+
+// Read from either thread: the choice is mirrored by the radio button's handler.
+bool TWindowJobHost::ScriptMode() const { return form_.ScriptChosen.load(); }
+
+void TWindowJobHost::LeaveScriptMode()
+{
+    TMainForm& f = form_;
+    f.OnWindowThread([&f] { f.SQLRadio->setChecked(true); });
+}
+
+void TWindowJobHost::StatementPrepared(const QString& queryStateText)
+{
+    TMainForm& f = form_;
+    // Only shown: a job's worker does not wait for it.
+    f.PostToWindowThread([&f, state = queryStateText] {
+        setRunHint(f.ac_DataRunSQL, QStringLiteral("Run SQL"));
+        f.StatusPanels[3]->setText(QStringLiteral("%1     ").arg(state));
+    });
+}
+
+void TWindowJobHost::StatementUnprepared()
+{
+    TMainForm& f = form_;
+    f.PostToWindowThread([&f] { setRunHint(f.ac_DataRunSQL, QStringLiteral("Run SQL|Prepare and run SQL")); });
+}
+
+void TWindowJobHost::ClearStatus() { form_.ClearStatus(); }
+
+bool TWindowJobHost::JobRunning() const { return form_.Busy; }
+
+void TWindowJobHost::JobStarting()
+{
+    TMainForm& f = form_;
+    f.OnWindowThread([&f] {
+        f.Busy = true;
+        f.JobFailed = false;
+        f.ClearStatus();
+        f.LockForRun();
+        f.SavedTimeFormat = LongTimeFormat();
+        SetLongTimeFormat(QStringLiteral("hh:mm"));
+    });
+}
+
+// The lines and the status text are only shown: the worker posts a copy and goes on with its work.
+void TWindowJobHost::AddTestLine(const QString& line)
+{
+    TMainForm* f = &form_;
+    f->PostToWindowThread([f, line] { appendLines(f->TestMemo, line); });
+}
+
+void TWindowJobHost::AddLogLine(const QString& line)
+{
+    TMainForm* f = &form_;
+    f->PostToWindowThread([f, line] { appendLines(f->LogMemo, line); });
+}
+
+void TWindowJobHost::ShowStatus(const QString& text)
+{
+    TMainForm* f = &form_;
+    f->PostToWindowThread([f, text] { f->ShowStatusText(text); });
+}
+
+bool TWindowJobHost::LogHasText()
+{
+    TMainForm& f = form_;
+    bool hasText = false;
+    f.OnWindowThread([&] { hasText = !f.LogMemo->document()->isEmpty(); });
+    return hasText;
+}
+
+void TWindowJobHost::ClearTestLines()
+{
+    TMainForm& f = form_;
+    f.OnWindowThread([&f] { f.TestMemo->clear(); });
+}
+
+void TWindowJobHost::ShowTestPage()
+{
+    TMainForm& f = form_;
+    f.OnWindowThread([&f] { f.NoteBook->setCurrentWidget(f.TestSheet); });
+}
+
+void TWindowJobHost::ResultShown()
+{
+    TMainForm& f = form_;
+    f.OnWindowThread([&f] {
+        f.SQLControl = f.SQLGrid;
+        f.ac_DataCloseDataset->setEnabled(true);
+    });
+}
+
+void TWindowJobHost::ReportError(const Exception& e)
+{
+    TMainForm& f = form_;
+    f.OnWindowThread([&f, &e] {
+        f.JobFailed = true;
+        f.ClearStatus();
+        f.ShowThreadException(e);
+    });
+}
+
+void TWindowJobHost::MarkFailed() { form_.JobFailed = true; }
+
+bool TWindowJobHost::AskAbortScript(const Exception& e) { return form_.MainQueryScriptError(e); }

@@ -1,0 +1,40 @@
+#include "engines/EngineOperations.h"
+
+#include "db/DataSet.h"
+#include "engines/EngineBackEnd.h"
+#include "rtl/Exceptions.h"
+
+int TEngineOperations::TableRecordCount(const QString& tableName)
+{
+    return CurrentEngine ? CurrentEngine->TableRecordCount(tableName) : 0;
+}
+
+bool TEngineOperations::TableExists(const QString& tableName)
+{
+    if (!CurrentEngine)
+        return false;
+    TDataSet* lookup = CurrentEngine->LookupDataSet();
+    try {
+        lookup->SetSQLText(QStringLiteral("select * from %1").arg(tableName));
+        // Whether it opens is all that counts: its rows are not read.
+        lookup->OpenWithoutRows();
+        // Release the statement at once so that the table can be dropped right after the check.
+        lookup->UnPrepare();
+        return true;
+    } catch (const Exception&) {
+        lookup->UnPrepare();
+        return false;
+    }
+}
+
+void TEngineOperations::StartBenchTransaction() { CurrentEngine->StartBenchTransaction(); }
+
+void TEngineOperations::CommitBenchTransaction() { CurrentEngine->CommitBenchTransaction(); }
+
+void TEngineOperations::RollbackBenchTransaction() { CurrentEngine->RollbackBenchTransaction(); }
+
+void TEngineOperations::ApplyRequestLive(bool checked)
+{
+    if (CurrentEngine)
+        CurrentEngine->MainDataSet()->RequestLive = checked;
+}

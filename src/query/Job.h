@@ -1,0 +1,52 @@
+#pragma once
+// One run of a job: the host it reports to, the engine and the statement operations it works with, what the
+// command that started it handed over, and the figures it leaves.
+#include <QString>
+
+class TJobHost;
+class TStatements;
+class TEngineOperations;
+struct TStatementState;
+class Exception;
+
+// What the command hands to the job when it starts it.
+struct TJobParams {
+    QString TestName;
+    int RecordCount = 0;      // the records to add, or the count of the table the job works on
+    QString ScriptsFolder;    // the program's scripts and query files; ends with a separator
+    QString EngineFolderName; // "DBISAM", "Paradox" or "Advantage"
+    QString EngineTitle;
+};
+
+// What a job leaves: its times and count (as the status bar shows them), whether it failed and why, and
+// whether a result is open.
+struct TJobFigures {
+    int ExecTime = 0;
+    int PrepareTime = 0;
+    int RecordCount = 0;
+    bool Failed = false;
+    QString ErrorText;
+    bool ResultOpen = false;
+};
+
+class TJob {
+public:
+    TJob(TJobHost& host, TStatements& statements, TJobParams params);
+
+    TJobHost& Host;
+    TStatements& Statements;
+    TEngineOperations& Engine;
+    TStatementState& State;
+    const TJobParams Params;
+
+    // Reports the error that ended the job to the host; an abort is never reported.
+    void ReportError(const Exception& e);
+    // Reports the exception being handled (inside a catch block).
+    void ReportCurrentError();
+
+    TJobFigures Figures() const;
+
+private:
+    bool failed_ = false;
+    QString errorText_;
+};

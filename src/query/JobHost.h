@@ -1,0 +1,34 @@
+#pragma once
+// What a job shows and asks while it runs, and nothing more: test lines, log lines and status texts, the
+// Test Center page, the error that ended it, and the questions an engine asks on the way. The window is one
+// host (it hands each call to its own thread, in the order made); a run without a window is another.
+#include "query/StatementHost.h"
+
+#include <QString>
+
+class Exception;
+
+class TJobHost : public TStatementHost {
+public:
+    // Called on the worker before the job's body runs; the window locks its editing controls here.
+    virtual void JobStarting() = 0;
+
+    // Output, shown in the order given. A line may hold line breaks ("\r\n").
+    virtual void AddTestLine(const QString& line) = 0;
+    virtual void AddLogLine(const QString& line) = 0;
+    virtual void ShowStatus(const QString& text) = 0; // status panel 0, as it is
+    // True when the log already holds text (a new log block then begins with an empty line).
+    virtual bool LogHasText() = 0;
+    virtual void ClearTestLines() = 0;
+    virtual void ShowTestPage() = 0;
+    // A job's result was opened and is shown (Open Dataset).
+    virtual void ResultShown() = 0;
+
+    // The error that ended the job (never an abort): the job is failed, the status texts are cleared and the
+    // error is shown. MarkFailed only marks it, when not even the report could be made.
+    virtual void ReportError(const Exception& e) = 0;
+    virtual void MarkFailed() = 0;
+
+    // A statement of a script failed: true ends the script there, false goes on with the next statement.
+    virtual bool AskAbortScript(const Exception& e) = 0;
+};

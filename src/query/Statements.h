@@ -1,0 +1,32 @@
+#pragma once
+// The statement operations the SQL Center and every test share, on the current engine's main query:
+// classifying and loading a statement with its range parameters, preparing, unpreparing, opening and
+// executing it, each timed. They keep their results in a statement state and show them through a host.
+#include <QString>
+#include <cstdint>
+
+struct TStatementState;
+class TStatementHost;
+class TEngineOperations;
+
+class TStatements {
+public:
+    TStatements(TStatementState& state, TEngineOperations& engine, TStatementHost& host)
+        : State(state), Engine(engine), Host(host)
+    {
+    }
+
+    TStatementState& State;
+    TEngineOperations& Engine;
+    TStatementHost& Host;
+
+    void Load(const QString& text);
+    void FillRangeParams();
+    void Prepare();
+    void Unprepare();
+    void Open();
+    void Execute();
+};
+
+// The text of an elapsed time: "<n> ms" below 10 seconds, "<n> sec" below 10,000 seconds, else "<n> min".
+QString FormatElapsed(uint32_t ms);
