@@ -48,8 +48,8 @@ uint32_t RunJobCommand(TMainForm& f, QAction* action, const std::string& what, c
     if (!f.QueryThread)
         throw std::runtime_error(what + ": no job started: " + errors.join(u'\n').toStdString());
     std::atomic<uint32_t> end{0};
-    QObject::connect(f.QueryThread, &QThread::finished, f.QueryThread, [&end] { end = TickCount(); },
-                     Qt::DirectConnection);
+    QObject::connect(
+        f.QueryThread, &QThread::finished, f.QueryThread, [&end] { end = TickCount(); }, Qt::DirectConnection);
     const uint32_t start = TickCount();
     QEventLoop loop;
     QObject::connect(&f, &TMainForm::JobCompleted, &loop, &QEventLoop::quit);

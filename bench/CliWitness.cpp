@@ -62,8 +62,8 @@ QString witnessFolder(const EngineContext& engine)
 {
     const QString folder = BenchAppFolder() + QStringLiteral("cli-") + EngineFolderName(engine);
     QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
-                                      | QFile::ExeOther);
+    QFile::setPermissions(folder,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     return folder;
 }
 
@@ -78,8 +78,8 @@ void run(const Tool& tool, const QString& scriptFile)
     p.waitForFinished(-1);
     const QByteArray output = p.readAll();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error("createdata cli: " + tool.program.toStdString() + " failed: "
-                                 + output.left(2000).toStdString());
+        throw std::runtime_error("createdata cli: " + tool.program.toStdString()
+                                 + " failed: " + output.left(2000).toStdString());
 }
 
 // The tool connected to the witness's database, made when it is missing.
@@ -101,12 +101,13 @@ Tool prepareTool(const EngineContext& engine, const CreateDataScript& script)
             || create.write("CREATE DATABASE '" + QFile::encodeName(db) + "' DEFAULT CHARACTER SET UTF8;\n") < 0)
             throw std::runtime_error("createdata cli: cannot write the database script");
         create.close();
-        run({QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                                         QStringLiteral("-ch"), QStringLiteral("UTF8")}},
+        run({QStringLiteral("isql-fb"),
+             {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-ch"),
+              QStringLiteral("UTF8")}},
             create.fileName());
-        tool = {QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-user"),
-                                            QStringLiteral("SYSDBA"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-                                            db}};
+        tool = {QStringLiteral("isql-fb"),
+                {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                 QStringLiteral("-ch"), QStringLiteral("UTF8"), db}};
     } else {
         // A database of its own on the private server the benchmark's PostgreSQL sides use.
         auto server = db::PgLocalServer::acquire(PostgresTestFolder());

@@ -1,9 +1,9 @@
 #include "JobWorkloads.h"
 
 #include "BenchWindow.h"
+#include "CreateDataWorkload.h"
 #include "QueryTestWorkload.h"
 #include "RawEngine.h"
-#include "CreateDataWorkload.h"
 #include "core/MainForm.h"
 #include "db/DataSet.h"
 #include "db/postgres/AdsComponents.h"
@@ -14,9 +14,9 @@
 #include "ui/InpDlg.h"
 
 #include <QComboBox>
-#include <QPlainTextEdit>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
@@ -80,10 +80,7 @@ public:
     bool PrinterSetup(QWidget*, QPrinter&) override { return false; }
 };
 
-QString testDatabaseFolder(const EngineContext& e)
-{
-    return BenchDataFolder() + EngineFolderName(e);
-}
+QString testDatabaseFolder(const EngineContext& e) { return BenchDataFolder() + EngineFolderName(e); }
 
 std::unique_ptr<RawEngine> openRaw(const EngineContext& e) { return OpenRawEngine(e.id, testDatabaseFolder(e)); }
 
@@ -117,9 +114,9 @@ bool resetPeak()
 }
 
 struct Memory {
-    long baseKb = 0; // resident size when the job started
-    long peakKb = 0; // peak resident size while it ran
-    long dataKb = 0; // the size of ATable's data
+    long baseKb = 0;   // resident size when the job started
+    long peakKb = 0;   // peak resident size while it ran
+    long dataKb = 0;   // the size of ATable's data
     long bufferKb = 0; // what the dataset holds of one opened result
     bool measured = false;
 };
@@ -155,8 +152,9 @@ std::string FillATableStatement(const EngineContext& e, int rows)
                   .arg(columns, values);
         break;
     case 1:
-        sql = QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN "
-                             "INSERT INTO ATable (%2) VALUES (%3DATEADD(:i MILLISECOND TO LOCALTIMESTAMP)); i = i + 1; END END")
+        sql = QStringLiteral(
+                  "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN "
+                  "INSERT INTO ATable (%2) VALUES (%3DATEADD(:i MILLISECOND TO LOCALTIMESTAMP)); i = i + 1; END END")
                   .arg(rows)
                   .arg(columns, values);
         break;

@@ -60,8 +60,8 @@ void PrintPostgresConnectTimes();
 std::unique_ptr<RawEngine> OpenRawEngine(const std::string& id, const QString& folder);
 
 // The statement texts both sides run.
-extern const char* const kInsertSql;     // with :p1 .. :p9
-extern const char* const kUpdateSql;     // with :p0
+extern const char* const kInsertSql; // with :p1 .. :p9
+extern const char* const kUpdateSql; // with :p0
 extern const char* const kDeleteSql;
 extern const char* const kTraversalSql;
 extern const char* const kAppendSql;

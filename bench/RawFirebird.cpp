@@ -190,10 +190,23 @@ private:
             unsigned char* at = buf + p.in->getOffset(&status_, i);
             std::memset(buf + p.in->getNullOffset(&status_, i), 0, 2);
             switch (p.in->getType(&status_, i) & ~1u) {
-            case SQL_SHORT: { const int16_t v = int16_t(params[i]); std::memcpy(at, &v, 2); break; }
-            case SQL_LONG: { const int32_t v = params[i]; std::memcpy(at, &v, 4); break; }
-            case SQL_INT64: { const int64_t v = params[i]; std::memcpy(at, &v, 8); break; }
-            default: throw std::runtime_error("raw firebird: parameter " + std::to_string(i + 1) + " is not an integer");
+            case SQL_SHORT: {
+                const int16_t v = int16_t(params[i]);
+                std::memcpy(at, &v, 2);
+                break;
+            }
+            case SQL_LONG: {
+                const int32_t v = params[i];
+                std::memcpy(at, &v, 4);
+                break;
+            }
+            case SQL_INT64: {
+                const int64_t v = params[i];
+                std::memcpy(at, &v, 8);
+                break;
+            }
+            default:
+                throw std::runtime_error("raw firebird: parameter " + std::to_string(i + 1) + " is not an integer");
             }
         }
         check();
@@ -210,11 +223,16 @@ private:
         std::vector<Col> desc;
         for (unsigned c = 0; c < cols; ++c) {
             const Col d{p.out->getType(&status_, c) & ~1u, p.out->getOffset(&status_, c),
-                        p.out->getNullOffset(&status_, c), p.out->getScale(&status_, c),
-                        p.out->getLength(&status_, c)};
+                        p.out->getNullOffset(&status_, c), p.out->getScale(&status_, c), p.out->getLength(&status_, c)};
             switch (d.type) {
-            case SQL_VARYING: case SQL_TEXT: case SQL_SHORT: case SQL_LONG: case SQL_INT64: case SQL_DOUBLE:
-            case SQL_TIMESTAMP: case SQL_TYPE_DATE:
+            case SQL_VARYING:
+            case SQL_TEXT:
+            case SQL_SHORT:
+            case SQL_LONG:
+            case SQL_INT64:
+            case SQL_DOUBLE:
+            case SQL_TIMESTAMP:
+            case SQL_TYPE_DATE:
                 break;
             default:
                 throw std::runtime_error("raw firebird: column " + std::string(p.out->getAlias(&status_, c))
@@ -245,7 +263,8 @@ private:
                     }
                     const unsigned char* v = buf + d.offset;
                     switch (d.type) {
-                    case SQL_VARYING: case SQL_TEXT: {
+                    case SQL_VARYING:
+                    case SQL_TEXT: {
                         uint16_t n;
                         const char* s;
                         if (d.type == SQL_VARYING) {
@@ -262,7 +281,9 @@ private:
                         }
                         break;
                     }
-                    case SQL_SHORT: case SQL_LONG: case SQL_INT64: {
+                    case SQL_SHORT:
+                    case SQL_LONG:
+                    case SQL_INT64: {
                         int64_t i;
                         if (d.type == SQL_SHORT) {
                             int16_t x;
@@ -301,7 +322,8 @@ private:
                         }
                         break;
                     }
-                    case SQL_TIMESTAMP: case SQL_TYPE_DATE: {
+                    case SQL_TIMESTAMP:
+                    case SQL_TYPE_DATE: {
                         ISC_TIMESTAMP ts{};
                         std::memcpy(&ts, v, d.type == SQL_TIMESTAMP ? sizeof ts : sizeof ts.timestamp_date);
                         std::memcpy(&ints[c], &ts, sizeof ts);

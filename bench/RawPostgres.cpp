@@ -3,8 +3,8 @@
 
 #include "db/DateTimeText.h"
 #include "db/postgres/AdsComponents.h"
-#include "db/postgres/server/PgLocalServer.h"
 #include "db/postgres/PgText.h"
+#include "db/postgres/server/PgLocalServer.h"
 #include "engines/DbADS.h"
 #include "rtl/Timer.h"
 
@@ -14,8 +14,8 @@
 #include <QVariant>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <libpq-fe.h>
 #include <stdexcept>
 #include <string>
@@ -104,8 +104,8 @@ public:
 
     int64_t remove() override
     {
-        return affected(PQexecParams(conn_, "DELETE FROM ATable WHERE ID > 0", 0, nullptr, nullptr, nullptr,
-                                     nullptr, 0));
+        return affected(
+            PQexecParams(conn_, "DELETE FROM ATable WHERE ID > 0", 0, nullptr, nullptr, nullptr, nullptr, 0));
     }
 
     int64_t query(const std::string& sql, const std::vector<int>& params, int passes, bool generic) override
@@ -179,14 +179,18 @@ private:
         const char* s = PQgetvalue(res, 0, c);
         const size_t n = size_t(PQgetlength(res, 0, c));
         switch (type) {
-        case 20: case 21: case 23: // int8, int2, int4
+        case 20:
+        case 21:
+        case 23: // int8, int2, int4
             db::parsePgInt(s, n, col.integer);
             if (generic) {
                 const QVariant v = qlonglong(col.integer);
                 (void)v;
             }
             return;
-        case 700: case 701: case 1700: { // float4, float8, numeric
+        case 700:
+        case 701:
+        case 1700: { // float4, float8, numeric
             std::from_chars(s, s + n, col.number);
             if (generic) {
                 const QVariant v = col.number;
@@ -194,7 +198,8 @@ private:
             }
             return;
         }
-        case 1082: case 1114: { // date, timestamp
+        case 1082:
+        case 1114: { // date, timestamp
             if (col.dateText.size() != n || std::memcmp(col.dateText.data(), s, n) != 0) {
                 col.dateText.assign(s, n);
                 col.dateValid = db::parseDateTimeText(s, n, col.day, col.msecs);
@@ -208,7 +213,9 @@ private:
             }
             return;
         }
-        case 25: case 1042: case 1043: // text, char, varchar
+        case 25:
+        case 1042:
+        case 1043: // text, char, varchar
             col.text.assign(s, n);
             if (generic) {
                 QVariant v(QString::fromUtf8(s, qsizetype(n)));
@@ -255,8 +262,8 @@ private:
 void PrintPostgresConnectTimes()
 {
     QTemporaryDir dir;
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
-                                          | QFile::ExeOther);
+    QFile::setPermissions(dir.path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     const QString folder = dir.filePath(QStringLiteral("Advantage"));
     auto connect = [&folder](TAds& ads) {
         const uint32_t t0 = TickCount();
@@ -295,7 +302,8 @@ PGconn* ConnectRawPostgres(const db::PgLocalServer& server)
         PQfinish(conn);
         throw std::runtime_error(message);
     }
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     return conn;
 }
 

@@ -125,7 +125,6 @@ public:
     }
 
 private:
-
     void attach()
     {
         att_ = AttachRawFirebird(status_, folder_);

@@ -2,9 +2,9 @@
 
 #include "RawEngine.h"
 
-#include "engines/EngineOperations.h"
 #include "db/DataSet.h"
 #include "engines/EngineBackEnd.h"
+#include "engines/EngineOperations.h"
 
 #include <QDateTime>
 

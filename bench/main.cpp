@@ -8,8 +8,8 @@
 #include "RawEngine.h"
 #include "Stats.h"
 #include "Workloads.h"
-#include "engines/EngineOperations.h"
 #include "db/DataSet.h"
+#include "engines/EngineOperations.h"
 #include "rtl/Exceptions.h"
 #include "rtl/LocalTime.h"
 #include "rtl/Termination.h"
@@ -29,9 +29,9 @@ namespace {
 
 struct Options {
     QStringList engines;
-    QStringList workloads = {"insert", "append", "update", "delete", "traversal", "exttraversal",
-                             "job-append", "job-insert", "job-update", "job-delete", "job-traversal",
-                             "job-exttraversal", "createdata", "runsql", "querytest"};
+    QStringList workloads = {"insert",        "append",           "update",     "delete",     "traversal",
+                             "exttraversal",  "job-append",       "job-insert", "job-update", "job-delete",
+                             "job-traversal", "job-exttraversal", "createdata", "runsql",     "querytest"};
     int rows = 100000;
     int runs = 7;
 };

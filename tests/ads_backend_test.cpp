@@ -1,13 +1,13 @@
 // The Advantage slot on its local connection: components, the private server's life, the PostgreSQL
 // driver's own behaviour, and bad input.
-#include "engines/EngineOperations.h"
 #include "db/DataSource.h"
 #include "db/DatabaseError.h"
 #include "db/RowBuffer.h"
 #include "db/postgres/AdsComponents.h"
-#include "db/postgres/server/PgLocalServer.h"
 #include "db/postgres/PostgresDriver.h"
+#include "db/postgres/server/PgLocalServer.h"
 #include "engines/DbADS.h"
+#include "engines/EngineOperations.h"
 #include "support/PgServerHelpers.h"
 
 #include <QDir>
@@ -446,8 +446,14 @@ TEST_F(PostgresDriver, DateTimesRepeatedFromRowToRowKeepTheirOwnValues)
     const struct {
         QString t, u;
         QVariant expectedT, expectedU;
-    } rows[] = {{a, b, va, vb}, {a, a, va, va}, {b, a, vb, va}, {inf, a, QStringLiteral("infinity"), va},
-                {b, none, vb, QVariant()}, {none, b, QVariant(), vb}, {b, b, vb, vb}, {a, b, va, vb}};
+    } rows[] = {{a, b, va, vb},
+                {a, a, va, va},
+                {b, a, vb, va},
+                {inf, a, QStringLiteral("infinity"), va},
+                {b, none, vb, QVariant()},
+                {none, b, QVariant(), vb},
+                {b, b, vb, vb},
+                {a, b, va, vb}};
     QStringList lines;
     for (int i = 0; i < int(std::size(rows)); ++i)
         lines << QStringLiteral("select %1 as n, %2 as t, %3 as u").arg(i).arg(rows[i].t, rows[i].u);
@@ -470,9 +476,7 @@ TEST_F(PostgresDriver, DateTimesRepeatedFromRowToRowKeepTheirOwnValues)
 
 TEST_F(PostgresDriver, RepeatedRunsPrepareOnceAndReleaseTheServerStatement)
 {
-    auto count = [this] {
-        return value(ads(), QStringLiteral("select count(*) from pg_prepared_statements")).toInt();
-    };
+    auto count = [this] { return value(ads(), QStringLiteral("select count(*) from pg_prepared_statements")).toInt(); };
     ASSERT_EQ(count(), 0);
     {
         std::unique_ptr<db::Statement> st = conn().prepare(db::parseSql(QStringLiteral("select :n::int + 1")));
@@ -495,7 +499,8 @@ TEST_F(PostgresDriver, AnotherStatementDuringAReadLeavesTheResultWhole)
 {
     exec(ads(), QStringLiteral("DROP TABLE IF EXISTS Numbers"));
     exec(ads(), QStringLiteral("CREATE TABLE Numbers AS SELECT g AS N FROM generate_series(1, 5000) g"));
-    std::unique_ptr<db::Statement> reading = conn().prepare(db::parseSql(QStringLiteral("select N from Numbers order by N")));
+    std::unique_ptr<db::Statement> reading =
+        conn().prepare(db::parseSql(QStringLiteral("select N from Numbers order by N")));
     std::unique_ptr<db::Statement> other = conn().prepare(db::parseSql(QStringLiteral("select count(*) from Numbers")));
     db::RowBuffer rows, counted;
     rows.setColumnCount(1);
@@ -582,8 +587,9 @@ TEST_F(PostgresDriver, AppendsToEveryKindOfGeneratedKey)
         q.Close();
         exec(ads(), QStringLiteral("INSERT INTO Keyed (Name) VALUES ('plain')"));
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(value(ads(), QStringLiteral("select Name from Keyed where ID = %1").arg(ids[size_t(i)])).toString(),
-                      QStringLiteral("n%1").arg(i))
+            EXPECT_EQ(
+                value(ads(), QStringLiteral("select Name from Keyed where ID = %1").arg(ids[size_t(i)])).toString(),
+                QStringLiteral("n%1").arg(i))
                 << key;
         EXPECT_EQ(value(ads(), QStringLiteral("select count(distinct ID) from Keyed")).toInt(), 4) << key;
     }

@@ -78,8 +78,11 @@ std::map<QString, QString> snapshot(const QStringList& paths)
         auto add = [&out](const QString& p) {
             struct stat st {};
             if (lstat(QFile::encodeName(p).constData(), &st) == 0)
-                out[p] = QStringLiteral("%1 %2:%3 %4").arg(st.st_mode, 0, 8).arg(st.st_uid).arg(st.st_gid).arg(
-                    S_ISREG(st.st_mode) ? st.st_size : 0);
+                out[p] = QStringLiteral("%1 %2:%3 %4")
+                             .arg(st.st_mode, 0, 8)
+                             .arg(st.st_uid)
+                             .arg(st.st_gid)
+                             .arg(S_ISREG(st.st_mode) ? st.st_size : 0);
         };
         add(root);
         QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -148,7 +151,8 @@ std::vector<PlantCase> plantCases()
     const QString dataPath = QStringLiteral("%1/pgdata");
     return {
         // ---- the server's version is data ----
-        {"a PG_VERSION that leads to planted programs", false,
+        {"a PG_VERSION that leads to planted programs",
+         false,
          [](const OpenFolder& d, const QString& f, Planted& p) {
              p.marker = d.sub(QStringLiteral("ran"));
              const QString bin = d.sub(QStringLiteral("planted/bin"));
@@ -160,24 +164,35 @@ std::vector<PlantCase> plantCases()
              }
              plantDataDirectory(f, "../../.." + QFile::encodeName(d.sub(QStringLiteral("planted"))) + "\n");
          },
-         {versionPath, QStringLiteral("major version")}, nullptr},
-        {"a PG_VERSION of a version that is not installed", false,
+         {versionPath, QStringLiteral("major version")},
+         nullptr},
+        {"a PG_VERSION of a version that is not installed",
+         false,
          [](const OpenFolder&, const QString& f, Planted&) { plantDataDirectory(f, "99\n"); },
-         {versionPath, QStringLiteral("PostgreSQL 99"), QStringLiteral("not installed")}, nullptr},
-        {"an empty PG_VERSION", false, [](const OpenFolder&, const QString& f, Planted&) { plantDataDirectory(f, ""); },
-         {versionPath, QStringLiteral("major version")}, nullptr},
-        {"a PG_VERSION with more than digits", false,
+         {versionPath, QStringLiteral("PostgreSQL 99"), QStringLiteral("not installed")},
+         nullptr},
+        {"an empty PG_VERSION",
+         false,
+         [](const OpenFolder&, const QString& f, Planted&) { plantDataDirectory(f, ""); },
+         {versionPath, QStringLiteral("major version")},
+         nullptr},
+        {"a PG_VERSION with more than digits",
+         false,
          [](const OpenFolder&, const QString& f, Planted&) { plantDataDirectory(f, "15; TopSecret\n"); },
-         {versionPath, QStringLiteral("major version")}, kSecret},
-        {"a PG_VERSION that is a FIFO", false,
+         {versionPath, QStringLiteral("major version")},
+         kSecret},
+        {"a PG_VERSION that is a FIFO",
+         false,
          [](const OpenFolder&, const QString& f, Planted&) {
              plantDataDirectory(f, "15\n");
              const QByteArray path = QFile::encodeName(QDir(f).filePath(QStringLiteral("pgdata/PG_VERSION")));
              unlink(path.constData());
              mkfifo(path.constData(), 0644);
          },
-         {versionPath, QStringLiteral("FIFO")}, nullptr},
-        {"a PG_VERSION that is a link", false,
+         {versionPath, QStringLiteral("FIFO")},
+         nullptr},
+        {"a PG_VERSION that is a link",
+         false,
          [](const OpenFolder& d, const QString& f, Planted&) {
              plantDataDirectory(f, "15\n");
              writeFile(d.sub(QStringLiteral("version")), "15\n");
@@ -185,10 +200,12 @@ std::vector<PlantCase> plantCases()
              QFile::remove(path);
              QFile::link(d.sub(QStringLiteral("version")), path);
          },
-         {versionPath, QStringLiteral("symbolic link")}, nullptr},
+         {versionPath, QStringLiteral("symbolic link")},
+         nullptr},
 
         // ---- links and foreign owners where the program makes or changes something ----
-        {"a data directory that is a link to another folder", false,
+        {"a data directory that is a link to another folder",
+         false,
          [](const OpenFolder& d, const QString& f, Planted& p) {
              const QString target = d.sub(QStringLiteral("elsewhere"));
              QDir().mkpath(target);
@@ -197,21 +214,27 @@ std::vector<PlantCase> plantCases()
              QFile::link(target, QDir(f).filePath(QStringLiteral("pgdata")));
              p.watched << target;
          },
-         {dataPath, QStringLiteral("symbolic link")}, nullptr},
-        {"a data directory of another account", true,
+         {dataPath, QStringLiteral("symbolic link")},
+         nullptr},
+        {"a data directory of another account",
+         true,
          [](const OpenFolder&, const QString& f, Planted&) {
              plantDataDirectory(f, "15\n");
              const passwd* nobody = getpwnam("nobody");
              giveTo(QDir(f).filePath(QStringLiteral("pgdata")), nobody->pw_uid, nobody->pw_gid);
          },
-         {dataPath, QStringLiteral("belongs to the account nobody")}, nullptr},
-        {"a data directory without PG_VERSION", false,
+         {dataPath, QStringLiteral("belongs to the account nobody")},
+         nullptr},
+        {"a data directory without PG_VERSION",
+         false,
          [](const OpenFolder&, const QString& f, Planted&) {
              makeFolder(QDir(f).filePath(QStringLiteral("pgdata")), serverUid(), serverGid());
              writeFile(QDir(f).filePath(QStringLiteral("pgdata/stray.txt")), "x");
          },
-         {dataPath, QStringLiteral("holds no PG_VERSION")}, nullptr},
-        {"a running server's socket folder that is a link", false,
+         {dataPath, QStringLiteral("holds no PG_VERSION")},
+         nullptr},
+        {"a running server's socket folder that is a link",
+         false,
          [](const OpenFolder& d, const QString& f, Planted& p) {
              const QString real = d.sub(QStringLiteral("sockets"));
              makeFolder(real, serverUid(), serverGid());
@@ -219,63 +242,99 @@ std::vector<PlantCase> plantCases()
              plantRunningServer(f, p, d.sub(QStringLiteral("sockets-link")));
              p.watched << real;
          },
-         {QStringLiteral("%2/sockets-link"), QStringLiteral("symbolic link")}, nullptr},
-        {"a running server's socket folder of another account", true,
+         {QStringLiteral("%2/sockets-link"), QStringLiteral("symbolic link")},
+         nullptr},
+        {"a running server's socket folder of another account",
+         true,
          [](const OpenFolder& d, const QString& f, Planted& p) {
              const passwd* nobody = getpwnam("nobody");
              makeFolder(d.sub(QStringLiteral("sockets")), nobody->pw_uid, nobody->pw_gid);
              plantRunningServer(f, p, d.sub(QStringLiteral("sockets")));
          },
-         {QStringLiteral("%2/sockets"), QStringLiteral("nobody")}, nullptr},
+         {QStringLiteral("%2/sockets"), QStringLiteral("nobody")},
+         nullptr},
 
         // ---- the connection file is read safely ----
-        {"a connection file that is a FIFO", false,
+        {"a connection file that is a FIFO",
+         false,
          [](const OpenFolder&, const QString& f, Planted&) {
              QDir().mkpath(f);
              mkfifo(QFile::encodeName(db::pgConnectionFilePath(f)).constData(), 0644);
          },
-         {confPath, QStringLiteral("FIFO")}, nullptr},
-        {"a connection file that is a link to /dev/zero", false,
+         {confPath, QStringLiteral("FIFO")},
+         nullptr},
+        {"a connection file that is a link to /dev/zero",
+         false,
          [](const OpenFolder&, const QString& f, Planted&) {
              QDir().mkpath(f);
              QFile::link(QStringLiteral("/dev/zero"), db::pgConnectionFilePath(f));
          },
-         {confPath, QStringLiteral("device")}, nullptr},
-        {"a connection file that is a link to nothing", false,
+         {confPath, QStringLiteral("device")},
+         nullptr},
+        {"a connection file that is a link to nothing",
+         false,
          [](const OpenFolder& d, const QString& f, Planted&) {
              QDir().mkpath(f);
              QFile::link(d.sub(QStringLiteral("gone.conf")), db::pgConnectionFilePath(f));
          },
-         {confPath, QStringLiteral("symbolic link to nothing")}, nullptr},
-        {"a connection file that is a folder", false,
+         {confPath, QStringLiteral("symbolic link to nothing")},
+         nullptr},
+        {"a connection file that is a folder",
+         false,
          [](const OpenFolder&, const QString& f, Planted&) { QDir().mkpath(db::pgConnectionFilePath(f)); },
-         {confPath, QStringLiteral("folder")}, nullptr},
-        {"a connection file of 5 MB", false,
+         {confPath, QStringLiteral("folder")},
+         nullptr},
+        {"a connection file of 5 MB",
+         false,
          [](const OpenFolder&, const QString& f, Planted&) {
              writeConnectionFile(f, "host=" + QByteArray(5 << 20, 'h') + " dbname=x user=y");
          },
-         {confPath, QStringLiteral("larger than 64 KiB")}, nullptr},
+         {confPath, QStringLiteral("larger than 64 KiB")},
+         nullptr},
 
         // ---- a password never passes, and never shows ----
-        {"a password followed by an empty one", false, conf("host=h password='TopSecret' password=''"),
-         {confPath, QStringLiteral("holds a password")}, kSecret},
-        {"a password with a quote in it", false, conf("host=h password='a\"TopSecret'"),
-         {confPath, QStringLiteral("holds a password")}, kSecret},
-        {"a URI password with a slash", false, conf("postgresql://u:Top/TopSecret@h/db"),
-         {confPath, QStringLiteral("holds a password")}, kSecret},
-        {"an empty URI password", false, conf("postgresql://u:@h/db"), {confPath, QStringLiteral("holds a password")},
-         nullptr},
-        {"a URI password with a quote and a bad escape", false, conf("postgresql://u:a\"TopSecret%zz@h/db"),
-         {confPath, QStringLiteral("valid connection string")}, kSecret},
-        {"an sslpassword", false, conf("host=h sslpassword=TopSecret"), {confPath, QStringLiteral("holds a password")},
+        {"a password followed by an empty one",
+         false,
+         conf("host=h password='TopSecret' password=''"),
+         {confPath, QStringLiteral("holds a password")},
          kSecret},
-        {"a password without its key", false, conf("host=h TopSecret"),
-         {confPath, QStringLiteral("valid connection string")}, kSecret},
-        {"a host name of 60000 characters", false,
+        {"a password with a quote in it",
+         false,
+         conf("host=h password='a\"TopSecret'"),
+         {confPath, QStringLiteral("holds a password")},
+         kSecret},
+        {"a URI password with a slash",
+         false,
+         conf("postgresql://u:Top/TopSecret@h/db"),
+         {confPath, QStringLiteral("holds a password")},
+         kSecret},
+        {"an empty URI password",
+         false,
+         conf("postgresql://u:@h/db"),
+         {confPath, QStringLiteral("holds a password")},
+         nullptr},
+        {"a URI password with a quote and a bad escape",
+         false,
+         conf("postgresql://u:a\"TopSecret%zz@h/db"),
+         {confPath, QStringLiteral("valid connection string")},
+         kSecret},
+        {"an sslpassword",
+         false,
+         conf("host=h sslpassword=TopSecret"),
+         {confPath, QStringLiteral("holds a password")},
+         kSecret},
+        {"a password without its key",
+         false,
+         conf("host=h TopSecret"),
+         {confPath, QStringLiteral("valid connection string")},
+         kSecret},
+        {"a host name of 60000 characters",
+         false,
          [](const OpenFolder&, const QString& f, Planted&) {
              writeConnectionFile(f, "host=" + QByteArray(60000, 'h') + " dbname=x user=y connect_timeout=2");
          },
-         {confPath}, nullptr},
+         {confPath},
+         nullptr},
     };
 }
 
@@ -304,9 +363,10 @@ TEST(AdsFolderSafety, PlantedFoldersEndInOneClearErrorAndChangeNothing)
             message = e.Message;
         }
         for (const QString& part : c.expected) {
-            const QString expected = QString(part).replace(QLatin1String("%1"), folder).replace(QLatin1String("%2"), dir.path());
-            EXPECT_TRUE(message.contains(expected)) << c.name << ": \"" << expected.toStdString() << "\" not in: "
-                                                    << message.left(500).toStdString();
+            const QString expected =
+                QString(part).replace(QLatin1String("%1"), folder).replace(QLatin1String("%2"), dir.path());
+            EXPECT_TRUE(message.contains(expected))
+                << c.name << ": \"" << expected.toStdString() << "\" not in: " << message.left(500).toStdString();
         }
         if (c.secret) {
             EXPECT_FALSE(message.contains(QLatin1String(c.secret))) << c.name << ": " << message.toStdString();
@@ -354,7 +414,8 @@ TEST(AdsFolderSafety, AFirstStartThatIsCutOffLeavesTheFolderUsable)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TARNWICK_TEST_FOLDER"), folder);
     other.setProcessEnvironment(env);
-    other.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")), {QStringLiteral("--gtest_filter=SafetyHelper.Connects")});
+    other.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+                {QStringLiteral("--gtest_filter=SafetyHelper.Connects")});
     ASSERT_TRUE(other.waitForStarted());
     // The program is killed while the data directory is being made.
     QString building;
@@ -386,15 +447,18 @@ TEST(AdsFolderSafety, AFirstStartThatIsCutOffLeavesTheFolderUsable)
 int psql(bool asNobody, const QString& socketFolder, const QString& role, QByteArray& output)
 {
     const QString program = QDir(db::PgLocalServer::binDirectory()).filePath(QStringLiteral("psql"));
-    const QStringList args = {QStringLiteral("-X"), QStringLiteral("-w"), QStringLiteral("-h"), socketFolder,
-                              QStringLiteral("-U"), role, QStringLiteral("-d"), QStringLiteral("postgres"),
+    const QStringList args = {QStringLiteral("-X"),   QStringLiteral("-w"),
+                              QStringLiteral("-h"),   socketFolder,
+                              QStringLiteral("-U"),   role,
+                              QStringLiteral("-d"),   QStringLiteral("postgres"),
                               QStringLiteral("-tAc"), QStringLiteral("select 1")};
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     if (asNobody)
-        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                                       QStringLiteral("--clear-groups"), QStringLiteral("--"), program}
-                                               + args);
+        p.start(QStringLiteral("setpriv"),
+                QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                            QStringLiteral("--clear-groups"), QStringLiteral("--"), program}
+                    + args);
     else
         p.start(program, args);
     if (!p.waitForFinished(60000))
@@ -463,13 +527,16 @@ TEST(AdsFolderSafety, SocketFoldersAreMadeFreshAndEmptyOnesOfEarlierRunsGo)
     for (int i = 0; i < 2; ++i)
         ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(leftovers[size_t(i)].path).constData(), old, 0), 0);
     // The folder an earlier version would have used for the second folder, made in the way by someone.
-    const QString guessed = QStringLiteral("%1/tarnwick-pg-%2").arg(
-        base, QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(second + QStringLiteral("/pgdata")),
-                                                           QCryptographicHash::Sha1)
-                                      .toHex()
-                                      .left(16)));
+    const QString guessed =
+        QStringLiteral("%1/tarnwick-pg-%2")
+            .arg(base,
+                 QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(second + QStringLiteral("/pgdata")),
+                                                              QCryptographicHash::Sha1)
+                                         .toHex()
+                                         .left(16)));
     const passwd* nobody = getpwnam("nobody");
-    makeFolder(guessed, nobody && isRoot() ? nobody->pw_uid : geteuid(), nobody && isRoot() ? nobody->pw_gid : getegid());
+    makeFolder(guessed, nobody && isRoot() ? nobody->pw_uid : geteuid(),
+               nobody && isRoot() ? nobody->pw_gid : getegid());
 
     auto two = connectedTo(second);
     EXPECT_EQ(value(*two, QStringLiteral("select 1")).toInt(), 1) << "a folder in the way blocks nothing";

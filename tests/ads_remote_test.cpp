@@ -1,11 +1,11 @@
 // The Advantage slot's remote connection: a folder whose connection file names a second, real PostgreSQL
 // server on loopback that asks for a password.
-#include "engines/EngineOperations.h"
 #include "db/DatabaseError.h"
 #include "db/postgres/AdsComponents.h"
 #include "db/postgres/PgConnectionFile.h"
 #include "db/postgres/server/PgLocalServer.h"
 #include "engines/DbADS.h"
+#include "engines/EngineOperations.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,9 +29,10 @@ int runServerProgram(const QString& program, const QStringList& args, QByteArray
     p.setProcessChannelMode(QProcess::MergedChannels);
     const QString path = QDir(db::PgLocalServer::binDirectory()).filePath(program);
     if (geteuid() == 0)
-        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=postgres"), QStringLiteral("--regid=postgres"),
-                                                       QStringLiteral("--init-groups"), QStringLiteral("--"), path}
-                                               + args);
+        p.start(QStringLiteral("setpriv"),
+                QStringList{QStringLiteral("--reuid=postgres"), QStringLiteral("--regid=postgres"),
+                            QStringLiteral("--init-groups"), QStringLiteral("--"), path}
+                    + args);
     else
         p.start(path, args);
     if (!p.waitForFinished(120000))
@@ -96,27 +97,30 @@ public:
             giveToServerAccount(p);
         QByteArray out;
         if (runServerProgram(QStringLiteral("initdb"),
-                             {QStringLiteral("-D"), data, QStringLiteral("-U"), user, QStringLiteral("--pwfile=") + pwfile,
-                              QStringLiteral("--auth=scram-sha-256"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-                              QStringLiteral("--locale=C"), QStringLiteral("--no-instructions")},
+                             {QStringLiteral("-D"), data, QStringLiteral("-U"), user,
+                              QStringLiteral("--pwfile=") + pwfile, QStringLiteral("--auth=scram-sha-256"),
+                              QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
+                              QStringLiteral("--no-instructions")},
                              &out)
             != 0)
             ADD_FAILURE() << "initdb: " << out.toStdString();
         QFile::remove(pwfile);
         const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2").arg(port).arg(sockets);
-        started = runServerProgram(QStringLiteral("pg_ctl"),
-                                   {QStringLiteral("-D"), data, QStringLiteral("-l"), data + QStringLiteral("/server.log"),
-                                    QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("start")},
-                                   &out)
-                  == 0;
+        started =
+            runServerProgram(QStringLiteral("pg_ctl"),
+                             {QStringLiteral("-D"), data, QStringLiteral("-l"), data + QStringLiteral("/server.log"),
+                              QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("start")},
+                             &out)
+            == 0;
         if (!started)
             ADD_FAILURE() << "pg_ctl start: " << out.toStdString();
     }
     ~RemoteServer()
     {
         if (started)
-            runServerProgram(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data, QStringLiteral("-m"), QStringLiteral("fast"),
-                                                        QStringLiteral("-w"), QStringLiteral("stop")});
+            runServerProgram(QStringLiteral("pg_ctl"),
+                             {QStringLiteral("-D"), data, QStringLiteral("-m"), QStringLiteral("fast"),
+                              QStringLiteral("-w"), QStringLiteral("stop")});
     }
 
     QString connectionString() const
@@ -141,7 +145,8 @@ protected:
         const QString pgpass = passFile_->filePath(QStringLiteral("pgpass"));
         QFile f(pgpass);
         f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral("127.0.0.1:%1:*:%2:%3\n").arg(server_->port).arg(server_->user, server_->password).toUtf8());
+        f.write(
+            QStringLiteral("127.0.0.1:%1:*:%2:%3\n").arg(server_->port).arg(server_->user, server_->password).toUtf8());
         f.close();
         QFile::setPermissions(pgpass, QFile::ReadOwner | QFile::WriteOwner);
         qputenv("PGPASSFILE", QFile::encodeName(pgpass));
@@ -243,9 +248,10 @@ TEST_F(AdsRemote, KeepsPasswordsOutOfEveryText)
     const std::vector<Case> cases = {
         {base + QStringLiteral(" password=") + secret, "~/.pgpass"},
         {base + QStringLiteral(" password='") + secret + QStringLiteral(" x'"), "~/.pgpass"},
-        {QStringLiteral("postgresql://remote_admin:%1@127.0.0.1:%2/postgres").arg(secret).arg(server_->port), "~/.pgpass"},
+        {QStringLiteral("postgresql://remote_admin:%1@127.0.0.1:%2/postgres").arg(secret).arg(server_->port),
+         "~/.pgpass"},
         {base + QStringLiteral(" sslpassword=") + secret, "~/.pgpass"},
-        {base + QStringLiteral(" ") + secret, "valid connection string"},       // a password without its key
+        {base + QStringLiteral(" ") + secret, "valid connection string"}, // a password without its key
         {QStringLiteral("postgresql://remote_admin:%1@[::1/postgres").arg(secret), "valid connection string"},
     };
     for (const Case& c : cases) {
@@ -272,8 +278,8 @@ TEST_F(AdsRemote, UnreachableServersFailWithinTheConnectTimeout)
 {
     // Nothing listens on the port: refused at once.
     TAds refused;
-    const QString closed = connectTo(refused, remoteFolder(QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=y")
-                                                             .arg(freePort())));
+    const QString closed =
+        connectTo(refused, remoteFolder(QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=y").arg(freePort())));
     EXPECT_TRUE(closed.contains(QLatin1String("refused"))) << closed.toStdString();
 
     // Something accepts the connection and never answers: the connect timeout ends the wait.
@@ -281,7 +287,8 @@ TEST_F(AdsRemote, UnreachableServersFailWithinTheConnectTimeout)
     ASSERT_GT(silent.port(), 0);
     TAds waiting;
     const QString timedOut = connectTo(
-        waiting, remoteFolder(QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=y connect_timeout=2").arg(silent.port())));
+        waiting,
+        remoteFolder(QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=y connect_timeout=2").arg(silent.port())));
     EXPECT_TRUE(timedOut.contains(QLatin1String("timeout"))) << timedOut.toStdString();
     EXPECT_FALSE(waiting.Database->IsConnected());
 }
@@ -298,7 +305,7 @@ TEST(ConnectionFile, IsOneStringWithoutPasswordAndWithABoundedConnectTime)
         {"", "holds no connection string", nullptr},
         {"# only a comment\n\n", "holds no connection string", nullptr},
         {"host=a\nhost=b", "one connection string on one line", nullptr},
-        {"host=a password=", "holds a password", nullptr}, // an empty one too: it may hide a real one
+        {"host=a password=", "holds a password", nullptr},   // an empty one too: it may hide a real one
         {"postgresql://me@dbserver/my@base", nullptr, "10"}, // an "@" in the path is no user part
         {"host=a 'unclosed", "valid connection string", nullptr},
         {"host=a dbname=b", nullptr, "10"},
@@ -308,7 +315,8 @@ TEST(ConnectionFile, IsOneStringWithoutPasswordAndWithABoundedConnectTime)
     };
     for (const ParseCase& c : cases) {
         try {
-            const db::PgConnectionParams params = db::parsePgConnectionString(QString::fromUtf8(c.text), QStringLiteral("f"));
+            const db::PgConnectionParams params =
+                db::parsePgConnectionString(QString::fromUtf8(c.text), QStringLiteral("f"));
             EXPECT_EQ(c.error, nullptr) << c.text;
             QByteArray timeout, encoding;
             for (const auto& [key, value] : params) {

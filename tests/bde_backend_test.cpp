@@ -1,6 +1,5 @@
 // The BDE slot on Firebird embedded: its components, its transaction isolation, the driver's value
 // conversions and statement life, bad folders and files, and Firebird's own tools on the database.
-#include "engines/EngineOperations.h"
 #include "db/DataSet.h"
 #include "db/DataSource.h"
 #include "db/DatabaseError.h"
@@ -8,6 +7,7 @@
 #include "db/firebird/FirebirdApi.h"
 #include "db/firebird/FirebirdDriver.h"
 #include "engines/DbPdox.h"
+#include "engines/EngineOperations.h"
 #include "rtl/Termination.h"
 #include "support/EngineContext.h"
 #include "support/TempFolder.h"
@@ -177,11 +177,11 @@ TEST_F(BDEConnected, ANameUsedTwiceBindsEveryPlaceAndValuesMayChangeTheirKind)
         QVariant value;
         int count; // -1: the engine refuses the value
     } cases[] = {
-        {QVariant(7), 1},                     // Name "7", no ID 7
-        {QVariant(1), 1},                     // ID 1
-        {QVariant(), 2},                      // null
-        {QVariant(QStringLiteral("2")), 1},   // text that the ID place takes as a number
-        {QVariant(QStringLiteral("x")), -1},  // "x" is no number for the ID place
+        {QVariant(7), 1},                    // Name "7", no ID 7
+        {QVariant(1), 1},                    // ID 1
+        {QVariant(), 2},                     // null
+        {QVariant(QStringLiteral("2")), 1},  // text that the ID place takes as a number
+        {QVariant(QStringLiteral("x")), -1}, // "x" is no number for the ID place
         {QVariant(QStringLiteral("7")), 1},
     };
     for (const auto& c : cases) {
@@ -232,9 +232,18 @@ TEST_F(BDEConnected, ValuesOfEveryColumnTypeGoInAndComeBack)
     TQuery& q = *engine->MainQuery;
     q.SetSQLText(QStringLiteral("INSERT INTO V VALUES (:id, :b, :s, :n, :d, :c, :vc, :dt, :tm, :ts, :bl, :bo)"));
     const QString longText = QString(5000, u'é');
-    const QVariant values[] = {1, qlonglong(1) << 40, -5, 12.34, 0.5, QStringLiteral("ab"), QStringLiteral("äöü"),
-                               QDateTime(QDate(2024, 2, 29), QTime(10, 0)), QDateTime(QDate(2000, 1, 1), QTime(13, 45, 6, 789)),
-                               QDateTime(QDate(1858, 11, 17), QTime(0, 0, 0, 1)), longText, true};
+    const QVariant values[] = {1,
+                               qlonglong(1) << 40,
+                               -5,
+                               12.34,
+                               0.5,
+                               QStringLiteral("ab"),
+                               QStringLiteral("äöü"),
+                               QDateTime(QDate(2024, 2, 29), QTime(10, 0)),
+                               QDateTime(QDate(2000, 1, 1), QTime(13, 45, 6, 789)),
+                               QDateTime(QDate(1858, 11, 17), QTime(0, 0, 0, 1)),
+                               longText,
+                               true};
     for (int i = 0; i < 12; ++i)
         q.Params[i].Value = values[i];
     q.ExecSQL();

@@ -26,9 +26,16 @@ protected:
     // A run stored the way a job stores it; each query's openings spread around a figure of its own.
     QString storeQueryRun(const QString& engine, int base)
     {
-        recorder.BeginRun(QStringLiteral("Query Performance Test"), {{QStringLiteral("queries"), QStringLiteral("1-3")}});
-        recorder.SetEngine({QStringLiteral("DBISAM"), engine, QStringLiteral("1.0"), EmbeddedConnection(), {}, {},
-                            form->DataFolder, {}});
+        recorder.BeginRun(QStringLiteral("Query Performance Test"),
+                          {{QStringLiteral("queries"), QStringLiteral("1-3")}});
+        recorder.SetEngine({QStringLiteral("DBISAM"),
+                            engine,
+                            QStringLiteral("1.0"),
+                            EmbeddedConnection(),
+                            {},
+                            {},
+                            form->DataFolder,
+                            {}});
         for (int q = 1; q <= 3; ++q) {
             const QString step = QStringLiteral("Query %1").arg(q);
             recorder.AddSpan(step, TSpanKind::Prepare, 0, uint32_t(base));
@@ -40,8 +47,14 @@ protected:
     QString storeInsertRun()
     {
         recorder.BeginRun(QStringLiteral("SQL Insert Test"), {{QStringLiteral("record_count"), 500}});
-        recorder.SetEngine({QStringLiteral("BDE"), QStringLiteral("Firebird"), QStringLiteral("3.0"),
-                            EmbeddedConnection(), {}, {}, form->DataFolder, {}});
+        recorder.SetEngine({QStringLiteral("BDE"),
+                            QStringLiteral("Firebird"),
+                            QStringLiteral("3.0"),
+                            EmbeddedConnection(),
+                            {},
+                            {},
+                            form->DataFolder,
+                            {}});
         recorder.AddSpan(QStringLiteral("Insert"), TSpanKind::Prepare, 0, 2);
         recorder.AddSpan(QStringLiteral("Insert"), TSpanKind::Batch, 1, 40, 250);
         recorder.AddSpan(QStringLiteral("Insert"), TSpanKind::Batch, 2, 44, 250);
@@ -109,7 +122,8 @@ TEST_F(CompareResults, ChartsTheTickedRunsAndExportsThem)
     ASSERT_EQ(bars->count(), 3);
     auto* x = qobject_cast<QBarCategoryAxis*>(w.ResultsChart->chart()->axes(Qt::Horizontal).value(0));
     ASSERT_NE(x, nullptr);
-    EXPECT_EQ(x->categories(), (QStringList{QStringLiteral("Query 1"), QStringLiteral("Query 2"), QStringLiteral("Query 3")}));
+    EXPECT_EQ(x->categories(),
+              (QStringList{QStringLiteral("Query 1"), QStringLiteral("Query 2"), QStringLiteral("Query 3")}));
     // One bar per run in each query's group, as high as the average the test printed: the preparation
     // spread over the ten openings.
     const char* engines[] = {"SQLite", "Firebird", "PostgreSQL"};
@@ -125,7 +139,8 @@ TEST_F(CompareResults, ChartsTheTickedRunsAndExportsThem)
     ASSERT_EQ(w.ErrorBars().size(), 9u);
     for (const QGraphicsPathItem* e : w.ErrorBars())
         EXPECT_GT(e->path().boundingRect().height(), 0);
-    EXPECT_TRUE(w.BarToolTip(1, 1).contains(QStringLiteral("Query 2: 19.9 ms average"))) << w.BarToolTip(1, 1).toStdString();
+    EXPECT_TRUE(w.BarToolTip(1, 1).contains(QStringLiteral("Query 2: 19.9 ms average")))
+        << w.BarToolTip(1, 1).toStdString();
     EXPECT_TRUE(w.BarToolTip(1, 1).contains(QStringLiteral("10 spans: median 19,")));
     grab(w, QStringLiteral("compare-linear.png"));
 

@@ -40,8 +40,8 @@ const QStringList kTables = {QStringLiteral("ATable"), QStringLiteral("Table1"),
                              QStringLiteral("Table3"), QStringLiteral("Table4"), QStringLiteral("Table5"),
                              QStringLiteral("Table6")};
 
-const char* const kTestActions[] = {"ac_TestsCreateTestdata", "ac_TestsQueryTest",      "ac_TestsAppendTest",
-                                    "ac_TestsInsertTest",     "ac_TestsUpdateTest",     "ac_TestsDeleteTest",
+const char* const kTestActions[] = {"ac_TestsCreateTestdata", "ac_TestsQueryTest",   "ac_TestsAppendTest",
+                                    "ac_TestsInsertTest",     "ac_TestsUpdateTest",  "ac_TestsDeleteTest",
                                     "ac_TestsPlainTraversal", "ac_TestsExtTraversal"};
 
 QString statusText(int table, int records)
@@ -191,8 +191,8 @@ protected:
     }
     static QStringList smallStatusTexts()
     {
-        return {statusText(1, 249), statusText(1, 250), statusText(2, 250), statusText(4, 10), statusText(5, 16),
-                statusText(6, 40)};
+        return {statusText(1, 249), statusText(1, 250), statusText(2, 250),
+                statusText(4, 10),  statusText(5, 16),  statusText(6, 40)};
     }
     static QStringList smallTableLines(const QString& prefix = QString())
     {
@@ -348,10 +348,10 @@ TEST_P(CreateTestData, DropLinesRunOnlyForTablesThatExist)
 
 struct MissingScript {
     const char* what;
-    int script;                 // 0 for the table script, j for TableJ.SQL
-    QStringList testLines;      // what the test pane shows
-    QStringList tablesLogged;   // the table lines of the log, before the file error
-    std::vector<int> counts;    // records per table afterwards; -1 where there is no table
+    int script;               // 0 for the table script, j for TableJ.SQL
+    QStringList testLines;    // what the test pane shows
+    QStringList tablesLogged; // the table lines of the log, before the file error
+    std::vector<int> counts;  // records per table afterwards; -1 where there is no table
 };
 
 TEST_P(CreateTestData, FailuresStopTheLoadWhereTheyHappen)
@@ -365,7 +365,8 @@ TEST_P(CreateTestData, FailuresStopTheLoadWhereTheyHappen)
     // before it and repeats nothing.
     const MissingScript missing[] = {
         {"the table script", 0, {}, {}, {-1, -1, -1, -1, -1, -1, -1}},
-        {"the third data script", 3,
+        {"the third data script",
+         3,
          {QStringLiteral("ATable created - 0 records"), QStringLiteral("Table1 created - 250 records"),
           QStringLiteral("Table2 created - 250 records")},
          {QStringLiteral("  ATable created - 0 records"), QStringLiteral("  Table1 created - 250 records"),
@@ -404,9 +405,9 @@ TEST_P(CreateTestData, FailuresStopTheLoadWhereTheyHappen)
     const QStringList log = runCreateTestData();
     EXPECT_TRUE(f.JobFailed);
     EXPECT_NE(f.HintText, QStringLiteral("Create Test Data completed."));
-    EXPECT_EQ(testLines(), (QStringList{QStringLiteral("ATable created - 0 records"),
-                                        QStringLiteral("Table1 created - 250 records"),
-                                        QStringLiteral("Error line 300: ") + original[0]}));
+    EXPECT_EQ(testLines(),
+              (QStringList{QStringLiteral("ATable created - 0 records"), QStringLiteral("Table1 created - 250 records"),
+                           QStringLiteral("Error line 300: ") + original[0]}));
     EXPECT_EQ(log, (QStringList{QStringLiteral("[ Create Test Data ]"), QStringLiteral("  ATable created - 0 records"),
                                 QStringLiteral("  Table1 created - 250 records"),
                                 QStringLiteral("The query was interrupted by an execution error.")}));
@@ -532,8 +533,9 @@ TEST_P(CreateTestData, TestCommandsRefuseWhileBusyAndOnMissingOrEmptyTables)
             Trigger(q.action);
             EXPECT_TRUE(dialogs.inputAnswers.empty());
             EXPECT_EQ(caption, q.caption);
-            EXPECT_EQ(label, QStringLiteral("ATable currently has 0 records.\r\n\r\nHow many records do you want to %1?")
-                                 .arg(q.verb));
+            EXPECT_EQ(label,
+                      QStringLiteral("ATable currently has 0 records.\r\n\r\nHow many records do you want to %1?")
+                          .arg(q.verb));
             EXPECT_EQ(proposed, QStringLiteral("100000"));
             ASSERT_EQ(newBoxes().size(), 1u);
             EXPECT_EQ(newBoxes()[0].type, TMsgType::Error);

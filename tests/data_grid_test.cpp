@@ -22,17 +22,14 @@
 #include <set>
 
 // Engine cases print as their names.
-void PrintTo(const EngineContext& engine, std::ostream* out) {
-    *out << engine.id;
-}
+void PrintTo(const EngineContext& engine, std::ostream* out) { *out << engine.id; }
 
 namespace {
 
-void Pump() {
-    QCoreApplication::processEvents();
-}
+void Pump() { QCoreApplication::processEvents(); }
 
-void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QCoreApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers);
@@ -42,16 +39,16 @@ void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::No
 const QDateTime Stamp(QDate(2024, 2, 29), QTime(13, 45, 6, 789));
 
 class DataGridTest : public ::testing::TestWithParam<EngineContext> {
-  protected:
+protected:
     static constexpr int Rows = 5;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         EnsureApplication();
         engine = GetParam().open(folder.sub(QStringLiteral("db")));
         exec(GetParam().createATable());
         TDataSet& q = *engine->MainDataSet();
-        q.SetSQLText(
-            QStringLiteral("INSERT INTO ATable (SField1, SField2, TLastUpdate) VALUES (:a, :b, :c)"));
+        q.SetSQLText(QStringLiteral("INSERT INTO ATable (SField1, SField2, TLastUpdate) VALUES (:a, :b, :c)"));
         for (int i = 0; i < Rows; ++i) {
             q.Params[0].SetAsString(QStringLiteral("row %1").arg(i));
             q.Params[1].SetAsString(QStringLiteral("b%1").arg(i));
@@ -82,7 +79,8 @@ class DataGridTest : public ::testing::TestWithParam<EngineContext> {
         Pump();
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         window.reset();
         if (engine) {
             engine->MainDataSet()->Close();
@@ -94,20 +92,23 @@ class DataGridTest : public ::testing::TestWithParam<EngineContext> {
     TDataSet& ds() { return *engine->MainDataSet(); }
 
     // Runs a statement apart from the grid's result (as another user would).
-    void exec(const QString& sql) {
+    void exec(const QString& sql)
+    {
         TDataSet& q = *engine->LookupDataSet();
         q.SetSQLText(sql);
         q.ExecSQL();
     }
 
-    void open(const QString& sql) {
+    void open(const QString& sql)
+    {
         ds().Close();
         ds().SetSQLText(sql);
         ds().Open();
     }
 
     // Records of the table that meet the condition, read apart from the grid's result.
-    int count(const QString& where) {
+    int count(const QString& where)
+    {
         TDataSet& lookup = *engine->LookupDataSet();
         lookup.SetSQLText(QStringLiteral("SELECT * FROM ATable WHERE ") + where);
         lookup.Open();
@@ -120,13 +121,15 @@ class DataGridTest : public ::testing::TestWithParam<EngineContext> {
     QString cell(int row, const char* name) { return model->data(model->index(row, col(name))).toString(); }
     QString idAt(int row) { return ds().CellValue(row, col("ID")).toString(); }
 
-    void startEditing() {
+    void startEditing()
+    {
         binding->SetEditing(true);
         navigator->SetEditLayout(true);
     }
 
     // Opens the cell editor of a cell, as a double click does, and types the text into it.
-    QLineEdit* typeInto(int row, const char* name, const QString& text) {
+    QLineEdit* typeInto(int row, const char* name, const QString& text)
+    {
         const QModelIndex index = model->index(row, col(name));
         view->setCurrentIndex(index);
         view->edit(index);
@@ -140,7 +143,8 @@ class DataGridTest : public ::testing::TestWithParam<EngineContext> {
         return editor;
     }
 
-    std::set<TNavigateBtn> enabledButtons() const {
+    std::set<TNavigateBtn> enabledButtons() const
+    {
         std::set<TNavigateBtn> on;
         for (int i = 0; i < TGridNavigator::ButtonCount; ++i)
             if (navigator->Button(TNavigateBtn(i))->isEnabled())
@@ -160,7 +164,8 @@ class DataGridTest : public ::testing::TestWithParam<EngineContext> {
     QStringList errors;
 };
 
-TEST_P(DataGridTest, ShowsTheBufferedRowsAndFollowsOpenAndClose) {
+TEST_P(DataGridTest, ShowsTheBufferedRowsAndFollowsOpenAndClose)
+{
     ASSERT_EQ(model->rowCount(), Rows);
     ASSERT_EQ(model->columnCount(), 10);
     for (int c = 0; c < model->columnCount(); ++c)
@@ -169,8 +174,7 @@ TEST_P(DataGridTest, ShowsTheBufferedRowsAndFollowsOpenAndClose) {
     for (int r = 0; r < Rows; ++r) {
         EXPECT_EQ(cell(r, "SField1"), QStringLiteral("row %1").arg(r));
         EXPECT_EQ(cell(r, "SField3"), QString()) << "NULL shows as an empty cell";
-        EXPECT_EQ(cell(r, "TLastUpdate"), DateTimeToStr(Stamp))
-            << "a date-time shows as the program writes it";
+        EXPECT_EQ(cell(r, "TLastUpdate"), DateTimeToStr(Stamp)) << "a date-time shows as the program writes it";
     }
     EXPECT_FALSE(model->flags(model->index(0, 1)) & Qt::ItemIsEditable) << "the grid starts browsing";
 
@@ -189,7 +193,8 @@ TEST_P(DataGridTest, ShowsTheBufferedRowsAndFollowsOpenAndClose) {
     EXPECT_EQ(model->rowCount(), Rows - 1);
 }
 
-TEST_P(DataGridTest, TheGridAndTheNavigatorListenToOneSourceAndNoticeItGoingAway) {
+TEST_P(DataGridTest, TheGridAndTheNavigatorListenToOneSourceAndNoticeItGoingAway)
+{
     auto shared = std::make_unique<TDataSource>();
     int windowHeard = 0;
     shared->OnDataChange = [&](TDataEvent) { ++windowHeard; };
@@ -210,12 +215,12 @@ TEST_P(DataGridTest, TheGridAndTheNavigatorListenToOneSourceAndNoticeItGoingAway
     EXPECT_FALSE(secondNavigator.Button(TNavigateBtn::Last)->isEnabled());
 }
 
-TEST_P(DataGridTest, TheViewsRowAndTheCurrentRecordMoveTogether) {
+TEST_P(DataGridTest, TheViewsRowAndTheCurrentRecordMoveTogether)
+{
     EXPECT_EQ(view->currentIndex().row(), 0);
     ds().Last();
     EXPECT_EQ(view->currentIndex().row(), Rows - 1);
-    EXPECT_EQ(model->headerData(Rows - 1, Qt::Vertical).toString().isEmpty(), false)
-        << "the record indicator";
+    EXPECT_EQ(model->headerData(Rows - 1, Qt::Vertical).toString().isEmpty(), false) << "the record indicator";
     EXPECT_TRUE(model->headerData(0, Qt::Vertical).toString().isEmpty());
     view->setCurrentIndex(model->index(2, 1));
     EXPECT_EQ(ds().RecNo(), 2);
@@ -225,7 +230,8 @@ TEST_P(DataGridTest, TheViewsRowAndTheCurrentRecordMoveTogether) {
     EXPECT_EQ(view->currentIndex().column(), 1) << "the column stays";
 }
 
-TEST_P(DataGridTest, AnEditThroughTheGridIsWrittenToTheDatabase) {
+TEST_P(DataGridTest, AnEditThroughTheGridIsWrittenToTheDatabase)
+{
     startEditing();
     ASSERT_TRUE(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
 
@@ -270,8 +276,7 @@ TEST_P(DataGridTest, AnEditThroughTheGridIsWrittenToTheDatabase) {
         navigator->Button(c.button)->click();
         EXPECT_EQ(ds().State(), dsBrowse) << value.toStdString();
         EXPECT_EQ(count(QStringLiteral("SField4 = '%1'").arg(value)), 1) << value.toStdString();
-        EXPECT_EQ(count(QStringLiteral("ID = %1 AND SField4 = '%2'").arg(id, value)), 1)
-            << value.toStdString();
+        EXPECT_EQ(count(QStringLiteral("ID = %1 AND SField4 = '%2'").arg(id, value)), 1) << value.toStdString();
     }
 
     // A cell left as it was does not put the record into edit.
@@ -280,7 +285,8 @@ TEST_P(DataGridTest, AnEditThroughTheGridIsWrittenToTheDatabase) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
-TEST_P(DataGridTest, ARefusedEditIsReportedAndTheRowStaysInEditForCorrection) {
+TEST_P(DataGridTest, ARefusedEditIsReportedAndTheRowStaysInEditForCorrection)
+{
     startEditing();
     const QString id = idAt(2);
     view->setCurrentIndex(model->index(2, 1));
@@ -311,7 +317,8 @@ TEST_P(DataGridTest, ARefusedEditIsReportedAndTheRowStaysInEditForCorrection) {
     EXPECT_EQ(count(QStringLiteral("ID = %1 AND SField1 = 'corrected'").arg(id)), 1);
 }
 
-TEST_P(DataGridTest, ARefusedNewRecordStaysForCorrectionAndCanBeCancelled) {
+TEST_P(DataGridTest, ARefusedNewRecordStaysForCorrectionAndCanBeCancelled)
+{
     startEditing();
     navigator->Button(TNavigateBtn::Insert)->click();
     ASSERT_EQ(ds().State(), dsInsert);
@@ -332,7 +339,8 @@ TEST_P(DataGridTest, ARefusedNewRecordStaysForCorrectionAndCanBeCancelled) {
     EXPECT_EQ(count(QStringLiteral("SField1 = 'never'")), 0);
 }
 
-TEST_P(DataGridTest, AResultThatIsNotLiveRefusesEdits) {
+TEST_P(DataGridTest, AResultThatIsNotLiveRefusesEdits)
+{
     open(QStringLiteral("select SField1, SField2 from ATable order by SField1"));
     ASSERT_FALSE(ds().CanModify());
     startEditing();
@@ -343,8 +351,8 @@ TEST_P(DataGridTest, AResultThatIsNotLiveRefusesEdits) {
     EXPECT_EQ(cell(1, "SField1"), QStringLiteral("row 1"));
     view->edit(index);
     EXPECT_EQ(view->indexWidget(index), nullptr) << "no cell editor opens";
-    for (TNavigateBtn b : {TNavigateBtn::Insert, TNavigateBtn::Delete, TNavigateBtn::Edit, TNavigateBtn::Post,
-                           TNavigateBtn::Cancel})
+    for (TNavigateBtn b :
+         {TNavigateBtn::Insert, TNavigateBtn::Delete, TNavigateBtn::Edit, TNavigateBtn::Post, TNavigateBtn::Cancel})
         EXPECT_FALSE(navigator->Button(b)->isEnabled()) << int(b);
     PressKey(view, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(model->rowCount(), Rows);
@@ -354,8 +362,10 @@ TEST_P(DataGridTest, AResultThatIsNotLiveRefusesEdits) {
 
 // A typed value is checked against its column's kind on every engine: a wrong one is refused with words
 // that name it, before anything is written, and the row stays in edit with what was typed.
-TEST_P(DataGridTest, AValueOfTheWrongKindIsRefusedAndTheRowStaysInEdit) {
-    exec(QStringLiteral("CREATE TABLE Typed (ID INTEGER NOT NULL PRIMARY KEY, N NUMERIC(10,2), I INTEGER, D TIMESTAMP)"));
+TEST_P(DataGridTest, AValueOfTheWrongKindIsRefusedAndTheRowStaysInEdit)
+{
+    exec(QStringLiteral(
+        "CREATE TABLE Typed (ID INTEGER NOT NULL PRIMARY KEY, N NUMERIC(10,2), I INTEGER, D TIMESTAMP)"));
     exec(QStringLiteral("INSERT INTO Typed (ID, N, I, D) VALUES (1, 1.5, 2, '2024-02-29 13:45:06')"));
     open(QStringLiteral("select * from Typed"));
     ASSERT_TRUE(ds().CanModify());
@@ -401,7 +411,8 @@ TEST_P(DataGridTest, AValueOfTheWrongKindIsRefusedAndTheRowStaysInEdit) {
 }
 
 // A column that shows an expression rather than a table column is shown only; the others can be edited.
-TEST_P(DataGridTest, AnExpressionsColumnCannotBeEdited) {
+TEST_P(DataGridTest, AnExpressionsColumnCannotBeEdited)
+{
     open(QStringLiteral("select ID, SField1 || 'z' as Joined, SField2 from ATable order by ID"));
     ASSERT_TRUE(ds().CanModify());
     startEditing();
@@ -414,7 +425,8 @@ TEST_P(DataGridTest, AnExpressionsColumnCannotBeEdited) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
-TEST_P(DataGridTest, InsertAndDeleteThroughTheNavigator) {
+TEST_P(DataGridTest, InsertAndDeleteThroughTheNavigator)
+{
     startEditing();
     view->setCurrentIndex(model->index(2, 1));
     navigator->Button(TNavigateBtn::Insert)->click();
@@ -458,7 +470,8 @@ TEST_P(DataGridTest, InsertAndDeleteThroughTheNavigator) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
-TEST_P(DataGridTest, LeavingTheGridDropsANewRecordThatWasGivenNoValues) {
+TEST_P(DataGridTest, LeavingTheGridDropsANewRecordThatWasGivenNoValues)
+{
     startEditing();
     struct LeaveCase {
         const char* value; // typed into the new record before leaving; none: nothing typed
@@ -482,7 +495,8 @@ struct ButtonCase {
     std::set<TNavigateBtn> enabled;
 };
 
-TEST_P(DataGridTest, TheNavigatorsButtonsFollowTheDataSetsState) {
+TEST_P(DataGridTest, TheNavigatorsButtonsFollowTheDataSetsState)
+{
     using B = TNavigateBtn;
     const ButtonCase cases[] = {
         {"just opened, on the first record",
@@ -532,7 +546,8 @@ TEST_P(DataGridTest, TheNavigatorsButtonsFollowTheDataSetsState) {
     }
 }
 
-TEST_P(DataGridTest, RefreshReadsTheResultAgainWithoutTheOpenAndCloseHandlers) {
+TEST_P(DataGridTest, RefreshReadsTheResultAgainWithoutTheOpenAndCloseHandlers)
+{
     int handlers = 0;
     ds().AfterOpen = [&](TDataSet*) { ++handlers; };
     ds().AfterClose = [&](TDataSet*) { ++handlers; };
@@ -554,7 +569,8 @@ TEST_P(DataGridTest, RefreshReadsTheResultAgainWithoutTheOpenAndCloseHandlers) {
 
 INSTANTIATE_FOR_ALL_ENGINES(DataGridTest);
 
-TEST(GridNavigatorTest, BrowseLayoutShowsFourButtonsAndEditLayoutTen) {
+TEST(GridNavigatorTest, BrowseLayoutShowsFourButtonsAndEditLayoutTen)
+{
     EnsureApplication();
     QWidget bar;
     auto* navigator = new TGridNavigator(&bar);
@@ -564,8 +580,7 @@ TEST(GridNavigatorTest, BrowseLayoutShowsFourButtonsAndEditLayoutTen) {
         int width;
         int visible;
     };
-    for (const LayoutCase c :
-         {LayoutCase{false, 96, 4}, LayoutCase{true, 240, 10}, LayoutCase{false, 96, 4}}) {
+    for (const LayoutCase c : {LayoutCase{false, 96, 4}, LayoutCase{true, 240, 10}, LayoutCase{false, 96, 4}}) {
         navigator->SetEditLayout(c.edit);
         EXPECT_EQ(navigator->EditLayout(), c.edit);
         EXPECT_EQ(navigator->width(), c.width);
@@ -575,8 +590,7 @@ TEST(GridNavigatorTest, BrowseLayoutShowsFourButtonsAndEditLayoutTen) {
         for (int i = 0; i < TGridNavigator::ButtonCount; ++i)
             visible += navigator->Button(TNavigateBtn(i))->isVisibleTo(navigator) ? 1 : 0;
         EXPECT_EQ(visible, c.visible) << (c.edit ? "edit" : "browse");
-        for (TNavigateBtn b :
-             {TNavigateBtn::First, TNavigateBtn::Prior, TNavigateBtn::Next, TNavigateBtn::Last})
+        for (TNavigateBtn b : {TNavigateBtn::First, TNavigateBtn::Prior, TNavigateBtn::Next, TNavigateBtn::Last})
             EXPECT_TRUE(navigator->Button(b)->isVisibleTo(navigator));
     }
     for (int i = 0; i < TGridNavigator::ButtonCount; ++i) {

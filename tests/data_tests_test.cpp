@@ -147,8 +147,8 @@ protected:
     // Leaves no ATable (table or view) and none of the objects the tests make beside it.
     void dropATable()
     {
-        for (const char* sql : {"DROP VIEW ATable", "DROP TABLE ATable", "DROP TABLE ATableData",
-                                "DROP SEQUENCE ATablePasses"})
+        for (const char* sql :
+             {"DROP VIEW ATable", "DROP TABLE ATable", "DROP TABLE ATableData", "DROP SEQUENCE ATablePasses"})
             exec(QLatin1String(sql), true);
     }
     // ATable with the engine's standard columns; extra goes inside the column list.
@@ -241,7 +241,8 @@ protected:
     }
     static void expectExecutionLine(const QString& line, int records)
     {
-        static const QRegularExpression p(QStringLiteral(": Execution time \\d+\\.\\d{3} sec - (-?\\d+) records processed\\.$"));
+        static const QRegularExpression p(
+            QStringLiteral(": Execution time \\d+\\.\\d{3} sec - (-?\\d+) records processed\\.$"));
         const QRegularExpressionMatch m = p.match(line);
         ASSERT_TRUE(m.hasMatch() && stampPattern().match(line).hasMatch()) << line.toStdString();
         EXPECT_EQ(m.captured(1).toInt(), records) << line.toStdString();
@@ -287,9 +288,10 @@ TEST_P(DataTests, AppendAndInsertAddTheirRecordsInBatchesOf250)
         int added;
     };
     const Case cases[] = {
-        {&kAppend, "1", {1}, 1},         {&kAppend, "249", {249}, 249}, {&kAppend, "250", {250}, 250},
-        {&kAppend, "251", {250, 251}, 251}, {&kInsert, "1", {1}, 1},     {&kInsert, "249", {249}, 249},
-        {&kInsert, "250", {250}, 250},    {&kInsert, "251", {250, 251}, 251},
+        {&kAppend, "1", {1}, 1},       {&kAppend, "249", {249}, 249},
+        {&kAppend, "250", {250}, 250}, {&kAppend, "251", {250, 251}, 251},
+        {&kInsert, "1", {1}, 1},       {&kInsert, "249", {249}, 249},
+        {&kInsert, "250", {250}, 250}, {&kInsert, "251", {250, 251}, 251},
     };
     qlonglong expectedRows = 0;
     for (const Case& c : cases) {
@@ -302,7 +304,8 @@ TEST_P(DataTests, AppendAndInsertAddTheirRecordsInBatchesOf250)
         EXPECT_EQ(block[0], QStringLiteral("[ %1 ]").arg(QLatin1String(c.job->name)));
         expectExecutionLine(block[1], c.added);
         expectCompleted(c.job->name, c.added);
-        EXPECT_EQ(f.InfoText1, QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(f.ExecTime))));
+        EXPECT_EQ(f.InfoText1,
+                  QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(f.ExecTime))));
     }
     // Every record carries the values of the test, and the table numbered them itself.
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ATable where SField1 = 'Field1 Test value' and SField8 = "
@@ -385,7 +388,8 @@ TEST_P(DataTests, UpdateTwiceReportsTheSameCountAndGivesEveryRowOneStamp)
         EXPECT_EQ(block[0], QStringLiteral("[ SQL Update Test ]"));
         expectExecutionLine(block[1], 300);
         expectCompleted("SQL Update Test", 300);
-        EXPECT_EQ(f.InfoText1, QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(f.ExecTime))));
+        EXPECT_EQ(f.InfoText1,
+                  QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(f.ExecTime))));
         EXPECT_EQ(scalar(QStringLiteral("select count(distinct TLastUpdate) from ATable")), 1);
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from ATable where SField1 = 'SField1 New value' and "
                                         "SField8 = 'SField8 New value'")),
@@ -460,8 +464,10 @@ TEST_P(DataTests, TraversalsWalkTenPassesAndAverageWithATenthOfThePrepareTime)
 
         const TTraversalAverage average = TraversalAverage(prepareMs, passesMs);
         EXPECT_EQ(f.ExecTime, average.execTime);
-        expectStamped(block[12], QStringLiteral("Avg. traversal time %1 sec - 300 records processed.").arg(average.seconds));
-        EXPECT_EQ(f.InfoText1, QStringLiteral("Avg. execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(average.execTime))));
+        expectStamped(block[12],
+                      QStringLiteral("Avg. traversal time %1 sec - 300 records processed.").arg(average.seconds));
+        EXPECT_EQ(f.InfoText1,
+                  QStringLiteral("Avg. execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(average.execTime))));
     }
 }
 
@@ -480,7 +486,8 @@ TEST_P(DataTests, ATraversalFailingInPassFiveKeepsTheFirstFourPassesAndEmptiesTh
         exec(QStringLiteral("INSERT INTO ATableData (SField1) VALUES ('row')"));
     const int callsBeforeFailure = 3 * 5;
     if (sqlite) {
-        exec(QStringLiteral("CREATE VIEW ATable AS SELECT * FROM ATableData WHERE tw_pass_guard(%1)").arg(callsBeforeFailure));
+        exec(QStringLiteral("CREATE VIEW ATable AS SELECT * FROM ATableData WHERE tw_pass_guard(%1)")
+                 .arg(callsBeforeFailure));
     } else {
         exec(QStringLiteral("CREATE SEQUENCE ATablePasses"));
         const char* next = slotOf(e) == 1 ? "GEN_ID(ATablePasses, 1)" : "nextval('ATablePasses')";
@@ -611,12 +618,12 @@ TEST(TraversalFigures, AverageTakesATenthOfThePrepareTimeAndRoundsHalvesUp)
         int execTime;
         const char* seconds;
     } cases[] = {
-        {40, 1000, 1040, 104, "0.104"},     // passes of 100 ms each
+        {40, 1000, 1040, 104, "0.104"}, // passes of 100 ms each
         {0, 0, 0, 0, "0.000"},
-        {0, 4, 4, 0, "0.000"},              // 0.4 ms
-        {5, 0, 5, 1, "0.001"},              // 0.5 ms rounds up
-        {3, 12, 15, 2, "0.002"},            // 1.5 ms
-        {0, 1049, 1049, 105, "0.105"},      // 104.9 ms
+        {0, 4, 4, 0, "0.000"},         // 0.4 ms
+        {5, 0, 5, 1, "0.001"},         // 0.5 ms rounds up
+        {3, 12, 15, 2, "0.002"},       // 1.5 ms
+        {0, 1049, 1049, 105, "0.105"}, // 104.9 ms
         {1000000, 99999, 1099999, 110000, "110.000"},
         {1234567, 12345678, 13580245, 1358025, "1,358.025"},
     };

@@ -1,8 +1,8 @@
 // The DBISAM slot: its components, its transaction texts and its script execution.
-#include "engines/EngineOperations.h"
 #include "db/DatabaseError.h"
 #include "db/sqlite/DBISAMComponents.h"
 #include "engines/DbDBISAM.h"
+#include "engines/EngineOperations.h"
 #include "support/TempFolder.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // Behaviour every engine slot must show through the data-access layer, run on each real engine.
-#include "engines/EngineOperations.h"
 #include "db/DataSet.h"
 #include "db/Database.h"
 #include "db/DatabaseError.h"
 #include "db/Driver.h"
+#include "engines/EngineOperations.h"
 #include "support/EngineEnvironment.h"
 #include "support/TempFolder.h"
 
@@ -473,8 +473,8 @@ TEST_P(EngineBehaviour, EditsWriteTheTableColumnEachResultColumnShows)
         q().Open();
         EXPECT_EQ(q().RecordCount(), 1) << label.toStdString();
         q().Close();
-        q().SetSQLText(QStringLiteral("select * from Shown where ID = %1 and A = 'a' and B = 'b' and \"MyCol\" = 'm'")
-                           .arg(id));
+        q().SetSQLText(
+            QStringLiteral("select * from Shown where ID = %1 and A = 'a' and B = 'b' and \"MyCol\" = 'm'").arg(id));
         q().Open();
         EXPECT_EQ(q().RecordCount(), 0) << label.toStdString() << ": written to the edited column alone";
         q().Close();
@@ -489,7 +489,9 @@ TEST_P(EngineBehaviour, EditsWriteTheTableColumnEachResultColumnShows)
     q().Fields(2)->SetAsString(QStringLiteral("into MyCol"));
     q().Post();
     q().Close();
-    EXPECT_EQ(exec(QStringLiteral("update Shown set A = 'found' where ID = 100 and B = 'into B' and \"MyCol\" = 'into MyCol'")), 1);
+    EXPECT_EQ(exec(QStringLiteral(
+                  "update Shown set A = 'found' where ID = 100 and B = 'into B' and \"MyCol\" = 'into MyCol'")),
+              1);
 
     // An expression is shown but cannot be written; the columns beside it still can.
     q().SetSQLText(QStringLiteral("select ID, A || 'z' as B, B as A from Shown where ID = 1"));

@@ -135,13 +135,14 @@ struct Headless {
         params.EngineTitle = engine->Title();
         TJobFigures figures;
         QEventLoop loop;
-        new TQueryThread(std::make_unique<TJob>(host, statements, params), number,
-                         [number](TJob& job) { RunJobBody(number, job); }, &loop,
-                         [&](TQueryThread* thread) {
-                             host.JobEnded();
-                             figures = thread->Run().Figures();
-                             loop.quit();
-                         });
+        new TQueryThread(
+            std::make_unique<TJob>(host, statements, params), number, [number](TJob& job) { RunJobBody(number, job); },
+            &loop,
+            [&](TQueryThread* thread) {
+                host.JobEnded();
+                figures = thread->Run().Figures();
+                loop.quit();
+            });
         loop.exec();
         return figures;
     }
@@ -249,11 +250,12 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
         ASSERT_FALSE(figures.Failed) << figures.ErrorText.toStdString();
         EXPECT_EQ(figures.RecordCount, a.count);
         EXPECT_EQ(h.ops.TableRecordCount(QStringLiteral("ATable")), rows);
-        EXPECT_EQ(host.statusTexts,
-                  QStringList({QStringLiteral(" ATable: %1 executing - 250 records processed").arg(QLatin1String(a.name)),
-                               QStringLiteral(" ATable: %1 executing - %2 records processed")
-                                   .arg(QLatin1String(a.name))
-                                   .arg(a.count)}));
+        EXPECT_EQ(
+            host.statusTexts,
+            QStringList({QStringLiteral(" ATable: %1 executing - 250 records processed").arg(QLatin1String(a.name)),
+                         QStringLiteral(" ATable: %1 executing - %2 records processed")
+                             .arg(QLatin1String(a.name))
+                             .arg(a.count)}));
         ASSERT_EQ(host.logLines.size(), 2);
         EXPECT_EQ(host.logLines[0], QStringLiteral("[ %1 ]").arg(QLatin1String(a.name)));
         expectStamped(host.logLines[1], QStringLiteral("Execution time %1 sec - %2 records processed.")
@@ -274,8 +276,10 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
         EXPECT_EQ(host.logLines[0], QStringLiteral("[ %1 ]").arg(name));
         EXPECT_EQ(maskedSeconds(host.logLines[1]), QStringLiteral("  Prepare time: # sec"));
         for (int pass = 1; pass <= 10; ++pass) {
-            EXPECT_EQ(maskedSeconds(host.logLines[pass + 1]), QStringLiteral("  Traversal time loop %1: # sec").arg(pass));
-            EXPECT_EQ(host.statusTexts[pass - 1], QStringLiteral(" ATable: %1 executing - loop %2").arg(name).arg(pass));
+            EXPECT_EQ(maskedSeconds(host.logLines[pass + 1]),
+                      QStringLiteral("  Traversal time loop %1: # sec").arg(pass));
+            EXPECT_EQ(host.statusTexts[pass - 1],
+                      QStringLiteral(" ATable: %1 executing - loop %2").arg(name).arg(pass));
         }
         EXPECT_EQ(maskedSeconds(host.logLines[12]),
                   QStringLiteral("<stamp>: Avg. traversal time # sec - %1 records processed.").arg(rows));
@@ -285,7 +289,8 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
 
     // Update and delete: one statement over every row.
     for (TQueryJob job : {qjUpdateTest, qjDeleteTest}) {
-        const QString name = job == qjUpdateTest ? QStringLiteral("SQL Update Test") : QStringLiteral("SQL Delete Test");
+        const QString name =
+            job == qjUpdateTest ? QStringLiteral("SQL Update Test") : QStringLiteral("SQL Delete Test");
         SCOPED_TRACE(name.toStdString());
         figures = h.run(job, rows);
         ASSERT_FALSE(figures.Failed) << figures.ErrorText.toStdString();
@@ -306,8 +311,8 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
     EXPECT_EQ(figures.RecordCount, h.ops.TableRecordCount(QStringLiteral("Table1")));
     EXPECT_EQ(host.statusTexts, QStringList{QStringLiteral(" Query executing...")});
     ASSERT_EQ(host.logLines.size(), 5);
-    EXPECT_EQ(host.logLines.mid(0, 4), QStringList({QStringLiteral("[ Query ]"), QString(),
-                                                     QStringLiteral("select * from Table1"), QString()}));
+    EXPECT_EQ(host.logLines.mid(0, 4),
+              QStringList({QStringLiteral("[ Query ]"), QString(), QStringLiteral("select * from Table1"), QString()}));
     EXPECT_EQ(maskedSeconds(host.logLines[4]),
               QStringLiteral("<stamp>: DBISAMQuery.Open returned %1 records in # sec.").arg(figures.RecordCount));
 
@@ -336,7 +341,8 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
     EXPECT_TRUE(figures.Failed);
     EXPECT_EQ(host.errors.size(), 1);
     EXPECT_EQ(figures.ErrorText, host.errors.value(0));
-    EXPECT_EQ(maskedSeconds(host.logLines.last()), QStringLiteral("<stamp>: The query was interrupted by an execution error."));
+    EXPECT_EQ(maskedSeconds(host.logLines.last()),
+              QStringLiteral("<stamp>: The query was interrupted by an execution error."));
 }
 
 // The same job from the window's Test Center and through a host without a window gives the same lines.
@@ -351,8 +357,8 @@ TEST_F(JobHost, TheWindowShowsWhatAWindowlessHostIsGiven)
         TQueryJob job;
         const char* count; // answered to the record-count question, if any
     };
-    for (const Case& c : {Case{"ac_TestsInsertTest", qjInsertTest, "260"},
-                          Case{"ac_TestsPlainTraversal", qjPlainTraversal, nullptr}}) {
+    for (const Case& c :
+         {Case{"ac_TestsInsertTest", qjInsertTest, "260"}, Case{"ac_TestsPlainTraversal", qjPlainTraversal, nullptr}}) {
         SCOPED_TRACE(c.action);
         f.LogMemo->clear();
         f.TestMemo->clear();

@@ -118,9 +118,9 @@ TEST_F(MainWindow, CommandStateFollowsPageMemosAndStatement)
         bool save, print;
     };
     const Case cases[] = {
-        {f.SQLSheet, true, false, false, true, true},     {f.SQLSheet, false, true, true, false, false},
-        {f.DataSheet, true, true, true, false, false},    {f.TestSheet, false, true, false, false, true},
-        {f.TestSheet, true, false, true, false, false},   {f.LogSheet, false, false, true, true, true},
+        {f.SQLSheet, true, false, false, true, true},   {f.SQLSheet, false, true, true, false, false},
+        {f.DataSheet, true, true, true, false, false},  {f.TestSheet, false, true, false, false, true},
+        {f.TestSheet, true, false, true, false, false}, {f.LogSheet, false, false, true, true, true},
     };
     for (const Case& c : cases) {
         f.NoteBook->setCurrentWidget(c.page);
@@ -354,7 +354,8 @@ TEST_F(MainWindow, EngineSwitchGoesToEachEnginesOwnFolder)
     Trigger("ac_DataDatabase");
     EXPECT_EQ(f.DatabaseCombo->count(), 4);
     EXPECT_EQ(f.DatabaseCombo->currentText(), other);
-    EXPECT_EQ(f.DatabasePath, dialogs.folderStarts.size() ? other.left(other.size() - 9) + QStringLiteral("ELSEWHERE") : QString());
+    EXPECT_EQ(f.DatabasePath,
+              dialogs.folderStarts.size() ? other.left(other.size() - 9) + QStringLiteral("ELSEWHERE") : QString());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 

@@ -26,13 +26,15 @@ struct PrintRecord {
     int pages = 0;
     std::vector<DrawnLine> lines;
 
-    void Follow(TPrintControl& control) {
+    void Follow(TPrintControl& control)
+    {
         control.OnPageStart = [this](int page) { pages = page; };
         control.OnLineDrawn = [this](int line, int page, int y) { lines.push_back({line, page, y}); };
     }
 };
 
-QStringList Numbered(int n) {
+QStringList Numbered(int n)
+{
     QStringList lines;
     for (int i = 1; i <= n; ++i)
         lines << QStringLiteral("Line %1").arg(i);
@@ -40,14 +42,16 @@ QStringList Numbered(int n) {
 }
 
 class PrintMemoTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
+protected:
+    void SetUp() override
+    {
         EnsureApplication();
         printer = Printer(folder.sub(QStringLiteral("out.pdf")));
     }
 
     // A PDF printer of 600 dots per inch on a page of 8 x 11 inches (4800 x 6600 dots), all printable.
-    static std::unique_ptr<QPrinter> Printer(const QString& file) {
+    static std::unique_ptr<QPrinter> Printer(const QString& file)
+    {
         auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
         p->setOutputFormat(QPrinter::PdfFormat);
         p->setOutputFileName(file);
@@ -59,7 +63,8 @@ class PrintMemoTest : public ::testing::Test {
     }
 
     // A monospaced font whose "Ay" is 50 dots high on the printer.
-    QFont FontOfLineHeight(int dots) const {
+    QFont FontOfLineHeight(int dots) const
+    {
         QFont font(QStringLiteral("DejaVu Sans Mono"));
         for (int hundredths = 300; hundredths <= 1200; ++hundredths) {
             font.setPointSizeF(hundredths / 100.0);
@@ -74,7 +79,8 @@ class PrintMemoTest : public ::testing::Test {
     std::unique_ptr<QPrinter> printer;
 };
 
-TEST_F(PrintMemoTest, TheTestPrinterHasTheSizeAndResolutionOfTheLayoutCase) {
+TEST_F(PrintMemoTest, TheTestPrinterHasTheSizeAndResolutionOfTheLayoutCase)
+{
     EXPECT_EQ(printer->width(), 4800);
     EXPECT_EQ(printer->height(), 6600);
     EXPECT_EQ(printer->logicalDpiX(), 600);
@@ -86,7 +92,8 @@ struct LayoutCase {
     int left, top, bottom;
 };
 
-TEST_F(PrintMemoTest, MarginsComeFromThePrintersResolution) {
+TEST_F(PrintMemoTest, MarginsComeFromThePrintersResolution)
+{
     const LayoutCase cases[] = {
         {600, 600, 6600, 450, 600, 6000},
         {300, 300, 3300, 225, 300, 3000},
@@ -105,7 +112,8 @@ TEST_F(PrintMemoTest, MarginsComeFromThePrintersResolution) {
     EXPECT_EQ(page.BottomLimit, 6000);
 }
 
-TEST_F(PrintMemoTest, TheLineHeightIsThatOfTheFontAtThePrintersResolution) {
+TEST_F(PrintMemoTest, TheLineHeightIsThatOfTheFontAtThePrintersResolution)
+{
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setPointSize(10);
     const int height = PrintLineHeight(font, *printer);
@@ -119,7 +127,8 @@ TEST_F(PrintMemoTest, TheLineHeightIsThatOfTheFontAtThePrintersResolution) {
     EXPECT_EQ(PrintFont(font).pointSizeF(), 10);
 }
 
-TEST_F(PrintMemoTest, A50DotLineGives108LinesAPageAndLine109StartsPage2) {
+TEST_F(PrintMemoTest, A50DotLineGives108LinesAPageAndLine109StartsPage2)
+{
     const QFont font = FontOfLineHeight(50);
     const QStringList text = Numbered(109);
     TPrintControl control;
@@ -146,7 +155,8 @@ struct PageCase {
     int pages;
 };
 
-TEST_F(PrintMemoTest, AnExactPageIsNotFollowedByABlankPage) {
+TEST_F(PrintMemoTest, AnExactPageIsNotFollowedByABlankPage)
+{
     const QFont font = FontOfLineHeight(50);
     const PageCase cases[] = {{1, 1}, {107, 1}, {108, 1}, {109, 2}, {216, 2}, {217, 3}};
     for (const PageCase& c : cases) {
@@ -162,7 +172,8 @@ TEST_F(PrintMemoTest, AnExactPageIsNotFollowedByABlankPage) {
     }
 }
 
-TEST_F(PrintMemoTest, AnAbortStopsBeforeTheNextLineAndEndsTheJob) {
+TEST_F(PrintMemoTest, AnAbortStopsBeforeTheNextLineAndEndsTheJob)
+{
     const QStringList text = Numbered(300);
     TPrintControl control;
     PrintRecord record;
@@ -190,7 +201,8 @@ TEST_F(PrintMemoTest, AnAbortStopsBeforeTheNextLineAndEndsTheJob) {
     EXPECT_EQ(record.lines.size(), 300u);
 }
 
-TEST_F(PrintMemoTest, ALineAddedWhileTheJobPrintsIsPrintedWhenTheJobReachesIt) {
+TEST_F(PrintMemoTest, ALineAddedWhileTheJobPrintsIsPrintedWhenTheJobReachesIt)
+{
     QStringList text = Numbered(3);
     TPrintControl control;
     PrintRecord record;
@@ -203,7 +215,8 @@ TEST_F(PrintMemoTest, ALineAddedWhileTheJobPrintsIsPrintedWhenTheJobReachesIt) {
     EXPECT_EQ(record.lines.size(), 4u);
 }
 
-TEST_F(PrintMemoTest, APrinterThatCannotStartRaisesAndLeavesNoJobRunning) {
+TEST_F(PrintMemoTest, APrinterThatCannotStartRaisesAndLeavesNoJobRunning)
+{
     auto broken = Printer(folder.sub(QStringLiteral("no such folder/out.pdf")));
     const QStringList text = Numbered(3);
     TPrintControl control;
@@ -215,7 +228,8 @@ TEST_F(PrintMemoTest, APrinterThatCannotStartRaisesAndLeavesNoJobRunning) {
 }
 
 // A pane of the window: wraps long lines at its width, without a horizontal scroll bar.
-std::unique_ptr<QPlainTextEdit> Pane(const QString& text) {
+std::unique_ptr<QPlainTextEdit> Pane(const QString& text)
+{
     auto pane = std::make_unique<QPlainTextEdit>();
     pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -225,7 +239,8 @@ std::unique_ptr<QPlainTextEdit> Pane(const QString& text) {
     return pane;
 }
 
-QStringList ReadAll(const TMemoLines& lines) {
+QStringList ReadAll(const TMemoLines& lines)
+{
     QStringList out;
     QString text;
     for (int i = 0; lines.Line(i, &text); ++i)
@@ -233,10 +248,10 @@ QStringList ReadAll(const TMemoLines& lines) {
     return out;
 }
 
-TEST_F(PrintMemoTest, APaneGivesItsLinesAsItShowsThem) {
-    const QString longLine =
-        QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu "
-                       "nu xi omicron pi rho sigma tau upsilon phi chi psi omega");
+TEST_F(PrintMemoTest, APaneGivesItsLinesAsItShowsThem)
+{
+    const QString longLine = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu "
+                                            "nu xi omicron pi rho sigma tau upsilon phi chi psi omega");
     auto pane = Pane(QStringLiteral("first\n") + longLine + QStringLiteral("\nlast\n"));
     const QStringList lines = ReadAll(TPaneLines(*pane));
     ASSERT_GT(lines.size(), 3) << "the long line shows as several lines";
@@ -259,7 +274,8 @@ TEST_F(PrintMemoTest, APaneGivesItsLinesAsItShowsThem) {
     EXPECT_TRUE(ReadAll(TPaneLines(*empty)).isEmpty());
 }
 
-TEST_F(PrintMemoTest, TheMenuEntryPrintsAfterTheDialogAndTheToolBarEntryAtOnce) {
+TEST_F(PrintMemoTest, TheMenuEntryPrintsAfterTheDialogAndTheToolBarEntryAtOnce)
+{
     auto pane = Pane(QStringLiteral("one\ntwo\nthree"));
     pane->setFont(FontOfLineHeight(50));
     struct Case {

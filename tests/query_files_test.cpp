@@ -1,9 +1,9 @@
 // The program's own scripts: the table script of each engine and the six shared data scripts build the test
 // database as Create Test Data does, and every query file of the Query Performance Test opens on it with a
 // fixed range and returns the rows expected of the generated data, the same number on every engine.
-#include "engines/EngineOperations.h"
 #include "db/DataSet.h"
 #include "db/DatabaseError.h"
+#include "engines/EngineOperations.h"
 #include "support/EngineEnvironment.h"
 #include "support/TempFolder.h"
 
@@ -81,11 +81,11 @@ struct QueryCase {
 };
 
 const QueryCase kQueries[] = {
-    {1, false, 1},      {2, true, 100},     {3, true, 100},    {4, true, 331},    {5, true, 331},
-    {6, false, 1600},   {7, false, 12},     {8, false, 31},    {9, true, 91},     {10, false, 64},
-    {11, false, 49},    {12, false, 366},   {13, false, 829},  {14, false, 15},   {15, true, 100},
-    {16, false, 1199},  {17, false, 246},   {18, false, 391},  {19, false, 40},   {20, false, 1},
-    {21, true, 100},    {22, false, 180},   {23, false, 16},   {24, false, 4331}, {25, true, 64},
+    {1, false, 1},     {2, true, 100},   {3, true, 100},   {4, true, 331},    {5, true, 331},
+    {6, false, 1600},  {7, false, 12},   {8, false, 31},   {9, true, 91},     {10, false, 64},
+    {11, false, 49},   {12, false, 366}, {13, false, 829}, {14, false, 15},   {15, true, 100},
+    {16, false, 1199}, {17, false, 246}, {18, false, 391}, {19, false, 40},   {20, false, 1},
+    {21, true, 100},   {22, false, 180}, {23, false, 16},  {24, false, 4331}, {25, true, 64},
 };
 
 const char* const kEngineNames[] = {"DBISAM", "BDE", "ADS"};

@@ -63,9 +63,8 @@ QString SharedDataFolder()
     if (!s.root) {
         s.root = std::make_unique<QTemporaryDir>();
         // When the tests run as root the private server runs under its own account and must pass through.
-        QFile::setPermissions(s.root->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                  QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                                  QFile::ExeOther);
+        QFile::setPermissions(s.root->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
         QDir().mkpath(s.root->filePath(QStringLiteral("Data")));
     }
     return s.root->filePath(QStringLiteral("Data"));
@@ -80,8 +79,7 @@ public:
     }
 };
 
-::testing::Environment* const kSharedDataEnvironment =
-    ::testing::AddGlobalTestEnvironment(new SharedDataEnvironment);
+::testing::Environment* const kSharedDataEnvironment = ::testing::AddGlobalTestEnvironment(new SharedDataEnvironment);
 
 // ---- Reading the log ----------------------------------------------------------------------------------
 
@@ -138,8 +136,7 @@ QueryBlock ReadBlock(const QStringList& log, int at, int n)
         EXPECT_TRUE(open.hasMatch()) << log[at + 2 + r].toStdString();
         sum += seconds(open.captured(1));
     }
-    const QRegularExpressionMatch total =
-        Match(QStringLiteral("Total execution time: (.+) sec"), log[at + 13]);
+    const QRegularExpressionMatch total = Match(QStringLiteral("Total execution time: (.+) sec"), log[at + 13]);
     EXPECT_TRUE(total.hasMatch()) << log[at + 13].toStdString();
     b.totalMs = seconds(total.captured(1));
     EXPECT_EQ(b.totalMs, sum) << "the preparation and the ten openings";
@@ -245,8 +242,7 @@ protected:
     // Loads query n as the test does; with a range, the fixed window from start.
     void LoadQuery(int n, int start)
     {
-        form->LoadStatement(
-            QueryText(QStringLiteral("%1Query%2.SQL").arg(form->QueryScriptFolder(n)).arg(n)));
+        form->LoadStatement(QueryText(QStringLiteral("%1Query%2.SQL").arg(form->QueryScriptFolder(n)).arg(n)));
         if (ranged())
             setRange(start);
     }
@@ -288,8 +284,7 @@ protected:
             const QueryBlock b = ReadBlock(log, 2 + (n - 1) * kBlockLines, n);
             sum += b.totalMs;
             EXPECT_EQ(run.testLines[n - 1], QStringLiteral("Query #%1:  %2").arg(n).arg(b.averageLine));
-            EXPECT_EQ(run.statuses[n - 1],
-                      QStringLiteral(" Query Performance Test - executing Query # %1").arg(n));
+            EXPECT_EQ(run.statuses[n - 1], QStringLiteral(" Query Performance Test - executing Query # %1").arg(n));
 
             SCOPED_TRACE(QStringLiteral("query %1: %2").arg(n).arg(b.rangeLine).toStdString());
             LoadQuery(n, 0);
@@ -312,9 +307,9 @@ protected:
         }
         form->LoadStatement(QString());
 
-        const QRegularExpressionMatch closing = Match(
-            QStringLiteral(".+ \\d\\d:\\d\\d: Query Performance Test completed - Elapsed time (.+) sec\\."),
-            log.last());
+        const QRegularExpressionMatch closing =
+            Match(QStringLiteral(".+ \\d\\d:\\d\\d: Query Performance Test completed - Elapsed time (.+) sec\\."),
+                  log.last());
         ASSERT_TRUE(closing.hasMatch()) << log.last().toStdString();
         EXPECT_EQ(Milliseconds(closing.captured(1)), sum) << "the sum of the 25 totals";
         EXPECT_EQ(closing.captured(1), Seconds(sum));
@@ -345,8 +340,7 @@ struct WholeRunCase {
     bool saveLog; // the answer to the save question: a file name, or Cancel
 };
 
-class QueryPerformanceWholeRun : public QueryPerformance,
-                                 public ::testing::WithParamInterface<WholeRunCase> {};
+class QueryPerformanceWholeRun : public QueryPerformance, public ::testing::WithParamInterface<WholeRunCase> {};
 
 TEST_P(QueryPerformanceWholeRun, LogsEveryQueryAndOffersTheLogForSaving)
 {
@@ -417,8 +411,7 @@ TEST_F(QueryPerformance, AdvantageReadsQueries1_8And20FromTheCommonFolderAndTheR
     CheckCompleteRun(run, kAdvantage);
     const int query3 = 2 + 2 * kBlockLines + 1;
     ASSERT_GT(run.log.size(), query3);
-    EXPECT_TRUE(Match(QStringLiteral("P_START = \\d+"), run.log[query3]).hasMatch())
-        << run.log[query3].toStdString();
+    EXPECT_TRUE(Match(QStringLiteral("P_START = \\d+"), run.log[query3]).hasMatch()) << run.log[query3].toStdString();
 }
 
 // ---- A run that stops at a query ------------------------------------------------------------------------
@@ -463,13 +456,12 @@ TEST_P(QueryPerformanceStops, KeepsTheEarlierQueriesAndOffersNoSave)
     EXPECT_EQ(log[0], QStringLiteral("Query Performance Benchmarks - %1").arg(QLatin1String(c.slot.title)));
     QStringList summaries;
     for (int n = 1; n < c.stopsAt; ++n)
-        summaries << QStringLiteral("Query #%1:  %2")
-                         .arg(n)
-                         .arg(ReadBlock(log, 2 + (n - 1) * kBlockLines, n).averageLine);
+        summaries
+            << QStringLiteral("Query #%1:  %2").arg(n).arg(ReadBlock(log, 2 + (n - 1) * kBlockLines, n).averageLine);
     EXPECT_EQ(log[log.size() - 2], QStringLiteral("Query # %1:").arg(c.stopsAt));
-    EXPECT_TRUE(Match(QStringLiteral(".+ \\d\\d:\\d\\d: The query was interrupted by an execution error\\."),
-                      log.last())
-                    .hasMatch())
+    EXPECT_TRUE(
+        Match(QStringLiteral(".+ \\d\\d:\\d\\d: The query was interrupted by an execution error\\."), log.last())
+            .hasMatch())
         << log.last().toStdString();
 
     // The test pane keeps its lines, the interruption last.
@@ -488,13 +480,12 @@ TEST_P(QueryPerformanceStops, KeepsTheEarlierQueriesAndOffersNoSave)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QueryPerformanceStops,
-    ::testing::Values(
-        StopCase{"MissingFile", kDBISAM, 7, "Query7.SQL", nullptr, "Query7.SQL"},
-        StopCase{"MissingAdvantageFile", kAdvantage, 12, "Advantage/Query12.SQL", nullptr,
-                 "Advantage/Query12.SQL"},
-        StopCase{"RejectedQuery", kBDE, 15, "Query15.SQL",
-                 "SELECT OrderNo FROM NoSuchTable\r\nWHERE OrderNo > :P_START AND OrderNo <= :P_STOP\r\n",
-                 "NoSuchTable"}),
+    ::testing::Values(StopCase{"MissingFile", kDBISAM, 7, "Query7.SQL", nullptr, "Query7.SQL"},
+                      StopCase{"MissingAdvantageFile", kAdvantage, 12, "Advantage/Query12.SQL", nullptr,
+                               "Advantage/Query12.SQL"},
+                      StopCase{"RejectedQuery", kBDE, 15, "Query15.SQL",
+                               "SELECT OrderNo FROM NoSuchTable\r\nWHERE OrderNo > :P_START AND OrderNo <= :P_STOP\r\n",
+                               "NoSuchTable"}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // ---- The same question on every engine ------------------------------------------------------------------
@@ -531,8 +522,7 @@ TEST_F(QueryPerformance, EveryQueryCountsTheSameRowsOnEveryEngineForTheSameRange
     for (size_t e = 1; e < engines.size(); ++e) {
         EXPECT_EQ(engines[e].table1, engines[0].table1);
         for (int n = 1; n <= kQueries; ++n)
-            EXPECT_EQ(engines[e].byQuery[n - 1], engines[0].byQuery[n - 1])
-                << "query " << n << " on engine " << e;
+            EXPECT_EQ(engines[e].byQuery[n - 1], engines[0].byQuery[n - 1]) << "query " << n << " on engine " << e;
     }
     // Every query finds rows in the generated data somewhere in the table.
     for (int n = 1; n <= kQueries; ++n) {

@@ -48,11 +48,14 @@ TEST(RowBuffer, ValuesOfEveryKindComeBackAsTheyWentIn)
     } cases[] = {
         {[&] { rows.putNull(); }, QVariant()},
         {[&] { rows.putInt(0); }, QVariant(qlonglong(0))},
-        {[&] { rows.putInt(std::numeric_limits<int32_t>::max()); }, QVariant(qlonglong(std::numeric_limits<int32_t>::max()))},
-        {[&] { rows.putInt(std::numeric_limits<int32_t>::min()); }, QVariant(qlonglong(std::numeric_limits<int32_t>::min()))},
+        {[&] { rows.putInt(std::numeric_limits<int32_t>::max()); },
+         QVariant(qlonglong(std::numeric_limits<int32_t>::max()))},
+        {[&] { rows.putInt(std::numeric_limits<int32_t>::min()); },
+         QVariant(qlonglong(std::numeric_limits<int32_t>::min()))},
         {[&] { rows.putInt(int64_t(std::numeric_limits<int32_t>::max()) + 1); },
          QVariant(qlonglong(std::numeric_limits<int32_t>::max()) + 1)},
-        {[&] { rows.putInt(std::numeric_limits<int64_t>::min()); }, QVariant(qlonglong(std::numeric_limits<int64_t>::min()))},
+        {[&] { rows.putInt(std::numeric_limits<int64_t>::min()); },
+         QVariant(qlonglong(std::numeric_limits<int64_t>::min()))},
         {[&] { rows.putFloat(2.5); }, QVariant(2.5)},
         {[&] { rows.putText("", 0); }, QVariant(QString(""))},
         {[&] { rows.putText("\xc3\xa9t\xc3\xa9", 5); }, QVariant(QStringLiteral("\u00e9t\u00e9"))},
@@ -84,7 +87,7 @@ TEST(RowBuffer, ValuesOfEveryKindComeBackAsTheyWentIn)
 TEST(RowBuffer, DateTimesSharedOrNotComeBackForTheirOwnRecord)
 {
     const int64_t day = 2460000;
-    const std::pair<int64_t, int> stamps[] = {{day, 1000}, {day, 1000}, {day, 1001}, {day + 1, 1001},
+    const std::pair<int64_t, int> stamps[] = {{day, 1000},     {day, 1000}, {day, 1001}, {day + 1, 1001},
                                               {day + 1, 1001}, {day, 1000}, {day + 1, 0}};
     RowBuffer rows;
     rows.setColumnCount(1);
@@ -133,10 +136,10 @@ TEST(RowBuffer, RowsLieWholeInTheirBlocksWhateverTheirSize)
         size_t textLength;
         int rows;
     } cases[] = {
-        {17, 20000},       // many rows across blocks of every size
-        {250, 5000},       // short texts near the limit of their form
-        {3000, 800},       // rows that fill the first blocks after a few
-        {3 << 20, 3},      // rows larger than the largest block
+        {17, 20000},  // many rows across blocks of every size
+        {250, 5000},  // short texts near the limit of their form
+        {3000, 800},  // rows that fill the first blocks after a few
+        {3 << 20, 3}, // rows larger than the largest block
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.textLength);

@@ -37,11 +37,16 @@ TEST(StepStatistics, TableOfCases)
     };
     const std::vector<Case> cases = {
         {"one span", spansOf(QStringLiteral("s"), {7}), {QString(), 1, 7, 7, 7, 7, 7, 7, 7, 0}},
-        {"odd count", spansOf(QStringLiteral("s"), {5, 1, 4, 2, 3}), {QString(), 5, 15, 3, 3, 4.8, 4.96, 1, 5, 1.5811388300841898}},
-        {"even count", spansOf(QStringLiteral("s"), {4, 1, 3, 2}), {QString(), 4, 10, 2.5, 2.5, 3.85, 3.97, 1, 4, 1.2909944487358056}},
+        {"odd count",
+         spansOf(QStringLiteral("s"), {5, 1, 4, 2, 3}),
+         {QString(), 5, 15, 3, 3, 4.8, 4.96, 1, 5, 1.5811388300841898}},
+        {"even count",
+         spansOf(QStringLiteral("s"), {4, 1, 3, 2}),
+         {QString(), 4, 10, 2.5, 2.5, 3.85, 3.97, 1, 4, 1.2909944487358056}},
         {"equal values", spansOf(QStringLiteral("s"), {5, 5, 5}), {QString(), 3, 15, 5, 5, 5, 5, 5, 5, 0}},
         // A query prepared in 20 ms and opened ten times in 10 ms: the tests print an average of 12 ms.
-        {"preparation spread over the openings", spansOf(QStringLiteral("s"), std::vector<double>(10, 10), 20),
+        {"preparation spread over the openings",
+         spansOf(QStringLiteral("s"), std::vector<double>(10, 10), 20),
          {QString(), 10, 120, 12, 10, 10, 10, 10, 10, 0}},
         {"only a preparation", spansOf(QStringLiteral("s"), {}, 8), {QString(), 1, 8, 8, 8, 8, 8, 8, 8, 0}},
     };
@@ -99,7 +104,8 @@ TEST_P(RunRecordOnEngine, IsWrittenWithTheEnginesSettingsAndReadBack)
         {"sqlite", {"SQLite", EmbeddedConnection(), {"journal_mode", "synchronous", "page_size", "cache_size"}}},
         {"firebird", {"Firebird", EmbeddedConnection(), {"page_size", "forced_writes", "cache_buffers"}}},
         {"postgres",
-         {"PostgreSQL", LocalServerConnection(),
+         {"PostgreSQL",
+          LocalServerConnection(),
           {"server_version", "fsync", "synchronous_commit", "shared_buffers", "wal_level"}}},
     };
     const Expected& e = expected.at(GetParam().id);
@@ -212,8 +218,14 @@ TEST(StoredRuns, ListsDamagedAndForeignFilesAsUnreadableAndDeletesARunsFiles)
     QStringList written;
     for (const char* test : {"Plain Traversal Test", "SQL Update Test"}) {
         recorder.BeginRun(QLatin1String(test));
-        recorder.SetEngine({QStringLiteral("DBISAM"), QStringLiteral("SQLite"), QStringLiteral("3"),
-                            EmbeddedConnection(), {}, {}, folder.path(), {}});
+        recorder.SetEngine({QStringLiteral("DBISAM"),
+                            QStringLiteral("SQLite"),
+                            QStringLiteral("3"),
+                            EmbeddedConnection(),
+                            {},
+                            {},
+                            folder.path(),
+                            {}});
         recorder.AddSpan(QStringLiteral("Traversal"), TSpanKind::Pass, 1, 4, 10);
         written << recorder.EndRun(folder.path());
         QThread::msleep(2); // the newer run starts later

@@ -7,15 +7,15 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
-#include <QFile>
-#include <QRegularExpression>
 
 namespace {
 
@@ -31,7 +31,8 @@ protected:
     {
         exec(QStringLiteral("CREATE TABLE Table1 (ID INTEGER PRIMARY KEY, Name VARCHAR(20))"));
         exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                            "INSERT INTO Table1 (ID, Name) SELECT i, 'n' || i FROM n").arg(rows));
+                            "INSERT INTO Table1 (ID, Name) SELECT i, 'n' || i FROM n")
+                 .arg(rows));
     }
     void type(const QString& text) { form->SQLMemo->setPlainText(text); }
     QString lastLogLine() { return form->LogMemo->toPlainText().split(u'\n').last(); }
@@ -44,12 +45,23 @@ TEST_F(SQLCenter, ClassifiesByTheFirstWord)
         const char* text;
         const char* kind;
     } cases[] = {
-        {"select * from t", "Select"}, {"  SeLeCt * from t", "Select"}, {"select\n* from t", "Select"},
-        {"SELECT", "Select"},          {"SELECT* FROM t", "Unknown"},   {"SELECTED", "Unknown"},
-        {"(SELECT 1)", "Unknown"},     {"DROP TABLE t", "Drop"},        {"DROPTABLE", "Unknown"},
-        {"ALTER TABLE t", "Alter"},    {"CREATE INDEX i", "Create"},    {"EXECUTE x", "Unknown"},
-        {"/* note */ select 1", "Unknown"}, {"insert into t values (1)", "Insert"},
-        {"update t set a = 1", "Update"},   {"delete from t", "Delete"}, {"", "Unknown"},
+        {"select * from t", "Select"},
+        {"  SeLeCt * from t", "Select"},
+        {"select\n* from t", "Select"},
+        {"SELECT", "Select"},
+        {"SELECT* FROM t", "Unknown"},
+        {"SELECTED", "Unknown"},
+        {"(SELECT 1)", "Unknown"},
+        {"DROP TABLE t", "Drop"},
+        {"DROPTABLE", "Unknown"},
+        {"ALTER TABLE t", "Alter"},
+        {"CREATE INDEX i", "Create"},
+        {"EXECUTE x", "Unknown"},
+        {"/* note */ select 1", "Unknown"},
+        {"insert into t values (1)", "Insert"},
+        {"update t set a = 1", "Update"},
+        {"delete from t", "Delete"},
+        {"", "Unknown"},
     };
     for (const Case& c : cases) {
         f.LoadStatement(QLatin1String(c.text));
@@ -129,16 +141,17 @@ TEST(Formatting, ElapsedTimesAndNumbers)
     struct Elapsed {
         uint32_t ms;
         const char* text;
-    } elapsed[] = {{0, "0 ms"},           {9999, "9999 ms"},           {10000, "10 sec"}, {10500, "11 sec"},
-                   {9999999, "10000 sec"}, {10000000, "167 min"}};
+    } elapsed[] = {{0, "0 ms"},       {9999, "9999 ms"},      {10000, "10 sec"},
+                   {10500, "11 sec"}, {9999999, "10000 sec"}, {10000000, "167 min"}};
     for (const Elapsed& e : elapsed)
         EXPECT_EQ(TMainForm::FormatElapsed(e.ms), QLatin1String(e.text)) << e.ms;
     struct Number {
         const char* pattern;
         double value;
         const char* text;
-    } numbers[] = {{"#,#0.000", 0.047, "0.047"},     {"#,#0.000", 1234.5, "1,234.500"}, {"#0.000", 1234.5, "1234.500"},
-                   {"0", 2.5, "3"},                  {"#,0", 12345.4, "12,345"},        {"#,#0.000", 0.0005, "0.001"}};
+    } numbers[] = {{"#,#0.000", 0.047, "0.047"},   {"#,#0.000", 1234.5, "1,234.500"},
+                   {"#0.000", 1234.5, "1234.500"}, {"0", 2.5, "3"},
+                   {"#,0", 12345.4, "12,345"},     {"#,#0.000", 0.0005, "0.001"}};
     for (const Number& n : numbers)
         EXPECT_EQ(FormatFloat(QLatin1String(n.pattern), n.value), QLatin1String(n.text)) << n.pattern;
 }

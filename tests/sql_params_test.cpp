@@ -71,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // PostgreSQL: dollar-quoted bodies, escape strings, nested comments, positional parameters.
         DialectCase{Pg, "select $$ :no $$, :p", {"p"}, "select $$ :no $$, ?1"},
-        DialectCase{Pg, "select $fn$ x := :no; $x$ :no $x$ $fn$ || :p", {"p"},
-                    "select $fn$ x := :no; $x$ :no $x$ $fn$ || ?1"},
+        DialectCase{
+            Pg, "select $fn$ x := :no; $x$ :no $x$ $fn$ || :p", {"p"}, "select $fn$ x := :no; $x$ :no $x$ $fn$ || ?1"},
         DialectCase{Pg, "do $$ begin perform :no; end $$", {}, "do $$ begin perform :no; end $$"},
         DialectCase{Pg, "select $$ :no", {}, "select $$ :no"},
         DialectCase{Pg, "select E'a\\'b :no', :p", {"p"}, "select E'a\\'b :no', ?1"},
@@ -87,16 +87,24 @@ INSTANTIATE_TEST_SUITE_P(
                     {"x"},
                     "EXECUTE BLOCK (X INTEGER = ?1) RETURNS (Y INTEGER) AS DECLARE Z INTEGER; "
                     "BEGIN Z = :X + 1; Y = :Z; SUSPEND; END"},
-        DialectCase{Fb, "execute block returns (n integer) as begin select count(*) from t into :n; suspend; end",
-                    {}, "execute block returns (n integer) as begin select count(*) from t into :n; suspend; end"},
-        DialectCase{Fb, "CREATE PROCEDURE P (A INTEGER) RETURNS (B INTEGER) AS BEGIN B = :A; SUSPEND; END", {},
+        DialectCase{Fb,
+                    "execute block returns (n integer) as begin select count(*) from t into :n; suspend; end",
+                    {},
+                    "execute block returns (n integer) as begin select count(*) from t into :n; suspend; end"},
+        DialectCase{Fb,
+                    "CREATE PROCEDURE P (A INTEGER) RETURNS (B INTEGER) AS BEGIN B = :A; SUSPEND; END",
+                    {},
                     "CREATE PROCEDURE P (A INTEGER) RETURNS (B INTEGER) AS BEGIN B = :A; SUSPEND; END"},
-        DialectCase{Fb, "/* first */ create or alter trigger T_BI for T before insert as begin new.A = :B; end", {},
+        DialectCase{Fb,
+                    "/* first */ create or alter trigger T_BI for T before insert as begin new.A = :B; end",
+                    {},
                     "/* first */ create or alter trigger T_BI for T before insert as begin new.A = :B; end"},
-        DialectCase{Fb, "RECREATE TRIGGER T_AI FOR T AFTER INSERT AS BEGIN :x = 1; END", {},
+        DialectCase{Fb,
+                    "RECREATE TRIGGER T_AI FOR T AFTER INSERT AS BEGIN :x = 1; END",
+                    {},
                     "RECREATE TRIGGER T_AI FOR T AFTER INSERT AS BEGIN :x = 1; END"},
-        DialectCase{Fb, "select q'{it's :no}', :p from rdb$database", {"p"},
-                    "select q'{it's :no}', ?1 from rdb$database"},
+        DialectCase{
+            Fb, "select q'{it's :no}', :p from rdb$database", {"p"}, "select q'{it's :no}', ?1 from rdb$database"},
         DialectCase{Fb, "update T set A = :a where B = :b", {"a", "b"}, "update T set A = ?1 where B = ?2"},
         // SQLite: bracketed names.
         DialectCase{Lite, "select [a:b], `c:d`, :p from t", {"p"}, "select [a:b], `c:d`, ?1 from t"}));
@@ -136,7 +144,8 @@ TEST(SqlScanning, ScriptsSplitWhereTheEngineEndsAStatement)
         {"select 1; -- c;\nselect 2;", {"select 1;", "-- c;\nselect 2;"}},
         {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN UPDATE t SET a = 1; DELETE FROM u; END; select 3;",
          {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN UPDATE t SET a = 1; DELETE FROM u; END;", "select 3;"}},
-        {"create temp trigger tr after insert on t begin select 'end;'; end ;", {"create temp trigger tr after insert on t begin select 'end;'; end ;"}},
+        {"create temp trigger tr after insert on t begin select 'end;'; end ;",
+         {"create temp trigger tr after insert on t begin select 'end;'; end ;"}},
         {"select 1; select 'x; select 3;", {"select 1;", "select 'x; select 3;"}},
         {"select 1; /* open ; select 2;", {"select 1;", "/* open ; select 2;"}},
     };

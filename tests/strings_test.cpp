@@ -19,12 +19,12 @@ TEST_P(StringLines, EndAtLfCrLfOrALoneCr)
     EXPECT_EQ(s.Lines(), GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StringLines,
-    ::testing::Values(Case{"", {}}, Case{"one", {"one"}}, Case{"a\nb", {"a", "b"}}, Case{"a\n", {"a"}},
-                      Case{"\n", {""}}, Case{"a\r\nb\r\n", {"a", "b"}}, Case{"a\rb\r", {"a", "b"}},
-                      Case{"a\r\rb", {"a", "", "b"}}, Case{"a\n\r\nb", {"a", "", "b"}},
-                      Case{"a\r\n\nb\r", {"a", "", "b"}}, Case{"x\ry\nz", {"x", "y", "z"}}));
+INSTANTIATE_TEST_SUITE_P(Cases, StringLines,
+                         ::testing::Values(Case{"", {}}, Case{"one", {"one"}}, Case{"a\nb", {"a", "b"}},
+                                           Case{"a\n", {"a"}}, Case{"\n", {""}}, Case{"a\r\nb\r\n", {"a", "b"}},
+                                           Case{"a\rb\r", {"a", "b"}}, Case{"a\r\rb", {"a", "", "b"}},
+                                           Case{"a\n\r\nb", {"a", "", "b"}}, Case{"a\r\n\nb\r", {"a", "", "b"}},
+                                           Case{"x\ry\nz", {"x", "y", "z"}}));
 
 TEST(StringLines, JoinWithCrLfAfterEachLine)
 {

@@ -19,9 +19,9 @@ struct Item {
 };
 
 const Item kItems[] = {
-    {" Create Test Data", "Testdata.txt"},   {" Query Performance Test", "Benchmarks.txt"},
-    {" Live Append Test", "Append.txt"},     {" SQL Insert Test", "Insert.txt"},
-    {" SQL Update Test", "Update.txt"},      {" SQL Delete Test", "Delete.txt"},
+    {" Create Test Data", "Testdata.txt"},      {" Query Performance Test", "Benchmarks.txt"},
+    {" Live Append Test", "Append.txt"},        {" SQL Insert Test", "Insert.txt"},
+    {" SQL Update Test", "Update.txt"},         {" SQL Delete Test", "Delete.txt"},
     {" Plain Traversal Test", "Traversal.txt"}, {" Extended Traversal Test", "ExtTraversal.txt"},
 };
 

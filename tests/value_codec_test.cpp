@@ -21,14 +21,14 @@ TEST(DateTimeText, ReadsTheFormsEveryEngineWritesAndRefusesTheRest)
 {
     const QDate day(2024, 2, 29);
     const TextCase cases[] = {
-        {"2024-02-29 13:45:06.789", true, QDateTime(day, QTime(13, 45, 6, 789))},  // as written
+        {"2024-02-29 13:45:06.789", true, QDateTime(day, QTime(13, 45, 6, 789))}, // as written
         {"2024-02-29T13:45:06.789", true, QDateTime(day, QTime(13, 45, 6, 789))},
         {"2024-02-29 13:45:06", true, QDateTime(day, QTime(13, 45, 6))},
         {"2024-02-29 13:45", true, QDateTime(day, QTime(13, 45))},
         {"2024-02-29", true, QDateTime(day, QTime(0, 0))},
         {"2024-02-29 13:45:06.789123", true, QDateTime(day, QTime(13, 45, 6, 789))}, // finer than ms: cut
         {"2024-02-29 13:45:06.5", true, QDateTime(day, QTime(13, 45, 6, 500))},
-        {"2024-02-29 13:45:06+01", true, QDateTime(day, QTime(13, 45, 6))},        // zone dropped
+        {"2024-02-29 13:45:06+01", true, QDateTime(day, QTime(13, 45, 6))}, // zone dropped
         {"2024-02-29 13:45:06.25-03:30", true, QDateTime(day, QTime(13, 45, 6, 250))},
         {"0001-01-01 00:00:00", true, QDateTime(QDate(1, 1, 1), QTime(0, 0))},
         {"9999-12-31 23:59:59.999", true, QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999))},
@@ -60,11 +60,12 @@ TEST(DateTimeText, WhatIsWrittenReadsBackAndARepeatedTextIsReadAlike)
 {
     db::DateTimeText texts;
     db::DateTimeTextReader reader;
-    for (const QDateTime& dt : {QDateTime(QDate(2024, 2, 29), QTime(13, 45, 6, 789)),
-                                QDateTime(QDate(2024, 2, 29), QTime(13, 45, 6, 789)),
-                                QDateTime(QDate(1858, 11, 17), QTime(0, 0, 0, 1))}) {
+    for (const QDateTime& dt :
+         {QDateTime(QDate(2024, 2, 29), QTime(13, 45, 6, 789)), QDateTime(QDate(2024, 2, 29), QTime(13, 45, 6, 789)),
+          QDateTime(QDate(1858, 11, 17), QTime(0, 0, 0, 1))}) {
         const std::string_view t = texts.of(dt);
-        EXPECT_EQ(QString::fromLatin1(t.data(), qsizetype(t.size())), dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
+        EXPECT_EQ(QString::fromLatin1(t.data(), qsizetype(t.size())),
+                  dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
         int64_t jd = 0;
         int ms = 0;
         ASSERT_TRUE(reader.read(t.data(), t.size(), jd, ms));

@@ -28,16 +28,15 @@
 
 // Texts in failure messages as text.
 QT_BEGIN_NAMESPACE
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 QT_END_NAMESPACE
 
 namespace {
 
 class QtApplication : public ::testing::Environment {
-  public:
-    void SetUp() override {
+public:
+    void SetUp() override
+    {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
@@ -48,16 +47,16 @@ class QtApplication : public ::testing::Environment {
     }
     void TearDown() override { app_.reset(); }
 
-  private:
+private:
     std::unique_ptr<QApplication> app_;
 };
 
-[[maybe_unused]] ::testing::Environment* const qtApplication =
-    ::testing::AddGlobalTestEnvironment(new QtApplication);
+[[maybe_unused]] ::testing::Environment* const qtApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
 
 // Runs `act` on the modal dialog once `dialog` is showing modally, then exec()s it. Should `act` leave the
 // dialog open, it is closed with result -1 so that the test fails instead of hanging.
-int ExecWith(QDialog& dialog, const std::function<void(QWidget* modal)>& act) {
+int ExecWith(QDialog& dialog, const std::function<void(QWidget* modal)>& act)
+{
     QTimer::singleShot(0, &dialog, [&dialog, act] {
         QWidget* modal = QApplication::activeModalWidget();
         EXPECT_EQ(modal, &dialog);
@@ -69,7 +68,8 @@ int ExecWith(QDialog& dialog, const std::function<void(QWidget* modal)>& act) {
     return dialog.exec();
 }
 
-void PressKey(QWidget* target, int key, const QString& text = QString()) {
+void PressKey(QWidget* target, int key, const QString& text = QString())
+{
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(target, &press);
@@ -78,26 +78,31 @@ void PressKey(QWidget* target, int key, const QString& text = QString()) {
 
 // --- Files with and without a version record ---------------------------------------------------------
 
-QByteArray Words(std::initializer_list<uint32_t> words) {
+QByteArray Words(std::initializer_list<uint32_t> words)
+{
     QByteArray bytes;
     for (uint32_t word : words)
         bytes.append(reinterpret_cast<const char*>(&word), sizeof word);
     return bytes;
 }
 
-QByteArray Padded(QByteArray bytes) {
+QByteArray Padded(QByteArray bytes)
+{
     while (bytes.size() % 4)
         bytes.append('\0');
     return bytes;
 }
 
-QByteArray Note(const QByteArray& owner, uint32_t type, const QByteArray& desc) {
+QByteArray Note(const QByteArray& owner, uint32_t type, const QByteArray& desc)
+{
     const QByteArray name = owner + '\0';
     return Words({uint32_t(name.size()), uint32_t(desc.size()), type}) + Padded(name) + Padded(desc);
 }
 
 // A minimal ELF file of this machine's byte order whose only content is one note section.
-template <class Ehdr, class Shdr> QByteArray ElfWithNotes(unsigned char elfClass, const QByteArray& notes) {
+template <class Ehdr, class Shdr>
+QByteArray ElfWithNotes(unsigned char elfClass, const QByteArray& notes)
+{
     const QByteArray names("\0.shstrtab\0.note.test\0", 22);
     Ehdr header{};
     std::memcpy(header.e_ident, ELFMAG, SELFMAG);
@@ -132,7 +137,8 @@ template <class Ehdr, class Shdr> QByteArray ElfWithNotes(unsigned char elfClass
     return file;
 }
 
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content)
+{
     const QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
@@ -140,9 +146,7 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-void ResetVersionNumbers(uint16_t value) {
-    VersionMajor = VersionMinor = VersionRelease = VersionBuild = value;
-}
+void ResetVersionNumbers(uint16_t value) { VersionMajor = VersionMinor = VersionRelease = VersionBuild = value; }
 
 // File version 2.3.4.5, product version 9.9.9.9 (never read).
 const QByteArray VersionDesc = Words({0x00020003, 0x00040005, 0x00090009, 0x00090009});
@@ -152,7 +156,8 @@ const QByteArray OtherNote = Note("GNU", NT_GNU_BUILD_ID, QByteArray(20, '\x5a')
 
 // --- Version reader ----------------------------------------------------------------------------------------
 
-TEST(VersionReader, ReadsTheRecordOfTheRunningProgram) {
+TEST(VersionReader, ReadsTheRecordOfTheRunningProgram)
+{
     ResetVersionNumbers(77);
     QString text = QStringLiteral("stale");
     GetVersionText(text);
@@ -167,7 +172,8 @@ TEST(VersionReader, ReadsTheRecordOfTheRunningProgram) {
     EXPECT_EQ((std::vector<int>{major, minor, release, build}), (std::vector<int>{1, 0, 0, 100}));
 }
 
-TEST(VersionReader, TheProgramCarriesTheRecord) {
+TEST(VersionReader, TheProgramCarriesTheRecord)
+{
     // The program is built beside the tests.
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tarnwick");
     ASSERT_TRUE(QFile::exists(program)) << program.toStdString() << " is not built";
@@ -176,7 +182,8 @@ TEST(VersionReader, TheProgramCarriesTheRecord) {
     EXPECT_EQ(text, QStringLiteral("Version 1.0.0. Build: 100"));
 }
 
-TEST(VersionReader, ReadsTheNumbersFromTheFileItIsGiven) {
+TEST(VersionReader, ReadsTheNumbersFromTheFileItIsGiven)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     struct Case {
@@ -185,8 +192,8 @@ TEST(VersionReader, ReadsTheNumbersFromTheFileItIsGiven) {
     } cases[] = {
         {"elf64", ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, Note(VersionNoteOwner, 1, VersionDesc))},
         {"elf32", ElfWithNotes<Elf32_Ehdr, Elf32_Shdr>(ELFCLASS32, Note(VersionNoteOwner, 1, VersionDesc))},
-        {"after-another-note", ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(
-                                   ELFCLASS64, OtherNote + Note(VersionNoteOwner, 1, VersionDesc))},
+        {"after-another-note",
+         ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, OtherNote + Note(VersionNoteOwner, 1, VersionDesc))},
         {"file-version-only",
          ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, Note(VersionNoteOwner, 1, VersionDesc.left(8)))},
     };
@@ -206,7 +213,8 @@ TEST(VersionReader, ReadsTheNumbersFromTheFileItIsGiven) {
     }
 }
 
-TEST(VersionReader, FileWithoutRecordGivesNoVersion) {
+TEST(VersionReader, FileWithoutRecordGivesNoVersion)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     struct Case {
@@ -216,25 +224,22 @@ TEST(VersionReader, FileWithoutRecordGivesNoVersion) {
         {"missing file", dir.filePath(QStringLiteral("missing"))},
         {"empty file", WriteFile(dir, QStringLiteral("empty"), QByteArray())},
         {"text file", WriteFile(dir, QStringLiteral("text"), "Version 1.0.0. Build: 100\n")},
-        {"truncated ELF header",
-         WriteFile(dir, QStringLiteral("truncated"),
-                   ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, OtherNote).left(20))},
-        {"no version note", WriteFile(dir, QStringLiteral("other-note"),
-                                      ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, OtherNote))},
-        {"other owner",
-         WriteFile(dir, QStringLiteral("other-owner"),
-                   ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, Note("Tarnwic", 1, VersionDesc)))},
+        {"truncated ELF header", WriteFile(dir, QStringLiteral("truncated"),
+                                           ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, OtherNote).left(20))},
+        {"no version note",
+         WriteFile(dir, QStringLiteral("other-note"), ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, OtherNote))},
+        {"other owner", WriteFile(dir, QStringLiteral("other-owner"),
+                                  ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, Note("Tarnwic", 1, VersionDesc)))},
         {"other type",
          WriteFile(dir, QStringLiteral("other-type"),
                    ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, Note(VersionNoteOwner, 2, VersionDesc)))},
         {"record without whole file version",
          WriteFile(dir, QStringLiteral("short"),
-                   ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64,
-                                                        Note(VersionNoteOwner, 1, VersionDesc.left(4))))},
+                   ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, Note(VersionNoteOwner, 1, VersionDesc.left(4))))},
         {"record cut off by the section's end",
-         WriteFile(dir, QStringLiteral("cut"),
-                   ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64,
-                                                        Note(VersionNoteOwner, 1, VersionDesc).chopped(12)))},
+         WriteFile(
+             dir, QStringLiteral("cut"),
+             ElfWithNotes<Elf64_Ehdr, Elf64_Shdr>(ELFCLASS64, Note(VersionNoteOwner, 1, VersionDesc).chopped(12)))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,7 +256,8 @@ TEST(VersionReader, FileWithoutRecordGivesNoVersion) {
     }
 }
 
-TEST(VersionReader, ProgramFileStrippedOfItsRecordHasNoVersion) {
+TEST(VersionReader, ProgramFileStrippedOfItsRecordHasNoVersion)
+{
     const QString objcopy = QStandardPaths::findExecutable(QStringLiteral("objcopy"));
     if (objcopy.isEmpty())
         GTEST_SKIP() << "objcopy is not installed";
@@ -277,7 +283,8 @@ TEST(VersionReader, ProgramFileStrippedOfItsRecordHasNoVersion) {
 
 // --- About box ---------------------------------------------------------------------------------------------
 
-TEST(AboutBox, ShowsTitleVersionAndTheEnginesItRunsOn) {
+TEST(AboutBox, ShowsTitleVersionAndTheEnginesItRunsOn)
+{
     TAboutBox box;
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Tarnwick"));
     EXPECT_EQ(box.ProductName->text(), QStringLiteral("Tarnwick"));
@@ -287,11 +294,9 @@ TEST(AboutBox, ShowsTitleVersionAndTheEnginesItRunsOn) {
               (std::vector<int>{1, 0, 0, 100}));
 
     const QString comments = box.Comments->text();
-    for (const QString& name :
-         {QStringLiteral("Qt ") + QString::fromLatin1(qVersion()), QStringLiteral("SQLite 3."),
-          QStringLiteral("Firebird"), QStringLiteral("PostgreSQL"), QStringLiteral("libpq")})
-        EXPECT_TRUE(comments.contains(name))
-            << name.toStdString() << " missing from " << comments.toStdString();
+    for (const QString& name : {QStringLiteral("Qt ") + QString::fromLatin1(qVersion()), QStringLiteral("SQLite 3."),
+                                QStringLiteral("Firebird"), QStringLiteral("PostgreSQL"), QStringLiteral("libpq")})
+        EXPECT_TRUE(comments.contains(name)) << name.toStdString() << " missing from " << comments.toStdString();
 
     // Four lines that fit the fixed label.
     const QStringList lines = comments.split(u'\n');
@@ -306,7 +311,8 @@ TEST(AboutBox, ShowsTitleVersionAndTheEnginesItRunsOn) {
     EXPECT_EQ(icon.size(), box.ProgramIcon->size());
 }
 
-TEST(AboutBox, OpenedAgainShowsTheSameWithoutReadingTheVersionAgain) {
+TEST(AboutBox, OpenedAgainShowsTheSameWithoutReadingTheVersionAgain)
+{
     TAboutBox box; // kept by its owner between openings
     const int first = ExecWith(box, [&](QWidget*) { box.OKButton->click(); });
     EXPECT_EQ(first, QDialog::Accepted);
@@ -325,7 +331,8 @@ TEST(AboutBox, OpenedAgainShowsTheSameWithoutReadingTheVersionAgain) {
 
 // --- Layout of both dialogs --------------------------------------------------------------------------------
 
-TEST(DialogLayout, ControlsStandWhereTheFormsPutThem) {
+TEST(DialogLayout, ControlsStandWhereTheFormsPutThem)
+{
     TAboutBox about;
     TInputDlg input;
     struct Case {
@@ -367,7 +374,8 @@ TEST(DialogLayout, ControlsStandWhereTheFormsPutThem) {
 
 // --- Input dialog ------------------------------------------------------------------------------------------
 
-TEST(InputDialog, ProposedAnswerIsSelectedSoEnterTakesItAndTypingReplacesIt) {
+TEST(InputDialog, ProposedAnswerIsSelectedSoEnterTakesItAndTypingReplacesIt)
+{
     TInputDlg dialog; // one dialog, reused for every question as the program does
     struct Key {
         int key;
@@ -383,16 +391,8 @@ TEST(InputDialog, ProposedAnswerIsSelectedSoEnterTakesItAndTypingReplacesIt) {
         {"Enter right after opening", "100000", {{Qt::Key_Return, "\r"}}, QDialog::Accepted, "100000"},
         {"keypad Enter", "2500", {{Qt::Key_Enter, "\r"}}, QDialog::Accepted, "2500"},
         {"Escape", "100000", {{Qt::Key_Escape, "\x1b"}}, QDialog::Rejected, "100000"},
-        {"typing",
-         "100000",
-         {{Qt::Key_5, "5"}, {Qt::Key_0, "0"}, {Qt::Key_Return, "\r"}},
-         QDialog::Accepted,
-         "50"},
-        {"asked again after typing",
-         "750",
-         {{Qt::Key_1, "1"}, {Qt::Key_Return, "\r"}},
-         QDialog::Accepted,
-         "1"},
+        {"typing", "100000", {{Qt::Key_5, "5"}, {Qt::Key_0, "0"}, {Qt::Key_Return, "\r"}}, QDialog::Accepted, "50"},
+        {"asked again after typing", "750", {{Qt::Key_1, "1"}, {Qt::Key_Return, "\r"}}, QDialog::Accepted, "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -412,7 +412,8 @@ TEST(InputDialog, ProposedAnswerIsSelectedSoEnterTakesItAndTypingReplacesIt) {
     }
 }
 
-TEST(InputDialog, QuestionKeepsItsLineBreaks) {
+TEST(InputDialog, QuestionKeepsItsLineBreaks)
+{
     TInputDlg dialog;
     dialog.Label1->setText(QStringLiteral("First line\nsecond line"));
     const int oneLine = QFontMetrics(dialog.Label1->font()).lineSpacing();
@@ -423,7 +424,8 @@ TEST(InputDialog, QuestionKeepsItsLineBreaks) {
 
 // --- Pictures ----------------------------------------------------------------------------------------------
 
-TEST(CommandPictures, EveryPictureOfTheActionTableIsThereWithAndWithoutTheTheme) {
+TEST(CommandPictures, EveryPictureOfTheActionTableIsThereWithAndWithoutTheTheme)
+{
     const QString theme = IconThemeFolder();
     ASSERT_FALSE(theme.isEmpty()) << "the Adwaita icon theme is not installed";
     QTemporaryDir noTheme;
@@ -431,8 +433,7 @@ TEST(CommandPictures, EveryPictureOfTheActionTableIsThereWithAndWithoutTheTheme)
     const int used[] = {1, 2, 3, 4, 7, 12, 13, 14, 15, 16, 19, 20, 31};
     for (const QString& folder : {theme, noTheme.path(), QString()}) {
         for (int index : used) {
-            SCOPED_TRACE(testing::Message()
-                         << "picture " << index << " from '" << folder.toStdString() << "'");
+            SCOPED_TRACE(testing::Message() << "picture " << index << " from '" << folder.toStdString() << "'");
             const QIcon icon = CommandIcon(index, folder);
             ASSERT_FALSE(icon.isNull());
             EXPECT_FALSE(icon.pixmap(24).isNull());
@@ -444,7 +445,8 @@ TEST(CommandPictures, EveryPictureOfTheActionTableIsThereWithAndWithoutTheTheme)
         EXPECT_TRUE(CommandIcon(unused).isNull()) << unused;
 }
 
-TEST(AppIcon, IsDrawnAtTheUsualSizes) {
+TEST(AppIcon, IsDrawnAtTheUsualSizes)
+{
     const QIcon icon = AppIcon();
     ASSERT_FALSE(icon.isNull());
     for (int side : {16, 32, 48}) {

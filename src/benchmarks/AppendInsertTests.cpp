@@ -22,10 +22,10 @@ constexpr int kFieldsWritten = 10; // ID, SField1 to SField8, TLastUpdate
 
 const QString& testValue(int i)
 {
-    static const QString values[8] = {
-        QStringLiteral("Field1 Test value"), QStringLiteral("Field2 Test value"), QStringLiteral("Field3 Test value"),
-        QStringLiteral("Field4 Test value"), QStringLiteral("Field5 Test value"), QStringLiteral("Field6 Test value"),
-        QStringLiteral("Field7 Test value"), QStringLiteral("Field8 Test value")};
+    static const QString values[8] = {QStringLiteral("Field1 Test value"), QStringLiteral("Field2 Test value"),
+                                      QStringLiteral("Field3 Test value"), QStringLiteral("Field4 Test value"),
+                                      QStringLiteral("Field5 Test value"), QStringLiteral("Field6 Test value"),
+                                      QStringLiteral("Field7 Test value"), QStringLiteral("Field8 Test value")};
     return values[i];
 }
 
@@ -57,8 +57,8 @@ void runAddTest(TJob& job, AddKind kind)
                                              .arg(kFieldsWritten - 1));
             } else {
                 statements.Load(QStringLiteral("INSERT INTO ATable (SField1, SField2, SField3, SField4, SField5, "
-                                                "SField6, SField7, SField8, TLastUpdate)Values(:p1, :p2, :p3, :p4, "
-                                                ":p5, :p6, :p7, :p8, :p9)"));
+                                               "SField6, SField7, SField8, TLastUpdate)Values(:p1, :p2, :p3, :p4, "
+                                               ":p5, :p6, :p7, :p8, :p9)"));
                 statements.Prepare();
             }
             int added = 0;
@@ -86,7 +86,8 @@ void runAddTest(TJob& job, AddKind kind)
                 transactionOpen = false;
                 if (count - added < batch)
                     batch = count - added;
-                job.Host.ShowStatus(QStringLiteral(" ATable: %1 executing - %2 records processed").arg(name).arg(added));
+                job.Host.ShowStatus(
+                    QStringLiteral(" ATable: %1 executing - %2 records processed").arg(name).arg(added));
             }
             s.ExecTime = int(TickCount() - start);
             s.RecordCount = added;

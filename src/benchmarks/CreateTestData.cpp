@@ -26,10 +26,7 @@ const int kBatchSize = 250;
 const int kDataScripts = 6;
 
 // The whole script as its lines; a script that cannot be read ends the job with a file error.
-void LoadScript(const QString& fileName, TStrings& lines)
-{
-    lines.SetText(QString::fromUtf8(ReadWholeFile(fileName)));
-}
+void LoadScript(const QString& fileName, TStrings& lines) { lines.SetText(QString::fromUtf8(ReadWholeFile(fileName))); }
 
 // True when the line holds the upper-case word in any letter case. Runs once per line of a script, so it
 // compares in place instead of upper-casing a copy of the line.
@@ -82,7 +79,8 @@ void CreateTestDataJob(TJob& job)
     bool failed = false;
     const uint32_t start = TickCount();
     try {
-        LoadScript(QStringLiteral("%1%2/Tables.SQL").arg(job.Params.ScriptsFolder, job.Params.EngineFolderName), script);
+        LoadScript(QStringLiteral("%1%2/Tables.SQL").arg(job.Params.ScriptsFolder, job.Params.EngineFolderName),
+                   script);
         for (index = 0; index < script.Count(); ++index) {
             const QString& line = script.Lines()[index];
             if (IsMissingTableDrop(engine, line))
@@ -118,8 +116,9 @@ void CreateTestDataJob(TJob& job)
                     batch = count - index;
                 engine.CommitBenchTransaction();
                 inTransaction = false;
-                host.ShowStatus(
-                    QStringLiteral(" Table%1: INSERT transactions executing - %2 records processed").arg(j).arg(records));
+                host.ShowStatus(QStringLiteral(" Table%1: INSERT transactions executing - %2 records processed")
+                                    .arg(j)
+                                    .arg(records));
             }
             total += records;
             testLine = QStringLiteral("Table%1 created - %2 records").arg(j).arg(records);

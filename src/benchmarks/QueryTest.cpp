@@ -3,12 +3,12 @@
 // query to the test pane, and the closing line sums every timed span.
 #include "benchmarks/TestJobs.h"
 
+#include "engines/EngineOperations.h"
 #include "query/Job.h"
 #include "query/JobHost.h"
 #include "query/QueryFiles.h"
 #include "query/StatementState.h"
 #include "query/Statements.h"
-#include "engines/EngineOperations.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Files.h"
 #include "rtl/Format.h"

@@ -7,9 +7,9 @@
 constexpr int kTraversalPasses = 10;
 
 struct TTraversalAverage {
-    uint32_t total = 0;  // the prepare time plus the pass times, in ms
-    int execTime = 0;    // total / 10, rounded to whole ms (halves away from zero)
-    QString seconds;     // total / 1000 / 10 as "#,#0.000", unrounded before formatting
+    uint32_t total = 0; // the prepare time plus the pass times, in ms
+    int execTime = 0;   // total / 10, rounded to whole ms (halves away from zero)
+    QString seconds;    // total / 1000 / 10 as "#,#0.000", unrounded before formatting
 };
 
 TTraversalAverage TraversalAverage(uint32_t prepareTime, uint32_t passTimes);

@@ -92,8 +92,8 @@ void TMainForm::RefreshStatusBar()
     setText(StatusPanels[0], QStringLiteral(" %1").arg(HintText));
     setText(StatusPanels[1], QStringLiteral(" %1").arg(InfoText1));
     setText(StatusPanels[2], QStringLiteral(" %1").arg(InfoText2));
-    setText(StatusPanels[3], isMaximized() ? QStringLiteral("%1 ").arg(QueryStateText)
-                                           : QStringLiteral("%1     ").arg(QueryStateText));
+    setText(StatusPanels[3],
+            isMaximized() ? QStringLiteral("%1 ").arg(QueryStateText) : QStringLiteral("%1     ").arg(QueryStateText));
     // Panel 0 stretches over what the other three leave.
 }
 

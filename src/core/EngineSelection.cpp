@@ -30,8 +30,8 @@ QString titled(const QString& engineTitle)
 void TMainForm::FillEngineList()
 {
     DBEngineCombo->clear();
-    DBEngineCombo->addItems({QStringLiteral(" DBISAM V2"), QStringLiteral(" BDE/Paradox"),
-                             QStringLiteral(" Advantage 5.7")});
+    DBEngineCombo->addItems(
+        {QStringLiteral(" DBISAM V2"), QStringLiteral(" BDE/Paradox"), QStringLiteral(" Advantage 5.7")});
     DBEngineCombo->setCurrentIndex(0);
 }
 
@@ -195,8 +195,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
                 return true;
         }
     }
-    const bool combo = watched == DBEngineCombo || watched == DatabaseCombo || watched == QueryCombo
-                       || watched == TestInfoCombo;
+    const bool combo =
+        watched == DBEngineCombo || watched == DatabaseCombo || watched == QueryCombo || watched == TestInfoCombo;
     if (combo && event->type() == QEvent::KeyPress) {
         // Arrow keys still choose in the list; typed characters do not stay in the combo.
         const auto* key = static_cast<QKeyEvent*>(event);

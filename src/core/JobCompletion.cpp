@@ -121,12 +121,24 @@ void TMainForm::QueryThreadTerminate(TQueryThread* thread)
             }
             break;
         }
-        case qjAppendTest: timed("Live Append Test completed.", "Execution time", 150); break;
-        case qjInsertTest: timed("SQL Insert Test completed.", "Execution time", 150); break;
-        case qjUpdateTest: timed("SQL Update Test completed.", "Execution time", 150); break;
-        case qjDeleteTest: timed("SQL Delete Test completed.", "Execution time", 150); break;
-        case qjPlainTraversal: timed("Plain Traversal Test completed.", "Avg. execution time", 155); break;
-        case qjExtTraversal: timed("Extended Traversal Test completed.", "Avg. execution time", 155); break;
+        case qjAppendTest:
+            timed("Live Append Test completed.", "Execution time", 150);
+            break;
+        case qjInsertTest:
+            timed("SQL Insert Test completed.", "Execution time", 150);
+            break;
+        case qjUpdateTest:
+            timed("SQL Update Test completed.", "Execution time", 150);
+            break;
+        case qjDeleteTest:
+            timed("SQL Delete Test completed.", "Execution time", 150);
+            break;
+        case qjPlainTraversal:
+            timed("Plain Traversal Test completed.", "Avg. execution time", 155);
+            break;
+        case qjExtTraversal:
+            timed("Extended Traversal Test completed.", "Avg. execution time", 155);
+            break;
         }
     }
     SetLongTimeFormat(SavedTimeFormat);

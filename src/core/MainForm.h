@@ -284,7 +284,7 @@ public:
     void TestSheetEnter();
     void LogSheetEnter();
     void FocusChanged(QWidget* old, QWidget* now);
-    bool FormKeyDown(int key); // true when the window handled the key
+    bool FormKeyDown(int key);                               // true when the window handled the key
     TPrintControl& PrintControl() { return *printControl_; } // the running print job, which Escape aborts
 
     // ---- printing ----
@@ -312,10 +312,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void CreateLayout();       // ui/MainFormLayout.cpp
-    void CreateGrids();        // ui/DataBrowsing.cpp
-    void CreateActions();      // ui/MainFormActions.cpp
-    void ConnectHandlers();    // ui/MainFormActions.cpp
+    void CreateLayout();    // ui/MainFormLayout.cpp
+    void CreateGrids();     // ui/DataBrowsing.cpp
+    void CreateActions();   // ui/MainFormActions.cpp
+    void ConnectHandlers(); // ui/MainFormActions.cpp
     void DestroyEngine();
     // The three steps every test command begins with; false when a job runs (the busy box was shown).
     bool BeginTestCommand();

@@ -15,18 +15,15 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusTipEvent>
-#include <QTreeWidget>
-#include <QPlainTextEdit>
 #include <QTableView>
+#include <QTreeWidget>
 
 namespace {
 
-QString withSeparator(const QString& folder)
-{
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
+QString withSeparator(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
 // Creates the last level of the folder when it is missing; a failure shows later, when the folder is used.
 void ensureFolder(const QString& folder) { QDir().mkdir(folder); }
@@ -78,8 +75,7 @@ QString TMainForm::WorkOutAppFolder(const QString& currentDir, const QString& ex
 void TMainForm::FormCreate()
 {
     // 1. Idle and hint hooks: every idle moment recomputes the commands and the status bar.
-    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            &TMainForm::AppIdle);
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, &TMainForm::AppIdle);
     // 2. The ReadMe panel and the result grid start hidden.
     HelpPanel->hide();
     SQLGrid->hide();
@@ -88,9 +84,8 @@ void TMainForm::FormCreate()
     StatusPanels[3]->setFixedWidth(155);
     // 4. Print stays enabled without a handler of its own (menu and tool bar items carry theirs).
     // 5. The program folder.
-    AppFolder = WorkOutAppFolder(QDir::currentPath(), ExeFolderOverride.isEmpty()
-                                                          ? QCoreApplication::applicationDirPath()
-                                                          : ExeFolderOverride);
+    AppFolder = WorkOutAppFolder(
+        QDir::currentPath(), ExeFolderOverride.isEmpty() ? QCoreApplication::applicationDirPath() : ExeFolderOverride);
     // 6. The folders hanging off it, each created when missing.
     DataFolder = QStringLiteral("%1Data/").arg(AppFolder);
     ensureFolder(DataFolder);

@@ -9,8 +9,8 @@
 #include "ui/Dialogs.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
@@ -53,11 +53,11 @@ bool TMainForm::MainQueryScriptError(const Exception& e)
 {
     bool abortScript = true;
     OnWindowThread([&] {
-        const int answer = dialogs_->MessageBox(
-            this, TMsgType::Error, QCoreApplication::applicationName(),
-            QStringLiteral("The script was interrupted by the following error: \r\n\r\n") + e.Message
-                + QStringLiteral("\r\n\r\nWould you like to abort the script?"),
-            mbYes | mbNo, mbYes);
+        const int answer =
+            dialogs_->MessageBox(this, TMsgType::Error, QCoreApplication::applicationName(),
+                                 QStringLiteral("The script was interrupted by the following error: \r\n\r\n")
+                                     + e.Message + QStringLiteral("\r\n\r\nWould you like to abort the script?"),
+                                 mbYes | mbNo, mbYes);
         abortScript = answer != mbNo;
     });
     return abortScript;

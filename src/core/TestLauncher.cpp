@@ -55,7 +55,8 @@ void TMainForm::ac_TestsCreateTestdataExecute()
         && dialogs_->MessageBox(this, TMsgType::Warning, QCoreApplication::applicationName(),
                                 QStringLiteral("Test tables have already been created.\r\nDo you want to delete the "
                                                "existing tables and create new ones?"),
-                                mbOK | mbCancel, mbOK) != mbOK) {
+                                mbOK | mbCancel, mbOK)
+               != mbOK) {
         SelectDatabase(SavedDatabasePath);
         return;
     }
@@ -104,7 +105,9 @@ void TMainForm::AskRecordCountAndStart(const QString& caption, const QString& ve
             InputDlg = new TInputDlg(this);
         InputDlg->setWindowTitle(caption);
         InputDlg->Label1->setText(
-            QStringLiteral("ATable currently has %1 records.\r\n\r\nHow many records do you want to %2?").arg(n).arg(verb));
+            QStringLiteral("ATable currently has %1 records.\r\n\r\nHow many records do you want to %2?")
+                .arg(n)
+                .arg(verb));
         InputDlg->Edit1->setText(QStringLiteral("100000"));
         if (dialogs_->ShowInput(*InputDlg)) {
             bool ok = false;
@@ -166,8 +169,14 @@ void TMainForm::StartOnFilledATable(const QString& testName, TQueryJob job, bool
     }
 }
 
-void TMainForm::ac_TestsUpdateTestExecute() { StartOnFilledATable(QStringLiteral("SQL Update Test"), qjUpdateTest, false); }
-void TMainForm::ac_TestsDeleteTestExecute() { StartOnFilledATable(QStringLiteral("SQL Delete Test"), qjDeleteTest, false); }
+void TMainForm::ac_TestsUpdateTestExecute()
+{
+    StartOnFilledATable(QStringLiteral("SQL Update Test"), qjUpdateTest, false);
+}
+void TMainForm::ac_TestsDeleteTestExecute()
+{
+    StartOnFilledATable(QStringLiteral("SQL Delete Test"), qjDeleteTest, false);
+}
 void TMainForm::ac_TestsPlainTraversalExecute()
 {
     StartOnFilledATable(QStringLiteral("Plain Traversal Test"), qjPlainTraversal, true);

@@ -21,8 +21,8 @@ bool isTimeOfDay(const QString& s)
 
 [[noreturn]] void refuse(const QVariant& value, const char* what, const QString& fieldName)
 {
-    throw EDatabaseError(QStringLiteral("'%1' is not a valid %2 for field '%3'.")
-                             .arg(value.toString(), QLatin1String(what), fieldName));
+    throw EDatabaseError(
+        QStringLiteral("'%1' is not a valid %2 for field '%3'.").arg(value.toString(), QLatin1String(what), fieldName));
 }
 
 } // namespace
@@ -50,9 +50,13 @@ QVariant checkedColumnValue(const QString& fieldName, FieldType type, const QVar
                 return n;
             break;
         }
-        case ValueKind::DateTime: case ValueKind::Date: case ValueKind::Time: case ValueKind::Bytes:
+        case ValueKind::DateTime:
+        case ValueKind::Date:
+        case ValueKind::Time:
+        case ValueKind::Bytes:
             break;
-        case ValueKind::Null: case ValueKind::Other:
+        case ValueKind::Null:
+        case ValueKind::Other:
             return value;
         }
         refuse(value, "integer value", fieldName);
@@ -65,9 +69,15 @@ QVariant checkedColumnValue(const QString& fieldName, FieldType type, const QVar
                 return d;
             break;
         }
-        case ValueKind::DateTime: case ValueKind::Date: case ValueKind::Time: case ValueKind::Bytes:
+        case ValueKind::DateTime:
+        case ValueKind::Date:
+        case ValueKind::Time:
+        case ValueKind::Bytes:
             break;
-        case ValueKind::Null: case ValueKind::Int: case ValueKind::Float: case ValueKind::Other:
+        case ValueKind::Null:
+        case ValueKind::Int:
+        case ValueKind::Float:
+        case ValueKind::Other:
             return value;
         }
         refuse(value, "number", fieldName);
@@ -94,7 +104,9 @@ QVariant checkedColumnValue(const QString& fieldName, FieldType type, const QVar
             break;
         }
         refuse(value, "date and time", fieldName);
-    case FieldType::Text: case FieldType::Blob: case FieldType::Unknown:
+    case FieldType::Text:
+    case FieldType::Blob:
+    case FieldType::Unknown:
         break;
     }
     return value;

@@ -508,9 +508,9 @@ void TDataSet::Post()
             for (size_t i = 0; i < keyColumns_.size(); ++i)
                 keys += (i ? QStringLiteral(", ") : QString()) + writeNames_[size_t(keyColumns_[i])];
             const QString returning = keyIsRowId_ || keyDrawn ? QString() : QStringLiteral(" RETURNING ") + keys;
-            const QString sql = n ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
-                                        .arg(liveTable_, cols, values, returning)
-                                  : QStringLiteral("INSERT INTO %1 DEFAULT VALUES%2").arg(liveTable_, returning);
+            const QString sql =
+                n ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4").arg(liveTable_, cols, values, returning)
+                  : QStringLiteral("INSERT INTO %1 DEFAULT VALUES%2").arg(liveTable_, returning);
             st = conn.prepare(db::parseSql(sql, Dialect()));
         }
         int p = 0;
@@ -561,7 +561,8 @@ void TDataSet::Post()
             const int64_t changed = st->rowsAffected();
             st->reset();
             if (changed == 0)
-                throw EDatabaseError(QStringLiteral("The record was not found: it was changed or deleted by another user."));
+                throw EDatabaseError(
+                    QStringLiteral("The record was not found: it was changed or deleted by another user."));
             rows_.replaceRow(cursor_, editValues_);
         }
     }
@@ -582,8 +583,8 @@ void TDataSet::Delete()
         throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(Name));
     state_ = dsBrowse;
     const std::vector<QVariant> key = keyValues(cursor_);
-    std::unique_ptr<db::Statement> st =
-        Database().Connection().prepare(db::parseSql(QStringLiteral("DELETE FROM %1 WHERE %2").arg(liveTable_, keyFilter(0)), Dialect()));
+    std::unique_ptr<db::Statement> st = Database().Connection().prepare(
+        db::parseSql(QStringLiteral("DELETE FROM %1 WHERE %2").arg(liveTable_, keyFilter(0)), Dialect()));
     for (int i = 0; i < int(key.size()); ++i)
         st->bind(i, key[size_t(i)]);
     st->execute();

@@ -39,8 +39,8 @@ int formatDateTimeText(const QDateTime& dt, char* out)
 {
     const QDate d = dt.date();
     const int ms = dt.time().msecsSinceStartOfDay();
-    return std::snprintf(out, 32, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
-                         ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    return std::snprintf(out, 32, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(), ms / 3600000,
+                         ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
 }
 
 bool parseDateTimeText(const char* s, size_t n, int64_t& julianDay, int& msecOfDay)
@@ -50,8 +50,7 @@ bool parseDateTimeText(const char* s, size_t n, int64_t& julianDay, int& msecOfD
         return false;
     size_t at = 10;
     if (n > 10) {
-        if (n < 16 || (s[10] != ' ' && s[10] != 'T') || s[13] != ':' || !digits(s + 11, 2, h)
-            || !digits(s + 14, 2, mi))
+        if (n < 16 || (s[10] != ' ' && s[10] != 'T') || s[13] != ':' || !digits(s + 11, 2, h) || !digits(s + 14, 2, mi))
             return false;
         at = 16;
         if (at < n && s[at] == ':') {

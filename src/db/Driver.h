@@ -15,11 +15,11 @@ namespace db {
 enum class FieldType { Unknown, Integer, Float, Text, DateTime, Blob };
 
 struct Column {
-    QString name;        // as the result names it
+    QString name; // as the result names it
     FieldType type = FieldType::Unknown;
-    QString baseTable;   // the table the column comes from, as the engine stores its name; empty when the
-                         // column is not a column of a table (an expression) or the engine cannot tell
-    QString baseColumn;  // its name in that table, as stored
+    QString baseTable;  // the table the column comes from, as the engine stores its name; empty when the
+                        // column is not a column of a table (an expression) or the engine cannot tell
+    QString baseColumn; // its name in that table, as stored
 };
 
 // Receives the values of one fetched row, column by column, in order.
@@ -81,7 +81,12 @@ public:
     virtual QStringList primaryKey(const QString& table) = 0;
     // True when the table's key is the engine's own row number, so that an insert learns its key from
     // lastInsertId() without asking for it back.
-    virtual bool keyIsRowId(const QString& table, const QStringList& key) { (void)table; (void)key; return false; }
+    virtual bool keyIsRowId(const QString& table, const QStringList& key)
+    {
+        (void)table;
+        (void)key;
+        return false;
+    }
     virtual int64_t lastInsertId() { return 0; }
     // The generator that fills the key column when an insert leaves it out, named so that takeKeys can
     // use it, when the caller may draw values from it and write them itself; empty otherwise (the insert
@@ -105,7 +110,8 @@ public:
 // The statements of one connection that still live. The connection orphans them before it goes: each
 // releases its engine handles and forgets the connection, and raises from then on instead of acting on a
 // connection that is gone. S has orphan(); a statement adds itself when made and removes itself when it goes.
-template <class S> class LiveStatements {
+template <class S>
+class LiveStatements {
 public:
     LiveStatements() = default;
     LiveStatements(const LiveStatements&) = delete;

@@ -4,8 +4,8 @@
 
 namespace db {
 
-QString sqliteLibraryVersion();   // e.g. "3.40.1"
-QString firebirdClientVersion();  // e.g. "Firebird 3.0"
-QString libpqVersion();           // e.g. "15.4"
+QString sqliteLibraryVersion();  // e.g. "3.40.1"
+QString firebirdClientVersion(); // e.g. "Firebird 3.0"
+QString libpqVersion();          // e.g. "15.4"
 
 } // namespace db

@@ -38,8 +38,8 @@ int64_t TField::AsLargeInt() const
     bool ok = false;
     const qlonglong n = v.toLongLong(&ok);
     if (!ok)
-        throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
-                                 .arg(v.toString(), FieldName));
+        throw EDatabaseError(
+            QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(v.toString(), FieldName));
     return n;
 }
 

@@ -11,7 +11,8 @@ class TDataSet;
 class TField {
 public:
     TField(TDataSet* dataSet, int index, const db::Column& column)
-        : FieldName(column.name), DataType(column.type), Index(index), dataSet_(dataSet) {}
+        : FieldName(column.name), DataType(column.type), Index(index), dataSet_(dataSet)
+    {}
 
     QString FieldName;
     db::FieldType DataType;

@@ -49,10 +49,7 @@ QStringList tokenize(const QString& s)
 
 bool isWord(const QString& t, const char* w) { return t.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
 
-bool isIdentifier(const QString& t)
-{
-    return !t.isEmpty() && (t[0].isLetter() || t[0] == u'_' || t[0] == u'"');
-}
+bool isIdentifier(const QString& t) { return !t.isEmpty() && (t[0].isLetter() || t[0] == u'_' || t[0] == u'"'); }
 
 } // namespace
 
@@ -62,8 +59,9 @@ LiveTarget analyzeSelect(const QString& sql)
     const QStringList t = tokenize(sql);
     if (t.isEmpty() || !isWord(t[0], "select"))
         return out;
-    static const char* const refused[] = {"distinct", "join", "group", "having", "union", "intersect", "except",
-                                          "minus", "count", "sum", "avg", "min", "max", "select", "into"};
+    static const char* const refused[] = {"distinct",  "join",   "group", "having", "union",
+                                          "intersect", "except", "minus", "count",  "sum",
+                                          "avg",       "min",    "max",   "select", "into"};
     for (int i = 1; i < t.size(); ++i)
         for (const char* w : refused)
             if (isWord(t[i], w))

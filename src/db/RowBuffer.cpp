@@ -21,7 +21,8 @@ constexpr size_t kFirstBlock = 4096;
 // then costs one page fault per block instead of hundreds.
 constexpr size_t kLargestBlock = size_t(2) << 20;
 
-template <typename T> T load(const char* p)
+template <typename T>
+T load(const char* p)
 {
     T v;
     std::memcpy(&v, p, sizeof v);
@@ -31,11 +32,19 @@ template <typename T> T load(const char* p)
 size_t payloadSize(const char* p)
 {
     switch (p[0]) {
-    case 1: case 2: case 5: return 8;      // Int, Float, DateTime
-    case 3: case 4: return 4 + load<uint32_t>(p + 1); // Text, Blob
-    case 6: return 4;                      // Int32
-    case 7: return 1 + uint8_t(p[1]);      // ShortText
-    default: return 0;
+    case 1:
+    case 2:
+    case 5:
+        return 8; // Int, Float, DateTime
+    case 3:
+    case 4:
+        return 4 + load<uint32_t>(p + 1); // Text, Blob
+    case 6:
+        return 4; // Int32
+    case 7:
+        return 1 + uint8_t(p[1]); // ShortText
+    default:
+        return 0;
     }
 }
 
@@ -58,10 +67,7 @@ char* allocateBlock(size_t capacity)
 
 RowBuffer::~RowBuffer() { freeBlocks(0); }
 
-void RowBuffer::SetMemoryLimit(size_t bytes)
-{
-    memoryLimit = bytes ? bytes : std::numeric_limits<size_t>::max();
-}
+void RowBuffer::SetMemoryLimit(size_t bytes) { memoryLimit = bytes ? bytes : std::numeric_limits<size_t>::max(); }
 
 void RowBuffer::freeBlocks(size_t from)
 {
@@ -247,14 +253,22 @@ QVariant RowBuffer::value(int row, int col) const
 {
     const char* p = cell(row, col);
     switch (p[0]) {
-    case Int32: return QVariant(qlonglong(load<int32_t>(p + 1)));
-    case Int: return QVariant(qlonglong(load<int64_t>(p + 1)));
-    case Float: return QVariant(load<double>(p + 1));
-    case ShortText: return textVariant(p + 2, uint8_t(p[1]));
-    case Text: return textVariant(p + 5, load<uint32_t>(p + 1));
-    case Blob: return QVariant(QByteArray(p + 5, qsizetype(load<uint32_t>(p + 1))));
-    case DateTime: return QVariant(localDateTime(p));
-    default: return QVariant();
+    case Int32:
+        return QVariant(qlonglong(load<int32_t>(p + 1)));
+    case Int:
+        return QVariant(qlonglong(load<int64_t>(p + 1)));
+    case Float:
+        return QVariant(load<double>(p + 1));
+    case ShortText:
+        return textVariant(p + 2, uint8_t(p[1]));
+    case Text:
+        return textVariant(p + 5, load<uint32_t>(p + 1));
+    case Blob:
+        return QVariant(QByteArray(p + 5, qsizetype(load<uint32_t>(p + 1))));
+    case DateTime:
+        return QVariant(localDateTime(p));
+    default:
+        return QVariant();
     }
 }
 
@@ -312,9 +326,15 @@ void RowBuffer::append(const std::vector<QVariant>& values)
     beginRow();
     for (const QVariant& v : values) {
         switch (valueKind(v)) {
-        case ValueKind::Null: putNull(); break;
-        case ValueKind::Int: putInt(v.toLongLong()); break;
-        case ValueKind::Float: putFloat(v.toDouble()); break;
+        case ValueKind::Null:
+            putNull();
+            break;
+        case ValueKind::Int:
+            putInt(v.toLongLong());
+            break;
+        case ValueKind::Float:
+            putFloat(v.toDouble());
+            break;
         case ValueKind::Bytes: {
             const QByteArray& b = bytesOf(v);
             putBlob(b.constData(), size_t(b.size()));
@@ -325,9 +345,16 @@ void RowBuffer::append(const std::vector<QVariant>& values)
             putDateTime(dt.date().toJulianDay(), dt.time().msecsSinceStartOfDay());
             break;
         }
-        case ValueKind::Date: putDateTime(v.toDate().toJulianDay(), 0); break;
-        case ValueKind::Text: putString(textOf(v)); break;
-        case ValueKind::Time: case ValueKind::Other: putString(v.toString()); break;
+        case ValueKind::Date:
+            putDateTime(v.toDate().toJulianDay(), 0);
+            break;
+        case ValueKind::Text:
+            putString(textOf(v));
+            break;
+        case ValueKind::Time:
+        case ValueKind::Other:
+            putString(v.toString());
+            break;
         }
     }
     endRow();

@@ -7,6 +7,6 @@ TCustomDatabase& TSessionQuery::Database()
 {
     if (TCustomDatabase* db = TSessionBase::FindDatabase(SessionName, DatabaseName))
         return *db;
-    throw EDatabaseError(QStringLiteral("%1: Database '%2' not found in session '%3'")
-                             .arg(Name, DatabaseName, SessionName));
+    throw EDatabaseError(
+        QStringLiteral("%1: Database '%2' not found in session '%3'").arg(Name, DatabaseName, SessionName));
 }

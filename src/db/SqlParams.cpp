@@ -127,10 +127,18 @@ ParsedSql parseSql(const QString& text, SqlDialect dialect)
     StartTable starts;
     starts.set("'\"-/:");
     switch (dialect) {
-    case SqlDialect::Standard: starts.set("`"); break;
-    case SqlDialect::Sqlite: starts.set("`["); break;
-    case SqlDialect::Firebird: starts.set(scope == Scope::BeforeBody ? "qQaA" : "qQ"); break;
-    case SqlDialect::PostgreSql: starts.set("eE$"); break;
+    case SqlDialect::Standard:
+        starts.set("`");
+        break;
+    case SqlDialect::Sqlite:
+        starts.set("`[");
+        break;
+    case SqlDialect::Firebird:
+        starts.set(scope == Scope::BeforeBody ? "qQaA" : "qQ");
+        break;
+    case SqlDialect::PostgreSql:
+        starts.set("eE$");
+        break;
     }
     const bool nestedComments = dialect == SqlDialect::PostgreSql;
     NameIndex index(out.names);
@@ -208,7 +216,11 @@ ParsedSql parseSql(const QString& text, SqlDialect dialect)
         } else if ((c == u'q' || c == u'Q') && i + 2 < n && text[i + 1] == u'\'' && wordStart(i)) {
             // q'<x>...<x>' with a pair of brackets or any other character as its ends.
             const QChar open = text[i + 2];
-            const QChar close = open == u'(' ? u')' : open == u'[' ? u']' : open == u'{' ? u'}' : open == u'<' ? u'>' : open;
+            const QChar close = open == u'('   ? u')'
+                                : open == u'[' ? u']'
+                                : open == u'{' ? u'}'
+                                : open == u'<' ? u'>'
+                                               : open;
             const QString end = QString(close) + u'\'';
             const int at = int(text.indexOf(end, i + 3));
             i = at < 0 ? n : at + 2;

@@ -27,7 +27,7 @@ struct ParamOccurrence {
 
 struct ParsedSql {
     QString text;
-    QStringList names;                     // distinct names, in order of first appearance
+    QStringList names; // distinct names, in order of first appearance
     std::vector<ParamOccurrence> occurrences;
 
     // The text with every occurrence replaced by placeholder(occurrence index, parameter index).

@@ -31,18 +31,32 @@ inline ValueKind valueKind(const QVariant& v)
     if (v.isNull())
         return ValueKind::Null;
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::Bool:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
         return ValueKind::Int;
     case QMetaType::ULongLong:
         return v.toULongLong() > uint64_t(INT64_MAX) ? ValueKind::Float : ValueKind::Int;
-    case QMetaType::Double: case QMetaType::Float: return ValueKind::Float;
-    case QMetaType::QDateTime: return ValueKind::DateTime;
-    case QMetaType::QDate: return ValueKind::Date;
-    case QMetaType::QTime: return ValueKind::Time;
-    case QMetaType::QString: return ValueKind::Text;
-    case QMetaType::QByteArray: return ValueKind::Bytes;
-    default: return ValueKind::Other;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return ValueKind::Float;
+    case QMetaType::QDateTime:
+        return ValueKind::DateTime;
+    case QMetaType::QDate:
+        return ValueKind::Date;
+    case QMetaType::QTime:
+        return ValueKind::Time;
+    case QMetaType::QString:
+        return ValueKind::Text;
+    case QMetaType::QByteArray:
+        return ValueKind::Bytes;
+    default:
+        return ValueKind::Other;
     }
 }
 

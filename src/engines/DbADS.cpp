@@ -51,7 +51,7 @@ TCustomDatabase* TAds::DatabaseComponent() const { return Database; }
 QString TAds::EngineTitle() const
 {
     const QString form = Database->GetConnectionType() == QLatin1String("Local") ? QStringLiteral("Advantage ALS %1")
-                                                                                   : QStringLiteral("Advantage ADS %1");
+                                                                                 : QStringLiteral("Advantage ADS %1");
     return form.arg(EngineVersion);
 }
 

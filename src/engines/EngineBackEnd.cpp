@@ -19,10 +19,7 @@ int TEngineBackEnd::TableRecordCount(const QString& tableName)
     return count;
 }
 
-int TEngineBackEnd::ExecScript()
-{
-    throw Exception(QStringLiteral("%1 does not run scripts").arg(Name));
-}
+int TEngineBackEnd::ExecScript() { throw Exception(QStringLiteral("%1 does not run scripts").arg(Name)); }
 
 QString MakeUniqueSessionName(const QString& prefix)
 {

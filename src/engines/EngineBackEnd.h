@@ -52,7 +52,11 @@ public:
     virtual void SetScriptErrorQuestion(std::function<bool(const Exception&)> askAbort) { (void)askAbort; }
 
     // True when the engine has its own copy of the numbered query file n in its folder of the scripts.
-    virtual bool HasOwnQueryFile(int n) const { (void)n; return false; }
+    virtual bool HasOwnQueryFile(int n) const
+    {
+        (void)n;
+        return false;
+    }
     // Called before each statement of the table script of Create Test Data.
     virtual void BeforeTableScriptStatement() {}
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 struct TEngineSettings {
-    QString slot;        // the back-end's Name: "DBISAM", "BDE" or "ADS"
-    QString engine;      // the real engine: "SQLite", "Firebird", "PostgreSQL"
-    QString version;     // its full version as the engine reports it
-    QString connection;  // "embedded", "local server" or "remote server"
-    QString host;        // the server's host (or socket folder) of a remote server; empty otherwise
-    QString database;    // the database: its file, or the server's database name
-    QString folder;      // the database folder on this machine
+    QString slot;       // the back-end's Name: "DBISAM", "BDE" or "ADS"
+    QString engine;     // the real engine: "SQLite", "Firebird", "PostgreSQL"
+    QString version;    // its full version as the engine reports it
+    QString connection; // "embedded", "local server" or "remote server"
+    QString host;       // the server's host (or socket folder) of a remote server; empty otherwise
+    QString database;   // the database: its file, or the server's database name
+    QString folder;     // the database folder on this machine
     // Name and value of each setting that changes timings, in the engine's own words and units.
     std::vector<std::pair<QString, QString>> settings;
 

@@ -11,10 +11,8 @@
 #include <utility>
 
 TJob::TJob(TJobHost& host, TStatements& statements, TJobParams params)
-    : Host(host), Statements(statements), Engine(statements.Engine), State(statements.State),
-      Params(std::move(params))
-{
-}
+    : Host(host), Statements(statements), Engine(statements.Engine), State(statements.State), Params(std::move(params))
+{}
 
 void TJob::ReportError(const Exception& e)
 {

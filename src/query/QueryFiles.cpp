@@ -2,8 +2,8 @@
 
 #include "engines/EngineBackEnd.h"
 
-QString QueryScriptFolder(const TEngineBackEnd* engine, const QString& scriptsFolder,
-                          const QString& engineFolderName, int n)
+QString QueryScriptFolder(const TEngineBackEnd* engine, const QString& scriptsFolder, const QString& engineFolderName,
+                          int n)
 {
     if (engine && engine->HasOwnQueryFile(n))
         return QStringLiteral("%1%2/").arg(scriptsFolder, engineFolderName);

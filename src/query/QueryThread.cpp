@@ -10,11 +10,14 @@ TQueryThread::TQueryThread(std::unique_ptr<TJob> run, TQueryJob job, TBody body,
     : Job(job), run_(std::move(run)), body_(std::move(body))
 {
     // The completion runs on the context's thread once the body has returned; then the thread goes.
-    connect(this, &QThread::finished, context, [this, completion = std::move(completion)] {
-        wait();
-        completion(this);
-        deleteLater();
-    }, Qt::QueuedConnection);
+    connect(
+        this, &QThread::finished, context,
+        [this, completion = std::move(completion)] {
+            wait();
+            completion(this);
+            deleteLater();
+        },
+        Qt::QueuedConnection);
     start();
 }
 

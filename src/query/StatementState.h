@@ -7,10 +7,10 @@
 struct TStatementState {
     bool SQLPrepared = false;
     bool SQLRunnable = false;
-    int PrepareTime = 0;  // ms of the preparation of the statement prepared; 0 when none is
-    int ExecTime = 0;     // ms of the last open or execution
-    int RecordCount = 0;  // records of the last opened result, or rows affected by the last execution
-    int PStart = 0;       // the range parameters of the last fill
+    int PrepareTime = 0; // ms of the preparation of the statement prepared; 0 when none is
+    int ExecTime = 0;    // ms of the last open or execution
+    int RecordCount = 0; // records of the last opened result, or rows affected by the last execution
+    int PStart = 0;      // the range parameters of the last fill
     int PStop = 0;
     int InfoWidth1 = 0;
     int InfoWidth2 = 0;

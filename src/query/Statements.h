@@ -13,8 +13,7 @@ class TStatements {
 public:
     TStatements(TStatementState& state, TEngineOperations& engine, TStatementHost& host)
         : State(state), Engine(engine), Host(host)
-    {
-    }
+    {}
 
     TStatementState& State;
     TEngineOperations& Engine;

@@ -38,11 +38,11 @@ TCompareFigures CompareFigures(const std::vector<const TRunRecord*>& runs)
 
 QString CompareFiguresCsv(const TCompareFigures& f)
 {
-    QString text = CsvLine({QStringLiteral("run_id"), QStringLiteral("run"), QStringLiteral("engine"),
-                            QStringLiteral("test"), QStringLiteral("step"), QStringLiteral("count"),
-                            QStringLiteral("average_ms"), QStringLiteral("median_ms"), QStringLiteral("p95_ms"),
-                            QStringLiteral("p99_ms"), QStringLiteral("min_ms"), QStringLiteral("max_ms"),
-                            QStringLiteral("stddev_ms")});
+    QString text =
+        CsvLine({QStringLiteral("run_id"), QStringLiteral("run"), QStringLiteral("engine"), QStringLiteral("test"),
+                 QStringLiteral("step"), QStringLiteral("count"), QStringLiteral("average_ms"),
+                 QStringLiteral("median_ms"), QStringLiteral("p95_ms"), QStringLiteral("p99_ms"),
+                 QStringLiteral("min_ms"), QStringLiteral("max_ms"), QStringLiteral("stddev_ms")});
     for (const TCompareRun& run : f.runs)
         for (int c = 0; c < f.categories.size(); ++c) {
             const std::optional<TStepStats>& s = run.steps[size_t(c)];

@@ -9,13 +9,13 @@
 #include <vector>
 
 struct TCompareRun {
-    QString label;                              // "<engine> <local date and time>", unique among the runs
+    QString label; // "<engine> <local date and time>", unique among the runs
     const TRunRecord* record = nullptr;
     std::vector<std::optional<TStepStats>> steps; // one per category; empty where the run has no such step
 };
 
 struct TCompareFigures {
-    QStringList categories;  // the steps, in the order they first appear; "<test>: <step>" when tests differ
+    QStringList categories; // the steps, in the order they first appear; "<test>: <step>" when tests differ
     std::vector<TCompareRun> runs;
 };
 

@@ -40,7 +40,7 @@ QString fileSystemName(const QString& folder)
         unsigned long magic;
         const char* name;
     };
-    static const Known known[] = {{0xEF53, "ext4"},      {0x58465342, "xfs"},   {0x9123683E, "btrfs"},
+    static const Known known[] = {{0xEF53, "ext4"},      {0x58465342, "xfs"},     {0x9123683E, "btrfs"},
                                   {0x01021994, "tmpfs"}, {0x794C7630, "overlay"}, {0x6969, "nfs"},
                                   {0x2FC12FC1, "zfs"},   {0xF2F52010, "f2fs"}};
     const unsigned long magic = static_cast<unsigned long>(st.f_type);

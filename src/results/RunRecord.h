@@ -19,43 +19,43 @@ QString SpanKindName(TSpanKind kind);
 bool SpanKindFromName(const QString& name, TSpanKind& kind);
 
 struct TRunInfo {
-    QString id;              // a UUID without braces
-    QDateTime start;         // UTC
-    QDateTime end;           // UTC
-    QString programVersion;  // "1.0.0.100"
-    QString test;            // "Query Performance Test", "SQL Insert Test", "Run SQL", ...
-    bool completed = true;   // false when the run stopped at an error
-    QJsonObject parameters;  // record count, passes, query numbers and ranges, ...
+    QString id;             // a UUID without braces
+    QDateTime start;        // UTC
+    QDateTime end;          // UTC
+    QString programVersion; // "1.0.0.100"
+    QString test;           // "Query Performance Test", "SQL Insert Test", "Run SQL", ...
+    bool completed = true;  // false when the run stopped at an error
+    QJsonObject parameters; // record count, passes, query numbers and ranges, ...
 };
 
 struct TMachineInfo {
     QString cpuModel;
-    int cpuCores = 0;           // logical processors
-    int64_t memoryBytes = 0;    // physical memory
-    QString os;                 // the distribution's name and version
-    QString kernel;             // name and release
-    QString fileSystem;         // the file system of the database folder; empty when unknown or remote
+    int cpuCores = 0;        // logical processors
+    int64_t memoryBytes = 0; // physical memory
+    QString os;              // the distribution's name and version
+    QString kernel;          // name and release
+    QString fileSystem;      // the file system of the database folder; empty when unknown or remote
 };
 
 struct TSpan {
-    QString step;           // "Query 7", "Traversal", "Insert", ...
+    QString step; // "Query 7", "Traversal", "Insert", ...
     TSpanKind kind = TSpanKind::Open;
-    int index = 0;          // 0 for a preparation, 1, 2, ... for the repeats of a step
-    double ms = 0;          // milliseconds
-    int64_t records = 0;    // records the span counted or wrote
+    int index = 0;       // 0 for a preparation, 1, 2, ... for the repeats of a step
+    double ms = 0;       // milliseconds
+    int64_t records = 0; // records the span counted or wrote
 };
 
 struct TStepStats {
     QString step;
-    int count = 0;          // the spans the distribution is taken over
-    double totalMs = 0;     // every span of the step, its preparation included
-    double averageMs = 0;   // totalMs / count: the average the tests themselves print
+    int count = 0;        // the spans the distribution is taken over
+    double totalMs = 0;   // every span of the step, its preparation included
+    double averageMs = 0; // totalMs / count: the average the tests themselves print
     double medianMs = 0;
     double p95Ms = 0;
     double p99Ms = 0;
     double minMs = 0;
     double maxMs = 0;
-    double stddevMs = 0;    // sample standard deviation; 0 for a single span
+    double stddevMs = 0; // sample standard deviation; 0 for a single span
 };
 
 struct TRunRecord {

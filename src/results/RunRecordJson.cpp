@@ -17,12 +17,9 @@ QJsonObject engineJson(const TEngineSettings& e)
     QJsonObject settings;
     for (const auto& s : e.settings)
         settings.insert(s.first, s.second);
-    QJsonObject o{{QStringLiteral("slot"), e.slot},
-                  {QStringLiteral("engine"), e.engine},
-                  {QStringLiteral("version"), e.version},
-                  {QStringLiteral("connection"), e.connection},
-                  {QStringLiteral("database"), e.database},
-                  {QStringLiteral("folder"), e.folder},
+    QJsonObject o{{QStringLiteral("slot"), e.slot},         {QStringLiteral("engine"), e.engine},
+                  {QStringLiteral("version"), e.version},   {QStringLiteral("connection"), e.connection},
+                  {QStringLiteral("database"), e.database}, {QStringLiteral("folder"), e.folder},
                   {QStringLiteral("settings"), settings}};
     if (!e.host.isEmpty())
         o.insert(QStringLiteral("host"), e.host);
@@ -41,11 +38,11 @@ QJsonObject machineJson(const TMachineInfo& m)
 
 QJsonObject stepJson(const TStepStats& s)
 {
-    return {{QStringLiteral("step"), s.step},           {QStringLiteral("count"), s.count},
-            {QStringLiteral("total_ms"), s.totalMs},    {QStringLiteral("average_ms"), s.averageMs},
-            {QStringLiteral("median_ms"), s.medianMs},  {QStringLiteral("p95_ms"), s.p95Ms},
-            {QStringLiteral("p99_ms"), s.p99Ms},        {QStringLiteral("min_ms"), s.minMs},
-            {QStringLiteral("max_ms"), s.maxMs},        {QStringLiteral("stddev_ms"), s.stddevMs}};
+    return {{QStringLiteral("step"), s.step},          {QStringLiteral("count"), s.count},
+            {QStringLiteral("total_ms"), s.totalMs},   {QStringLiteral("average_ms"), s.averageMs},
+            {QStringLiteral("median_ms"), s.medianMs}, {QStringLiteral("p95_ms"), s.p95Ms},
+            {QStringLiteral("p99_ms"), s.p99Ms},       {QStringLiteral("min_ms"), s.minMs},
+            {QStringLiteral("max_ms"), s.maxMs},       {QStringLiteral("stddev_ms"), s.stddevMs}};
 }
 
 // Reading: each helper names what is wrong in error and returns false.

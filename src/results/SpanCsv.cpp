@@ -3,11 +3,10 @@
 #include "results/Csv.h"
 #include "rtl/Files.h"
 
-
 QStringList SpanCsvColumns()
 {
-    return {QStringLiteral("run_id"), QStringLiteral("engine"), QStringLiteral("test"),  QStringLiteral("step"),
-            QStringLiteral("kind"),   QStringLiteral("index"),  QStringLiteral("ms"), QStringLiteral("records")};
+    return {QStringLiteral("run_id"), QStringLiteral("engine"), QStringLiteral("test"), QStringLiteral("step"),
+            QStringLiteral("kind"),   QStringLiteral("index"),  QStringLiteral("ms"),   QStringLiteral("records")};
 }
 
 QString SpansCsv(const TRunRecord& r)

@@ -43,8 +43,7 @@ std::vector<TStoredRun> ListStoredRuns(const QString& folder)
 {
     std::vector<TStoredRun> runs;
     const QFileInfoList files =
-        QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden,
-                                   QDir::Name);
+        QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden, QDir::Name);
     runs.reserve(size_t(files.size()));
     for (const QFileInfo& file : files) {
         TStoredRun run;

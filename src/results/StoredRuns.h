@@ -6,10 +6,10 @@
 #include <vector>
 
 struct TStoredRun {
-    QString fileName;     // the JSON file, with its folder
+    QString fileName; // the JSON file, with its folder
     bool readable = false;
-    QString error;        // why it cannot be read
-    TRunRecord record;    // when readable
+    QString error;     // why it cannot be read
+    TRunRecord record; // when readable
 };
 
 // "<yyyyMMdd-HHmmss-zzz>_<engine>_<test>" from the run's start in UTC, the real engine and the test, each

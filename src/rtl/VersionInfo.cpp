@@ -21,7 +21,8 @@ namespace {
 
 // --- The record, built from the build's version text at compile time ---------------------------------
 
-constexpr bool IsVersionText(const char* text) {
+constexpr bool IsVersionText(const char* text)
+{
     int fields = 1;
     int digits = 0;
     uint32_t value = 0;
@@ -43,7 +44,8 @@ constexpr bool IsVersionText(const char* text) {
     return fields == 4 && digits > 0;
 }
 
-constexpr uint32_t VersionField(const char* text, int index) {
+constexpr uint32_t VersionField(const char* text, int index)
+{
     int field = 0;
     uint32_t value = 0;
     for (const char* p = text; *p; ++p) {
@@ -61,7 +63,8 @@ constexpr uint32_t VersionField(const char* text, int index) {
 
 static_assert(IsVersionText(TARNWICK_VERSION), "TARNWICK_VERSION must read major.minor.release.build");
 
-constexpr uint32_t Word(const char* text, int highField) {
+constexpr uint32_t Word(const char* text, int highField)
+{
     return (VersionField(text, highField) << 16) | VersionField(text, highField + 1);
 }
 
@@ -75,13 +78,13 @@ struct VersionNote {
 };
 
 // Kept although nothing refers to it: it is read back from the file, never from memory.
-__attribute__((used, section(".note.tarnwick.version"), aligned(4))) const VersionNote TheVersionNote = {
-    sizeof(VersionNoteOwner),
-    VersionNoteDescSize,
-    VersionNoteType,
-    "Tarnwick",
-    {Word(TARNWICK_VERSION, 0), Word(TARNWICK_VERSION, 2),   // file version
-     Word(TARNWICK_VERSION, 0), Word(TARNWICK_VERSION, 2)}}; // product version
+__attribute__((used, section(".note.tarnwick.version"), aligned(4)))
+const VersionNote TheVersionNote = {sizeof(VersionNoteOwner),
+                                    VersionNoteDescSize,
+                                    VersionNoteType,
+                                    "Tarnwick",
+                                    {Word(TARNWICK_VERSION, 0), Word(TARNWICK_VERSION, 2),   // file version
+                                     Word(TARNWICK_VERSION, 0), Word(TARNWICK_VERSION, 2)}}; // product version
 
 // --- Reading it back ----------------------------------------------------------------------------------
 
@@ -90,23 +93,24 @@ struct FileVersionWords {
     uint32_t leastSignificant = 0;
 };
 
-bool ReadAt(QFile& file, qint64 offset, void* into, qint64 size) {
+bool ReadAt(QFile& file, qint64 offset, void* into, qint64 size)
+{
     return file.seek(offset) && file.read(static_cast<char*>(into), size) == size;
 }
 
-uint32_t WordAt(const std::vector<char>& bytes, uint64_t offset) {
+uint32_t WordAt(const std::vector<char>& bytes, uint64_t offset)
+{
     uint32_t word;
     std::memcpy(&word, bytes.data() + offset, sizeof word);
     return word;
 }
 
-uint64_t Padded(uint64_t size, uint64_t alignment) {
-    return (size + alignment - 1) / alignment * alignment;
-}
+uint64_t Padded(uint64_t size, uint64_t alignment) { return (size + alignment - 1) / alignment * alignment; }
 
 // Walks the notes of one note section. Returns true when it found the record and its descriptor holds
 // the file version; sets `seen` when it found the record at all.
-bool FindInNotes(const std::vector<char>& notes, uint64_t alignment, bool& seen, FileVersionWords& words) {
+bool FindInNotes(const std::vector<char>& notes, uint64_t alignment, bool& seen, FileVersionWords& words)
+{
     const uint64_t size = notes.size();
     uint64_t pos = 0;
     while (pos + 12 <= size) {
@@ -117,8 +121,8 @@ bool FindInNotes(const std::vector<char>& notes, uint64_t alignment, bool& seen,
         const uint64_t descAt = nameAt + Padded(nameSize, alignment);
         if (descAt > size)
             return false;
-        if (nameSize == sizeof(VersionNoteOwner) && type == VersionNoteType &&
-            std::memcmp(notes.data() + nameAt, VersionNoteOwner, nameSize) == 0) {
+        if (nameSize == sizeof(VersionNoteOwner) && type == VersionNoteType
+            && std::memcmp(notes.data() + nameAt, VersionNoteOwner, nameSize) == 0) {
             seen = true;
             if (descSize < 8 || descAt + descSize > size)
                 return false;
@@ -131,11 +135,13 @@ bool FindInNotes(const std::vector<char>& notes, uint64_t alignment, bool& seen,
     return false;
 }
 
-template <class Ehdr, class Shdr> bool FindVersionNote(QFile& file, FileVersionWords& words) {
+template <class Ehdr, class Shdr>
+bool FindVersionNote(QFile& file, FileVersionWords& words)
+{
     const uint64_t fileSize = uint64_t(file.size());
     Ehdr header;
-    if (!ReadAt(file, 0, &header, sizeof header) || header.e_shoff == 0 || header.e_shnum == 0 ||
-        header.e_shentsize != sizeof(Shdr))
+    if (!ReadAt(file, 0, &header, sizeof header) || header.e_shoff == 0 || header.e_shnum == 0
+        || header.e_shentsize != sizeof(Shdr))
         return false;
     const uint64_t tableSize = uint64_t(header.e_shnum) * sizeof(Shdr);
     if (header.e_shoff > fileSize || tableSize > fileSize - header.e_shoff)
@@ -161,15 +167,15 @@ template <class Ehdr, class Shdr> bool FindVersionNote(QFile& file, FileVersionW
     return false;
 }
 
-bool ReadFileVersionWords(const QString& fileName, FileVersionWords& words) {
+bool ReadFileVersionWords(const QString& fileName, FileVersionWords& words)
+{
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     unsigned char ident[EI_NIDENT];
     if (!ReadAt(file, 0, ident, sizeof ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0)
         return false;
-    const unsigned char nativeOrder =
-        QSysInfo::ByteOrder == QSysInfo::LittleEndian ? ELFDATA2LSB : ELFDATA2MSB;
+    const unsigned char nativeOrder = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? ELFDATA2LSB : ELFDATA2MSB;
     if (ident[EI_DATA] != nativeOrder)
         return false;
     switch (ident[EI_CLASS]) {
@@ -182,7 +188,8 @@ bool ReadFileVersionWords(const QString& fileName, FileVersionWords& words) {
     }
 }
 
-QString ProgramFile() {
+QString ProgramFile()
+{
 #ifdef Q_OS_LINUX
     // The file the process was started from, even if it has been replaced or removed since.
     return QStringLiteral("/proc/self/exe");
@@ -193,8 +200,8 @@ QString ProgramFile() {
 
 } // namespace
 
-bool ReadFileVersion(const QString& file, uint16_t& Major, uint16_t& Minor, uint16_t& Release,
-                     uint16_t& Build) {
+bool ReadFileVersion(const QString& file, uint16_t& Major, uint16_t& Minor, uint16_t& Release, uint16_t& Build)
+{
     FileVersionWords words;
     const bool found = ReadFileVersionWords(file, words);
     if (!found)
@@ -206,11 +213,13 @@ bool ReadFileVersion(const QString& file, uint16_t& Major, uint16_t& Minor, uint
     return found;
 }
 
-bool GetFileVersion(uint16_t& Major, uint16_t& Minor, uint16_t& Release, uint16_t& Build) {
+bool GetFileVersion(uint16_t& Major, uint16_t& Minor, uint16_t& Release, uint16_t& Build)
+{
     return ReadFileVersion(ProgramFile(), Major, Minor, Release, Build);
 }
 
-void GetVersionText(const QString& file, QString& Text) {
+void GetVersionText(const QString& file, QString& Text)
+{
     uint16_t major, minor, release, build;
     if (ReadFileVersion(file, major, minor, release, build))
         Text = QString::asprintf("Version %d.%d.%d. Build: %d", major, minor, release, build);
@@ -222,6 +231,4 @@ void GetVersionText(const QString& file, QString& Text) {
     VersionBuild = build;
 }
 
-void GetVersionText(QString& Text) {
-    GetVersionText(ProgramFile(), Text);
-}
+void GetVersionText(QString& Text) { GetVersionText(ProgramFile(), Text); }

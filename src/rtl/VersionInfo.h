@@ -23,8 +23,7 @@ inline constexpr uint32_t VersionNoteDescSize = 16;
 // Reads the file version from the version record of `file`. False when the file cannot be read, is not an
 // ELF file of this machine's byte order, carries no record, or its record is too short to hold the file
 // version; the four numbers are then zero.
-bool ReadFileVersion(const QString& file, uint16_t& Major, uint16_t& Minor, uint16_t& Release,
-                     uint16_t& Build);
+bool ReadFileVersion(const QString& file, uint16_t& Major, uint16_t& Minor, uint16_t& Release, uint16_t& Build);
 
 // ReadFileVersion on the running program's own file.
 bool GetFileVersion(uint16_t& Major, uint16_t& Minor, uint16_t& Release, uint16_t& Build);

@@ -16,7 +16,8 @@
 namespace {
 
 // The largest font, no larger than `font`, in which every line of `text` fits `size`.
-QFont FittingFont(QFont font, const QString& text, const QSize& size) {
+QFont FittingFont(QFont font, const QString& text, const QSize& size)
+{
     const QStringList lines = text.split(u'\n');
     for (;;) {
         const QFontMetrics metrics(font);
@@ -29,7 +30,8 @@ QFont FittingFont(QFont font, const QString& text, const QSize& size) {
     }
 }
 
-QPixmap IconPicture(const QSize& size) {
+QPixmap IconPicture(const QSize& size)
+{
     // The icon centred in the picture's frame, so that stretching it to the frame keeps its proportions.
     QPixmap picture(size);
     picture.fill(Qt::transparent);
@@ -40,7 +42,8 @@ QPixmap IconPicture(const QSize& size) {
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+{
     setObjectName(QStringLiteral("AboutBox"));
     setFixedSize(298, 213);
 
@@ -84,7 +87,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
     FormCreate();
 }
 
-void TAboutBox::FormCreate() {
+void TAboutBox::FormCreate()
+{
     QString versionText;
     GetVersionText(versionText);
     const QString title = QApplication::applicationName();
@@ -97,7 +101,8 @@ void TAboutBox::FormCreate() {
     Version->adjustSize();
 }
 
-QString TAboutBox::AcknowledgementText() {
+QString TAboutBox::AcknowledgementText()
+{
     return QStringLiteral("Built with Qt %1. The engine slots run:\n"
                           "DBISAM: SQLite %2, in process\n"
                           "BDE/Paradox: %3, embedded\n"
@@ -106,11 +111,10 @@ QString TAboutBox::AcknowledgementText() {
              db::libpqVersion());
 }
 
-void TAboutBox::OKButtonClick() {
-    accept();
-}
+void TAboutBox::OKButtonClick() { accept(); }
 
-void TAboutBox::showEvent(QShowEvent* event) {
+void TAboutBox::showEvent(QShowEvent* event)
+{
     // Centred on the screen (the one the owner is on), whatever the owner's position.
     QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
     if (screen)

@@ -9,7 +9,7 @@ class QPushButton;
 
 class TAboutBox : public QDialog {
     Q_OBJECT
-  public:
+public:
     explicit TAboutBox(QWidget* parent = nullptr);
 
     QFrame* AboutPanel;
@@ -23,12 +23,12 @@ class TAboutBox : public QDialog {
     // The four lines of the acknowledgement, with the versions of the libraries loaded.
     static QString AcknowledgementText();
 
-  public slots:
+public slots:
     void OKButtonClick();
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
 
-  private:
+private:
     void FormCreate();
 };

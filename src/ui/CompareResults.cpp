@@ -24,8 +24,8 @@
 #include <QSvgGenerator>
 #include <QToolTip>
 #include <QTreeWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 
@@ -54,8 +54,7 @@ QString totalText(double ms)
 
 } // namespace
 
-TCompareResults::TCompareResults(TDialogs& dialogs, QWidget* parent)
-    : QWidget(parent, Qt::Window), dialogs_(dialogs)
+TCompareResults::TCompareResults(TDialogs& dialogs, QWidget* parent) : QWidget(parent, Qt::Window), dialogs_(dialogs)
 {
     setObjectName(QStringLiteral("CompareResults"));
     setWindowTitle(kCaption);
@@ -69,7 +68,8 @@ void TCompareResults::CreateLayout()
 {
     auto* top = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    const auto button = [&](QPushButton*& target, const char* name, const QString& text, void (TCompareResults::*fn)()) {
+    const auto button = [&](QPushButton*& target, const char* name, const QString& text,
+                            void (TCompareResults::*fn)()) {
         target = new QPushButton(text, this);
         target->setObjectName(QLatin1String(name));
         connect(target, &QPushButton::clicked, this, fn);
@@ -91,8 +91,8 @@ void TCompareResults::CreateLayout()
     auto* split = new QSplitter(Qt::Horizontal, this);
     RunList = new QTreeWidget(split);
     RunList->setObjectName(QStringLiteral("RunList"));
-    RunList->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Engine"), QStringLiteral("Test"),
-                              QStringLiteral("Total time")});
+    RunList->setHeaderLabels(
+        {QStringLiteral("Date"), QStringLiteral("Engine"), QStringLiteral("Test"), QStringLiteral("Total time")});
     RunList->setRootIsDecorated(false);
     RunList->setAllColumnsShowFocus(true);
     RunList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -145,8 +145,7 @@ void TCompareResults::FillList(const QStringList& ticked)
             const TRunRecord& r = run.record;
             item->setText(ColDate, r.run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
             item->setText(ColEngine, QStringLiteral("%1 %2").arg(r.engine.engine, r.engine.version));
-            item->setText(ColTest, r.run.completed ? r.run.test
-                                                   : QStringLiteral("%1 (interrupted)").arg(r.run.test));
+            item->setText(ColTest, r.run.completed ? r.run.test : QStringLiteral("%1 (interrupted)").arg(r.run.test));
             item->setText(ColTotal, totalText(r.TotalMs()));
             item->setTextAlignment(ColTotal, Qt::AlignRight | Qt::AlignVCenter);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -185,7 +184,8 @@ void TCompareResults::RebuildChart()
     const bool logScale = LogScaleCB->isChecked();
 
     auto* chart = new QChart;
-    chart->setTitle(ticked.empty() ? QStringLiteral("Tick the runs to compare") : QStringLiteral("Average time per step"));
+    chart->setTitle(ticked.empty() ? QStringLiteral("Tick the runs to compare")
+                                   : QStringLiteral("Average time per step"));
     chart->legend()->setAlignment(Qt::AlignBottom);
     QFont small = chart->legend()->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -385,16 +385,17 @@ void TCompareResults::DeleteRun()
     const TStoredRun& run = runs_[size_t(index)];
     // Only a run's own files are removed: a file that is not a run record is left for the user to look at.
     if (!run.readable) {
-        dialogs_.MessageBox(this, TMsgType::Information, kCaption,
-                            QStringLiteral("%1 is not a run record and is left as it is.")
-                                .arg(QDir::toNativeSeparators(run.fileName)),
-                            mbOK, mbOK);
+        dialogs_.MessageBox(
+            this, TMsgType::Information, kCaption,
+            QStringLiteral("%1 is not a run record and is left as it is.").arg(QDir::toNativeSeparators(run.fileName)),
+            mbOK, mbOK);
         return;
     }
     const TRunRecord& r = run.record;
-    const QString question = QStringLiteral("Delete the run of %1 on %2 of %3?\nIts files %4 and %5 are removed.")
-                                 .arg(r.run.test, r.engine.engine, item->text(ColDate),
-                                      QFileInfo(run.fileName).fileName(), QFileInfo(RunCsvFileName(run.fileName)).fileName());
+    const QString question =
+        QStringLiteral("Delete the run of %1 on %2 of %3?\nIts files %4 and %5 are removed.")
+            .arg(r.run.test, r.engine.engine, item->text(ColDate), QFileInfo(run.fileName).fileName(),
+                 QFileInfo(RunCsvFileName(run.fileName)).fileName());
     if (dialogs_.MessageBox(this, TMsgType::Confirmation, kCaption, question, mbYes | mbNo, mbNo) != mbYes)
         return;
     QString error;

@@ -12,7 +12,8 @@
 namespace {
 
 // A date-time given as text: the data layer's forms, or the one the grid shows.
-QDateTime ParseDateTime(const QString& text) {
+QDateTime ParseDateTime(const QString& text)
+{
     QDateTime dt = db::dateTimeFromText(text);
     if (!dt.isValid()) {
         const QLocale locale;
@@ -21,16 +22,13 @@ QDateTime ParseDateTime(const QString& text) {
     return dt;
 }
 
-bool IsNull(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
+bool IsNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
-bool IsNumeric(db::FieldType type) {
-    return type == db::FieldType::Integer || type == db::FieldType::Float;
-}
+bool IsNumeric(db::FieldType type) { return type == db::FieldType::Integer || type == db::FieldType::Float; }
 
 // The indicator of the current record in the row header: browsing, editing, inserting.
-QString Indicator(TDataSetState state) {
+QString Indicator(TDataSetState state)
+{
     switch (state) {
     case dsEdit:
         return QString(QChar(0x270E));
@@ -44,11 +42,13 @@ QString Indicator(TDataSetState state) {
 } // namespace
 
 TDataGridModel::TDataGridModel(QObject* parent)
-    : QAbstractTableModel(parent), listener_([this](TDataEvent event) { dataSetEvent(event); }) {}
+    : QAbstractTableModel(parent), listener_([this](TDataEvent event) { dataSetEvent(event); })
+{}
 
 TDataGridModel::~TDataGridModel() = default;
 
-void TDataGridModel::SetDataSource(TDataSource* source) {
+void TDataGridModel::SetDataSource(TDataSource* source)
+{
     if (source == listener_.Source())
         return;
     listener_.Listen(source);
@@ -56,7 +56,8 @@ void TDataGridModel::SetDataSource(TDataSource* source) {
     emit currentRecordChanged();
 }
 
-void TDataGridModel::SetEditing(bool editing) {
+void TDataGridModel::SetEditing(bool editing)
+{
     if (editing_ == editing)
         return;
     editing_ = editing;
@@ -64,13 +65,15 @@ void TDataGridModel::SetEditing(bool editing) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {});
 }
 
-void TDataGridModel::resetAll() {
+void TDataGridModel::resetAll()
+{
     beginResetModel();
     endResetModel();
     indicatorRow_ = CurrentRow();
 }
 
-void TDataGridModel::dataSetEvent(TDataEvent event) {
+void TDataGridModel::dataSetEvent(TDataEvent event)
+{
     const TDataSet* ds = DataSet();
     if (!ds || ds->State() != dsInsert)
         insertModified_ = false;
@@ -103,19 +106,22 @@ void TDataGridModel::dataSetEvent(TDataEvent event) {
     emit currentRecordChanged();
 }
 
-bool TDataGridModel::isEditingRecord() const {
+bool TDataGridModel::isEditingRecord() const
+{
     const TDataSet* ds = DataSet();
     return ds && (ds->State() == dsEdit || ds->State() == dsInsert);
 }
 
-int TDataGridModel::insertRowIndex() const {
+int TDataGridModel::insertRowIndex() const
+{
     const TDataSet* ds = DataSet();
     if (!ds || ds->State() != dsInsert)
         return -1;
     return std::min(ds->RecNo(), ds->RecordCount());
 }
 
-int TDataGridModel::CurrentRow() const {
+int TDataGridModel::CurrentRow() const
+{
     const TDataSet* ds = DataSet();
     if (!ds || !ds->Active())
         return -1;
@@ -124,21 +130,24 @@ int TDataGridModel::CurrentRow() const {
     return ds->RecordCount() > 0 ? ds->RecNo() : -1;
 }
 
-int TDataGridModel::rowCount(const QModelIndex& parent) const {
+int TDataGridModel::rowCount(const QModelIndex& parent) const
+{
     const TDataSet* ds = DataSet();
     if (parent.isValid() || !ds || !ds->Active())
         return 0;
     return ds->RecordCount() + (ds->State() == dsInsert ? 1 : 0);
 }
 
-int TDataGridModel::columnCount(const QModelIndex& parent) const {
+int TDataGridModel::columnCount(const QModelIndex& parent) const
+{
     TDataSet* ds = DataSet();
     if (parent.isValid() || !ds || !ds->Active())
         return 0;
     return ds->FieldCount();
 }
 
-QVariant TDataGridModel::value(int row, int col) const {
+QVariant TDataGridModel::value(int row, int col) const
+{
     TDataSet* ds = DataSet();
     if (!ds || !ds->Active() || col < 0 || col >= ds->FieldCount())
         return {};
@@ -166,7 +175,8 @@ QVariant TDataGridModel::value(int row, int col) const {
     return ds->CellValue(row, col);
 }
 
-QVariant TDataGridModel::data(const QModelIndex& index, int role) const {
+QVariant TDataGridModel::data(const QModelIndex& index, int role) const
+{
     TDataSet* ds = DataSet();
     if (!index.isValid() || !ds || index.column() >= columnCount() || index.row() >= rowCount())
         return {};
@@ -178,8 +188,7 @@ QVariant TDataGridModel::data(const QModelIndex& index, int role) const {
         if (IsNull(v))
             return QString();
         if (type == db::FieldType::DateTime || v.typeId() == QMetaType::QDateTime) {
-            const QDateTime dt =
-                v.typeId() == QMetaType::QDateTime ? v.toDateTime() : ParseDateTime(v.toString());
+            const QDateTime dt = v.typeId() == QMetaType::QDateTime ? v.toDateTime() : ParseDateTime(v.toString());
             if (!dt.isValid())
                 return v.toString();
             // Edited in a date-time editor; shown in the program's date-time text.
@@ -203,7 +212,8 @@ QVariant TDataGridModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant TDataGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant TDataGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
     TDataSet* ds = DataSet();
     if (role != Qt::DisplayRole || !ds || !ds->Active())
         return QAbstractTableModel::headerData(section, orientation, role);
@@ -215,7 +225,8 @@ QVariant TDataGridModel::headerData(int section, Qt::Orientation orientation, in
     return section == CurrentRow() ? Indicator(ds->State()) : QString();
 }
 
-Qt::ItemFlags TDataGridModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags TDataGridModel::flags(const QModelIndex& index) const
+{
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
@@ -225,7 +236,8 @@ Qt::ItemFlags TDataGridModel::flags(const QModelIndex& index) const {
     return f;
 }
 
-QVariant TDataGridModel::toFieldValue(int col, const QVariant& entered) const {
+QVariant TDataGridModel::toFieldValue(int col, const QVariant& entered) const
+{
     if (IsNull(entered))
         return {};
     if (entered.typeId() != QMetaType::QString)
@@ -261,7 +273,8 @@ QVariant TDataGridModel::toFieldValue(int col, const QVariant& entered) const {
     return text; // as typed: the engine takes it or refuses it
 }
 
-bool TDataGridModel::setData(const QModelIndex& index, const QVariant& entered, int role) {
+bool TDataGridModel::setData(const QModelIndex& index, const QVariant& entered, int role)
+{
     TDataSet* ds = DataSet();
     if (role != Qt::EditRole || !index.isValid() || !editing_ || !ds || !ds->Active() || !ds->CanModify())
         return false;
@@ -274,10 +287,9 @@ bool TDataGridModel::setData(const QModelIndex& index, const QVariant& entered, 
     if (IsNull(old) && IsNull(newValue))
         return true;
     if (!IsNull(old) && !IsNull(newValue)) {
-        const bool dateTimes =
-            old.typeId() == QMetaType::QDateTime || newValue.typeId() == QMetaType::QDateTime;
-        if (dateTimes ? ParseDateTime(old.toString()) == ParseDateTime(newValue.toString()) &&
-                            ParseDateTime(old.toString()).isValid()
+        const bool dateTimes = old.typeId() == QMetaType::QDateTime || newValue.typeId() == QMetaType::QDateTime;
+        if (dateTimes ? ParseDateTime(old.toString()) == ParseDateTime(newValue.toString())
+                            && ParseDateTime(old.toString()).isValid()
                       : old.toString() == newValue.toString())
             return true;
     }
@@ -300,7 +312,8 @@ bool TDataGridModel::setData(const QModelIndex& index, const QVariant& entered, 
     return ok;
 }
 
-bool TDataGridModel::MoveTo(int row) {
+bool TDataGridModel::MoveTo(int row)
+{
     TDataSet* ds = DataSet();
     if (!ds || !ds->Active() || row < 0 || row >= rowCount())
         return false;
@@ -312,7 +325,8 @@ bool TDataGridModel::MoveTo(int row) {
     return RunGridOperation(OnError, [&] { ds->SetRecNo(row); });
 }
 
-bool TDataGridModel::EditRecord(int row) {
+bool TDataGridModel::EditRecord(int row)
+{
     TDataSet* ds = DataSet();
     if (!editing_ || !ds || !ds->Active() || !ds->CanModify())
         return false;
@@ -324,25 +338,29 @@ bool TDataGridModel::EditRecord(int row) {
     return RunGridOperation(OnError, [&] { ds->Edit(); });
 }
 
-bool TDataGridModel::Post() {
+bool TDataGridModel::Post()
+{
     TDataSet* ds = DataSet();
     if (!isEditingRecord())
         return true;
     return RunGridOperation(OnError, [&] { ds->Post(); }) && !isEditingRecord();
 }
 
-void TDataGridModel::Cancel() {
+void TDataGridModel::Cancel()
+{
     TDataSet* ds = DataSet();
     if (isEditingRecord())
         RunGridOperation(OnError, [&] { ds->Cancel(); });
 }
 
-bool TDataGridModel::InsertRow() {
+bool TDataGridModel::InsertRow()
+{
     TDataSet* ds = DataSet();
     return ds && RunGridOperation(OnError, [&] { ds->Insert(); });
 }
 
-bool TDataGridModel::DeleteRow() {
+bool TDataGridModel::DeleteRow()
+{
     TDataSet* ds = DataSet();
     return ds && RunGridOperation(OnError, [&] { ds->Delete(); });
 }

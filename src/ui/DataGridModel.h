@@ -11,7 +11,7 @@ class TDataSet;
 class TDataGridModel : public QAbstractTableModel {
     Q_OBJECT
 
-  public:
+public:
     explicit TDataGridModel(QObject* parent = nullptr);
     ~TDataGridModel() override;
 
@@ -51,11 +51,11 @@ class TDataGridModel : public QAbstractTableModel {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-  signals:
+signals:
     // After every change of the dataset that may have moved its current record.
     void currentRecordChanged();
 
-  private:
+private:
     void dataSetEvent(TDataEvent event);
     void resetAll();
     int insertRowIndex() const; // the new record's row while inserting, else -1

@@ -9,24 +9,32 @@
 #include <QPrinter>
 #include <QPushButton>
 
-int TQtDialogs::MessageBox(QWidget* parent, TMsgType type, const QString& caption, const QString& text,
-                           int buttons, int defaultButton)
+int TQtDialogs::MessageBox(QWidget* parent, TMsgType type, const QString& caption, const QString& text, int buttons,
+                           int defaultButton)
 {
     QMessageBox box(parent);
     box.setWindowTitle(caption);
     box.setText(text);
     switch (type) {
-    case TMsgType::Warning: box.setIcon(QMessageBox::Warning); break;
-    case TMsgType::Error: box.setIcon(QMessageBox::Critical); break;
-    case TMsgType::Information: box.setIcon(QMessageBox::Information); break;
-    case TMsgType::Confirmation: box.setIcon(QMessageBox::Question); break;
+    case TMsgType::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case TMsgType::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case TMsgType::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case TMsgType::Confirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     struct Map {
         int ours;
         QMessageBox::StandardButton qt;
     };
-    static const Map map[] = {{mbYes, QMessageBox::Yes}, {mbNo, QMessageBox::No}, {mbOK, QMessageBox::Ok},
-                              {mbCancel, QMessageBox::Cancel}};
+    static const Map map[] = {
+        {mbYes, QMessageBox::Yes}, {mbNo, QMessageBox::No}, {mbOK, QMessageBox::Ok}, {mbCancel, QMessageBox::Cancel}};
     for (const Map& m : map)
         if (buttons & m.ours) {
             QPushButton* b = box.addButton(m.qt);

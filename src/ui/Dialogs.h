@@ -13,11 +13,11 @@ enum TMsgButton { mbNone = 0, mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8 };
 
 struct TFileDialogRequest {
     QString title;
-    QString folder;        // start folder
-    QString fileName;      // proposed name (no folder)
-    QString defaultExt;    // with the dot, e.g. ".SQL"
-    QStringList filters;   // "SQL files (*.SQL)" ...
-    int filterIndex = 0;   // the one selected at start
+    QString folder;      // start folder
+    QString fileName;    // proposed name (no folder)
+    QString defaultExt;  // with the dot, e.g. ".SQL"
+    QStringList filters; // "SQL files (*.SQL)" ...
+    int filterIndex = 0; // the one selected at start
 };
 
 class TDialogs {
@@ -25,8 +25,8 @@ public:
     virtual ~TDialogs() = default;
     // Returns the button pressed (one of buttons); closing the box counts as the Cancel, No or OK button
     // in that order of preference.
-    virtual int MessageBox(QWidget* parent, TMsgType type, const QString& caption, const QString& text,
-                           int buttons, int defaultButton) = 0;
+    virtual int MessageBox(QWidget* parent, TMsgType type, const QString& caption, const QString& text, int buttons,
+                           int defaultButton) = 0;
     // The file chosen, or empty text on Cancel.
     virtual QString OpenFile(QWidget* parent, const TFileDialogRequest& request) = 0;
     virtual QString SaveFile(QWidget* parent, const TFileDialogRequest& request) = 0;

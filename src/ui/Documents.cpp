@@ -194,15 +194,18 @@ QString TMainForm::SaveDocumentAs(const QStringList& lines, const QString& fileN
     request.defaultExt = ext;
     request.filters = {kSqlFilter, kLogFilter, QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")};
     const QString lower = ext.toLower();
-    request.filterIndex = lower == QLatin1String(".sql") ? 0 : lower == QLatin1String(".log") ? 1
-                        : lower == QLatin1String(".txt") ? 2 : 3;
+    request.filterIndex = lower == QLatin1String(".sql")   ? 0
+                          : lower == QLatin1String(".log") ? 1
+                          : lower == QLatin1String(".txt") ? 2
+                                                           : 3;
     const QString chosen = dialogs_->SaveFile(this, request);
     if (chosen.isEmpty())
         return QString();
     if (QFileInfo::exists(chosen)
         && dialogs_->MessageBox(this, TMsgType::Warning, QStringLiteral("Save file as"),
                                 QStringLiteral("%1 already exists.\r\nDo you want to replace it?").arg(chosen),
-                                mbYes | mbNo, mbNo) != mbYes)
+                                mbYes | mbNo, mbNo)
+               != mbYes)
         return QString();
     writeLines(lines, chosen);
     if (ext == QLatin1String(".SQL")) {
@@ -217,8 +220,9 @@ QString TMainForm::SaveDocumentAs(const QStringList& lines, const QString& fileN
 
 void TMainForm::OpenDocument()
 {
-    QString folder = DocumentExt == QLatin1String(".SQL") ? SQLFolder
-                   : DocumentExt == QLatin1String(".log") ? LogFolder : QString();
+    QString folder = DocumentExt == QLatin1String(".SQL")   ? SQLFolder
+                     : DocumentExt == QLatin1String(".log") ? LogFolder
+                                                            : QString();
     TFileDialogRequest request;
     request.title = QStringLiteral("Open");
     request.defaultExt = DocumentExt;

@@ -17,24 +17,24 @@ namespace {
 // The cell editors of a grid: opening one puts its record into edit, as typing into the cell does on the
 // platform's grids (so that the navigator offers post and cancel while the value is being typed).
 class CellDelegate final : public QStyledItemDelegate {
-  public:
+public:
     CellDelegate(TDataGridModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
         if (!model_ || index.row() != model_->CurrentRow() || !model_->EditRecord(index.row()))
             return nullptr;
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
 
-  private:
+private:
     QPointer<TDataGridModel> model_;
 };
 
 } // namespace
 
-TGridBinding::TGridBinding(QTableView* view, TDataGridModel* model)
-    : QObject(view), view_(view), model_(model) {
+TGridBinding::TGridBinding(QTableView* view, TDataGridModel* model) : QObject(view), view_(view), model_(model)
+{
     view->setModel(model);
     view->setItemDelegate(new CellDelegate(model, view));
     // The start options of both grids: column titles, the record indicator, resizable columns, lines
@@ -47,11 +47,10 @@ TGridBinding::TGridBinding(QTableView* view, TDataGridModel* model)
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     SetEditing(false);
 
-    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    column_ = current.column();
-            });
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid())
+            column_ = current.column();
+    });
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { viewRowChanged(current); });
     connect(model, &TDataGridModel::currentRecordChanged, this, &TGridBinding::followDataSet);
@@ -66,22 +65,24 @@ TGridBinding::TGridBinding(QTableView* view, TDataGridModel* model)
     followDataSet();
 }
 
-void TGridBinding::SetEditing(bool editing) {
+void TGridBinding::SetEditing(bool editing)
+{
     if (!view_ || !model_)
         return;
     model_->SetEditing(editing);
     view_->setSelectionBehavior(editing ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
-    view_->setEditTriggers(editing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                         QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+    view_->setEditTriggers(editing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                         | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
                                    : QAbstractItemView::NoEditTriggers);
     const QModelIndex current = view_->currentIndex();
     if (current.isValid())
-        view_->selectionModel()->select(current, editing ? QItemSelectionModel::ClearAndSelect
-                                                         : QItemSelectionModel::ClearAndSelect |
-                                                               QItemSelectionModel::Rows);
+        view_->selectionModel()->select(current, editing
+                                                     ? QItemSelectionModel::ClearAndSelect
+                                                     : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void TGridBinding::viewRowChanged(const QModelIndex& current) {
+void TGridBinding::viewRowChanged(const QModelIndex& current)
+{
     if (syncing_ || !model_ || !current.isValid())
         return;
     column_ = current.column();
@@ -93,7 +94,8 @@ void TGridBinding::viewRowChanged(const QModelIndex& current) {
     followDataSet();
 }
 
-void TGridBinding::followDataSet() {
+void TGridBinding::followDataSet()
+{
     if (syncing_ || !view_ || !model_)
         return;
     const int row = model_->CurrentRow();
@@ -109,7 +111,8 @@ void TGridBinding::followDataSet() {
     view_->setCurrentIndex(model_->index(row, col));
 }
 
-bool TGridBinding::eventFilter(QObject* watched, QEvent* event) {
+bool TGridBinding::eventFilter(QObject* watched, QEvent* event)
+{
     if (watched != view_ || event->type() != QEvent::KeyPress || !model_)
         return QObject::eventFilter(watched, event);
     // While a cell editor is open the keys are the editor's (a key it leaves comes up to the view).
@@ -131,8 +134,8 @@ bool TGridBinding::eventFilter(QObject* watched, QEvent* event) {
         model_->Cancel();
         return true;
     case Qt::Key_Delete:
-        if (!(key->modifiers() & Qt::ControlModifier) || !model_->Editing() || !ds || !ds->CanModify() ||
-            model_->rowCount() == 0)
+        if (!(key->modifiers() & Qt::ControlModifier) || !model_->Editing() || !ds || !ds->CanModify()
+            || model_->rowCount() == 0)
             return false;
         if (!ConfirmDelete || ConfirmDelete())
             model_->DeleteRow();
@@ -142,7 +145,8 @@ bool TGridBinding::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-void TGridBinding::focusChanged(QWidget* old, QWidget* now) {
+void TGridBinding::focusChanged(QWidget* old, QWidget* now)
+{
     if (!view_ || !model_)
         return;
     auto inView = [this](QWidget* w) { return w && (w == view_ || view_->isAncestorOf(w)); };
@@ -154,14 +158,16 @@ void TGridBinding::focusChanged(QWidget* old, QWidget* now) {
         model_->Cancel();
 }
 
-TGridBinding* BindGrid(QTableView* view, TDataSource* source, const TGridErrorHandler& onError) {
+TGridBinding* BindGrid(QTableView* view, TDataSource* source, const TGridErrorHandler& onError)
+{
     auto* model = new TDataGridModel(view);
     model->OnError = onError;
     model->SetDataSource(source);
     return new TGridBinding(view, model);
 }
 
-void CommitGridEditor(TDataSource* source, bool commit) {
+void CommitGridEditor(TDataSource* source, bool commit)
+{
     for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
         auto* view = qobject_cast<QAbstractItemView*>(w);
         if (!view)

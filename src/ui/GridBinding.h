@@ -21,7 +21,7 @@ class TDataSource;
 class TGridBinding : public QObject {
     Q_OBJECT
 
-  public:
+public:
     TGridBinding(QTableView* view, TDataGridModel* model);
 
     // Editing on: cells can be edited and single cells are selected; off: whole rows are selected.
@@ -31,10 +31,10 @@ class TGridBinding : public QObject {
 
     TDataGridModel* Model() const { return model_; }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void viewRowChanged(const QModelIndex& current);
     void followDataSet();
     void focusChanged(QWidget* old, QWidget* now);

@@ -18,14 +18,14 @@ struct ButtonInfo {
 };
 
 const ButtonInfo Buttons[TGridNavigator::ButtonCount] = {
-    {"nbFirst", "First record"},   {"nbPrior", "Prior record"},   {"nbNext", "Next record"},
-    {"nbLast", "Last record"},     {"nbInsert", "Insert record"}, {"nbDelete", "Delete record"},
-    {"nbEdit", "Edit record"},     {"nbPost", "Post edit"},       {"nbCancel", "Cancel edit"},
-    {"nbRefresh", "Refresh data"},
+    {"nbFirst", "First record"},   {"nbPrior", "Prior record"},   {"nbNext", "Next record"}, {"nbLast", "Last record"},
+    {"nbInsert", "Insert record"}, {"nbDelete", "Delete record"}, {"nbEdit", "Edit record"}, {"nbPost", "Post edit"},
+    {"nbCancel", "Cancel edit"},   {"nbRefresh", "Refresh data"},
 };
 
 // The button pictures, drawn on a 16 x 16 grid in the given ink.
-QIcon Picture(TNavigateBtn button, const QColor& ink) {
+QIcon Picture(TNavigateBtn button, const QColor& ink)
+{
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -82,14 +82,12 @@ QIcon Picture(TNavigateBtn button, const QColor& ink) {
     return QIcon(pixmap);
 }
 
-bool Editing(const TDataSet& ds) {
-    return ds.State() == dsEdit || ds.State() == dsInsert;
-}
+bool Editing(const TDataSet& ds) { return ds.State() == dsEdit || ds.State() == dsInsert; }
 
 } // namespace
 
-TGridNavigator::TGridNavigator(QWidget* parent)
-    : QWidget(parent), listener_([this](TDataEvent) { UpdateButtons(); }) {
+TGridNavigator::TGridNavigator(QWidget* parent) : QWidget(parent), listener_([this](TDataEvent) { UpdateButtons(); })
+{
     setObjectName(QStringLiteral("GridNavigator"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -114,21 +112,24 @@ TGridNavigator::TGridNavigator(QWidget* parent)
     UpdateButtons();
 }
 
-void TGridNavigator::SetDataSource(TDataSource* source) {
+void TGridNavigator::SetDataSource(TDataSource* source)
+{
     if (source == listener_.Source())
         return;
     listener_.Listen(source);
     UpdateButtons();
 }
 
-void TGridNavigator::SetEditLayout(bool edit) {
+void TGridNavigator::SetEditLayout(bool edit)
+{
     editLayout_ = edit;
     for (int i = int(TNavigateBtn::Insert); i < ButtonCount; ++i)
         buttons_[i]->setHidden(!edit);
     setFixedWidth(edit ? EditWidth : BrowseWidth);
 }
 
-void TGridNavigator::UpdateButtons() {
+void TGridNavigator::UpdateButtons()
+{
     TDataSet* ds = listener_.DataSet();
     const bool active = ds && ds->Active();
     const bool editing = active && Editing(*ds);
@@ -146,7 +147,8 @@ void TGridNavigator::UpdateButtons() {
     enable(TNavigateBtn::Refresh, active && !editing);
 }
 
-void TGridNavigator::BtnClick(TNavigateBtn button) {
+void TGridNavigator::BtnClick(TNavigateBtn button)
+{
     TDataSet* ds = listener_.DataSet();
     if (!ds || !ds->Active())
         return;
@@ -161,8 +163,8 @@ void TGridNavigator::BtnClick(TNavigateBtn button) {
     RunGridOperation(OnError, [&] {
         // A pending edit is posted before the record moves: moving one record on would otherwise leave the
         // edit on the record moved to. A refusal stops the move.
-        const bool moves = button == TNavigateBtn::First || button == TNavigateBtn::Prior ||
-                           button == TNavigateBtn::Next || button == TNavigateBtn::Last;
+        const bool moves = button == TNavigateBtn::First || button == TNavigateBtn::Prior
+                           || button == TNavigateBtn::Next || button == TNavigateBtn::Last;
         if (moves && Editing(*ds))
             ds->Post();
         switch (button) {
@@ -201,7 +203,8 @@ void TGridNavigator::BtnClick(TNavigateBtn button) {
     UpdateButtons();
 }
 
-void RefreshDataSet(TDataSet& ds) {
+void RefreshDataSet(TDataSet& ds)
+{
     if (!ds.Active())
         return;
     ds.Post(); // a pending edit goes in first (a refusal stops the refresh)

@@ -16,7 +16,7 @@ enum class TNavigateBtn { First, Prior, Next, Last, Insert, Delete, Edit, Post, 
 class TGridNavigator : public QWidget {
     Q_OBJECT
 
-  public:
+public:
     static constexpr int ButtonCount = 10;
     static constexpr int ButtonWidth = 24;
     static constexpr int BrowseWidth = 4 * ButtonWidth;         // 96
@@ -42,7 +42,7 @@ class TGridNavigator : public QWidget {
     // Asked before a record is deleted; unset, no question is asked.
     std::function<bool()> ConfirmDelete;
 
-  private:
+private:
     TDataListener listener_;
     QToolButton* buttons_[ButtonCount] = {};
     bool editLayout_ = false;

@@ -1,6 +1,7 @@
 #include "ui/GridOperation.h"
 
-bool RunGridOperation(const TGridErrorHandler& onError, const std::function<void()>& operation) {
+bool RunGridOperation(const TGridErrorHandler& onError, const std::function<void()>& operation)
+{
     auto report = [&](const Exception& e) {
         if (onError)
             onError(e);

@@ -25,22 +25,23 @@ struct CommandPicture {
 
 // Open and Open Dataset share picture 2; the three clear-memo buttons share picture 31.
 const CommandPicture CommandPictures[] = {
-    {1, "document-new", ThemeForm::FullColour, QStyle::SP_FileIcon},              // New SQL
-    {2, "document-open", ThemeForm::FullColour, QStyle::SP_DialogOpenButton},     // Open, Open Dataset
-    {3, "window-close", ThemeForm::FullColour, QStyle::SP_DialogCloseButton},     // Close Dataset
-    {4, "document-save", ThemeForm::FullColour, QStyle::SP_DialogSaveButton},     // Save
-    {7, "document-print", ThemeForm::FullColour, QStyle::SP_FileDialogInfoView},  // Print
-    {12, "edit-cut", ThemeForm::FullColour, QStyle::SP_DialogDiscardButton},      // Cut
-    {13, "edit-copy", ThemeForm::FullColour, QStyle::SP_FileDialogContentsView},  // Copy
-    {14, "edit-paste", ThemeForm::FullColour, QStyle::SP_FileDialogDetailedView}, // Paste
-    {15, "folder", ThemeForm::FullColour, QStyle::SP_DirIcon},                   // Change Database (a folder)
-    {16, "help-contents", ThemeForm::FullColour, QStyle::SP_MessageBoxQuestion}, // ReadMe
-    {19, "media-playback-start", ThemeForm::Symbolic, QStyle::SP_MediaPlay},     // Run SQL
+    {1, "document-new", ThemeForm::FullColour, QStyle::SP_FileIcon},                 // New SQL
+    {2, "document-open", ThemeForm::FullColour, QStyle::SP_DialogOpenButton},        // Open, Open Dataset
+    {3, "window-close", ThemeForm::FullColour, QStyle::SP_DialogCloseButton},        // Close Dataset
+    {4, "document-save", ThemeForm::FullColour, QStyle::SP_DialogSaveButton},        // Save
+    {7, "document-print", ThemeForm::FullColour, QStyle::SP_FileDialogInfoView},     // Print
+    {12, "edit-cut", ThemeForm::FullColour, QStyle::SP_DialogDiscardButton},         // Cut
+    {13, "edit-copy", ThemeForm::FullColour, QStyle::SP_FileDialogContentsView},     // Copy
+    {14, "edit-paste", ThemeForm::FullColour, QStyle::SP_FileDialogDetailedView},    // Paste
+    {15, "folder", ThemeForm::FullColour, QStyle::SP_DirIcon},                       // Change Database (a folder)
+    {16, "help-contents", ThemeForm::FullColour, QStyle::SP_MessageBoxQuestion},     // ReadMe
+    {19, "media-playback-start", ThemeForm::Symbolic, QStyle::SP_MediaPlay},         // Run SQL
     {20, "accessories-text-editor", ThemeForm::FullColour, QStyle::SP_FileLinkIcon}, // New Log
     {31, "edit-clear-all", ThemeForm::FullColour, QStyle::SP_LineEditClearButton},   // Clear memo
 };
 
-const CommandPicture* FindPicture(int index) {
+const CommandPicture* FindPicture(int index)
+{
     for (const CommandPicture& picture : CommandPictures)
         if (picture.index == index)
             return &picture;
@@ -51,7 +52,8 @@ const CommandPicture* FindPicture(int index) {
 const int ThemeSizes[] = {16, 22, 24, 32, 48};
 const char* const ThemeContexts[] = {"legacy", "actions", "devices", "places", "mimetypes", "apps", "status"};
 
-QIcon FullColourFromTheme(const QDir& theme, const QString& name) {
+QIcon FullColourFromTheme(const QDir& theme, const QString& name)
+{
     QIcon icon;
     for (int size : ThemeSizes) {
         const QString sizeFolder = QStringLiteral("%1x%1/").arg(size);
@@ -66,10 +68,11 @@ QIcon FullColourFromTheme(const QDir& theme, const QString& name) {
     return icon;
 }
 
-QIcon SymbolicFromTheme(const QDir& theme, const QString& name) {
+QIcon SymbolicFromTheme(const QDir& theme, const QString& name)
+{
     for (const char* context : ThemeContexts) {
-        const QString file = theme.filePath(QStringLiteral("scalable/") + QLatin1String(context) + u'/' +
-                                            name + "-symbolic.svg");
+        const QString file =
+            theme.filePath(QStringLiteral("scalable/") + QLatin1String(context) + u'/' + name + "-symbolic.svg");
         if (QFileInfo::exists(file)) {
             QIcon icon(file);
             if (!icon.pixmap(16).isNull()) // else this Qt cannot draw SVG
@@ -79,19 +82,19 @@ QIcon SymbolicFromTheme(const QDir& theme, const QString& name) {
     return QIcon();
 }
 
-QIcon FromTheme(const QString& themeFolder, const QString& name, ThemeForm preferred) {
+QIcon FromTheme(const QString& themeFolder, const QString& name, ThemeForm preferred)
+{
     if (themeFolder.isEmpty())
         return QIcon();
     const QDir theme(themeFolder);
-    QIcon icon =
-        preferred == ThemeForm::Symbolic ? SymbolicFromTheme(theme, name) : FullColourFromTheme(theme, name);
+    QIcon icon = preferred == ThemeForm::Symbolic ? SymbolicFromTheme(theme, name) : FullColourFromTheme(theme, name);
     if (icon.isNull())
-        icon = preferred == ThemeForm::Symbolic ? FullColourFromTheme(theme, name)
-                                                : SymbolicFromTheme(theme, name);
+        icon = preferred == ThemeForm::Symbolic ? FullColourFromTheme(theme, name) : SymbolicFromTheme(theme, name);
     return icon;
 }
 
-QIcon StandIn(QStyle::StandardPixmap pixmap) {
+QIcon StandIn(QStyle::StandardPixmap pixmap)
+{
     QStyle* style = QApplication::style();
     return style ? style->standardIcon(pixmap) : QIcon();
 }
@@ -100,7 +103,8 @@ QIcon StandIn(QStyle::StandardPixmap pixmap) {
 
 // Draws the mark into a square of side `side`: a database cylinder, lower left, with a stopwatch in
 // front of it, lower right.
-void PaintAppMark(QPainter& painter, qreal side) {
+void PaintAppMark(QPainter& painter, qreal side)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal u = side / 64.0; // the drawing is laid out on a 64 x 64 grid
     const qreal pen = qMax<qreal>(1.0, 1.5 * u);
@@ -161,7 +165,8 @@ void PaintAppMark(QPainter& painter, qreal side) {
 
 } // namespace
 
-QIcon CommandIcon(int index, const QString& themeFolder) {
+QIcon CommandIcon(int index, const QString& themeFolder)
+{
     const CommandPicture* picture = FindPicture(index);
     if (!picture)
         return QIcon();
@@ -169,16 +174,16 @@ QIcon CommandIcon(int index, const QString& themeFolder) {
     return icon.isNull() ? StandIn(picture->standIn) : icon;
 }
 
-QIcon CommandIcon(int index) {
-    return CommandIcon(index, IconThemeFolder());
-}
+QIcon CommandIcon(int index) { return CommandIcon(index, IconThemeFolder()); }
 
-QString IconThemeFolder() {
+QString IconThemeFolder()
+{
     return QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("icons/Adwaita"),
                                   QStandardPaths::LocateDirectory);
 }
 
-QIcon AppIcon() {
+QIcon AppIcon()
+{
     QIcon icon;
     for (int side : {16, 24, 32, 48, 64, 128, 256}) {
         QImage image(side, side, QImage::Format_ARGB32_Premultiplied);

@@ -6,7 +6,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-TInputDlg::TInputDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
+TInputDlg::TInputDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+{
     setObjectName(QStringLiteral("InputDlg"));
     setWindowTitle(QStringLiteral("InputDialog"));
     setFixedSize(292, 173);
@@ -42,13 +43,15 @@ TInputDlg::TInputDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
     setTabOrder(OKBtn, CancelBtn);
 }
 
-void TInputDlg::showEvent(QShowEvent* event) {
+void TInputDlg::showEvent(QShowEvent* event)
+{
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
 
-void TInputDlg::FormShow() {
+void TInputDlg::FormShow()
+{
     Edit1->setFocus(Qt::OtherFocusReason);
     Edit1->selectAll();
 }

@@ -11,7 +11,7 @@ class QPushButton;
 
 class TInputDlg : public QDialog {
     Q_OBJECT
-  public:
+public:
     explicit TInputDlg(QWidget* parent = nullptr);
 
     QFrame* Bevel1;
@@ -20,9 +20,9 @@ class TInputDlg : public QDialog {
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
 
-  private:
+private:
     void FormShow();
 };

@@ -9,9 +9,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -51,21 +51,54 @@ void TMainForm::CreateActions()
         {&ac_EditCut, "ac_EditCut", "Edit", "Cu&t", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X), 12},
         {&ac_EditCopy, "ac_EditCopy", "Edit", "&Copy", "Copy", {}, 13},
         {&ac_EditPaste, "ac_EditPaste", "Edit", "&Paste", "Paste", {}, 14},
-        {&ac_DataDatabase, "ac_DataDatabase", "Data", "&Change Database", "Change database", QKeySequence(Qt::Key_F5), 15},
+        {&ac_DataDatabase, "ac_DataDatabase", "Data", "&Change Database", "Change database", QKeySequence(Qt::Key_F5),
+         15},
         {&ac_DataRequestLive, "ac_DataRequestLive", "Data", "&RequestLive", "", {}, -1},
-        {&ac_DataRunSQL, "ac_DataRunSQL", "Data", "&Run SQL", "Run SQL|Prepare and run SQL", QKeySequence(Qt::Key_F9), 19},
+        {&ac_DataRunSQL, "ac_DataRunSQL", "Data", "&Run SQL", "Run SQL|Prepare and run SQL", QKeySequence(Qt::Key_F9),
+         19},
         {&ac_DataOpenDataset, "ac_DataOpenDataset", "Data", "&Open Dataset", "Open|Open dataset", {}, 2},
         {&ac_DataCloseDataset, "ac_DataCloseDataset", "Data", "&Close Dataset", "Close|Close dataset", {}, 3},
-        {&ac_TestsCreateTestdata, "ac_TestsCreateTestdata", "Tests", "&Create Test Data", "Create test tables and data", {}, -1},
-        {&ac_TestsQueryTest, "ac_TestsQueryTest", "Tests", "&Query Performance Test", "Run Corvane Query Performance Test", {}, -1},
+        {&ac_TestsCreateTestdata,
+         "ac_TestsCreateTestdata",
+         "Tests",
+         "&Create Test Data",
+         "Create test tables and data",
+         {},
+         -1},
+        {&ac_TestsQueryTest,
+         "ac_TestsQueryTest",
+         "Tests",
+         "&Query Performance Test",
+         "Run Corvane Query Performance Test",
+         {},
+         -1},
         {&ac_TestsAppendTest, "ac_TestsAppendTest", "Tests", "Live &Append Test", "Run Append Test", {}, -1},
         {&ac_TestsInsertTest, "ac_TestsInsertTest", "Tests", "SQL &Insert Test", "Run Insert Test", {}, -1},
         {&ac_TestsUpdateTest, "ac_TestsUpdateTest", "Tests", "SQL &Update Test", "Run Update Test", {}, -1},
         {&ac_TestsDeleteTest, "ac_TestsDeleteTest", "Tests", "SQL &Delete Test", "Run Delete Test", {}, -1},
-        {&ac_TestsPlainTraversal, "ac_TestsPlainTraversal", "Tests", "&Plain Traversal Test", "Run Plain Traversal Test", {}, -1},
-        {&ac_TestsExtTraversal, "ac_TestsExtTraversal", "Tests", "E&xtended Traversal Test", "Run Extended Traversal Test", {}, -1},
-        {&ac_TestsCompareResults, "ac_TestsCompareResults", "Tests", "Co&mpare Results...", "Compare Results|Compare and chart the stored runs", {}, -1},
-        {&ac_HelpReadMe, "ac_HelpReadMe", "Help", "&ReadMe", "View ReadMe|Click to view ReadMe", QKeySequence(Qt::Key_F1), 16},
+        {&ac_TestsPlainTraversal,
+         "ac_TestsPlainTraversal",
+         "Tests",
+         "&Plain Traversal Test",
+         "Run Plain Traversal Test",
+         {},
+         -1},
+        {&ac_TestsExtTraversal,
+         "ac_TestsExtTraversal",
+         "Tests",
+         "E&xtended Traversal Test",
+         "Run Extended Traversal Test",
+         {},
+         -1},
+        {&ac_TestsCompareResults,
+         "ac_TestsCompareResults",
+         "Tests",
+         "Co&mpare Results...",
+         "Compare Results|Compare and chart the stored runs",
+         {},
+         -1},
+        {&ac_HelpReadMe, "ac_HelpReadMe", "Help", "&ReadMe", "View ReadMe|Click to view ReadMe",
+         QKeySequence(Qt::Key_F1), 16},
         {&ac_HelpAbout, "ac_HelpAbout", "Help", "&About...", "About", {}, -1},
     };
     for (const Def& d : defs) {
@@ -227,7 +260,8 @@ void TMainForm::ConnectHandlers()
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &TMainForm::FocusChanged);
     connect(NoteBook->tabBar(), &QTabBar::tabBarClicked, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { Guarded([this] { NoteBookChange(); }); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Guarded([this] { NoteBookChange(); }); }, Qt::QueuedConnection);
     });
 }
 
@@ -239,21 +273,26 @@ void TMainForm::EditCommand(QAction* action)
     if (auto* combo = qobject_cast<QComboBox*>(w))
         line = combo->lineEdit();
     if (action == ac_EditUndo) {
-        if (text) text->undo();
-        else if (line) line->undo();
+        if (text)
+            text->undo();
+        else if (line)
+            line->undo();
     } else if (action == ac_EditCut) {
-        if (text) text->cut();
-        else if (line) line->cut();
+        if (text)
+            text->cut();
+        else if (line)
+            line->cut();
     } else if (action == ac_EditCopy) {
-        if (text) text->copy();
-        else if (line) line->copy();
+        if (text)
+            text->copy();
+        else if (line)
+            line->copy();
     } else if (action == ac_EditPaste) {
-        if (text) text->paste();
-        else if (line) line->paste();
+        if (text)
+            text->paste();
+        else if (line)
+            line->paste();
     }
 }
 
-void TMainForm::SetPasteAttached(bool attached)
-{
-    TBItemPaste->setDefaultAction(attached ? ac_EditPaste : pasteIdle_);
-}
+void TMainForm::SetPasteAttached(bool attached) { TBItemPaste->setDefaultAction(attached ? ac_EditPaste : pasteIdle_); }

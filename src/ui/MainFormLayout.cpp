@@ -2,7 +2,6 @@
 #include "core/MainForm.h"
 #include "ui/GridNavigator.h"
 
-#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -18,10 +17,12 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
-template <typename T> T* named(T* w, const char* name)
+template <typename T>
+T* named(T* w, const char* name)
 {
     w->setObjectName(QLatin1String(name));
     return w;
@@ -226,12 +227,12 @@ void TMainForm::CreateLayout()
         const char* name;
         QAction* action;
     };
-    const Btn buttons[] = {{"TestDataBtn", ac_TestsCreateTestdata}, {"QueryTestBtn", ac_TestsQueryTest},
-                           {"AppendBtn", ac_TestsAppendTest},       {"InsertBtn", ac_TestsInsertTest},
-                           {"UpdateBtn", ac_TestsUpdateTest},       {"DeleteBtn", ac_TestsDeleteTest},
+    const Btn buttons[] = {{"TestDataBtn", ac_TestsCreateTestdata},    {"QueryTestBtn", ac_TestsQueryTest},
+                           {"AppendBtn", ac_TestsAppendTest},          {"InsertBtn", ac_TestsInsertTest},
+                           {"UpdateBtn", ac_TestsUpdateTest},          {"DeleteBtn", ac_TestsDeleteTest},
                            {"SmpTraverseBtn", ac_TestsPlainTraversal}, {"ExtTraverseBtn", ac_TestsExtTraversal}};
-    static const char* const captions[] = {"Create Test Data",   "Query Performance Test", "Live Append Test",
-                                           "SQL Insert Test",    "SQL Update Test",        "SQL Delete Test",
+    static const char* const captions[] = {"Create Test Data",     "Query Performance Test", "Live Append Test",
+                                           "SQL Insert Test",      "SQL Update Test",        "SQL Delete Test",
                                            "Plain Traversal Test", "Extended Traversal Test"};
     // The buttons are 140 wide, or as wide as the longest caption needs in the desktop's font.
     QPushButton* made[8];

@@ -104,8 +104,9 @@ void TMainForm::EnterPage(QWidget* page)
 
 bool TMainForm::IsToolBarGuarded(QWidget* w) const
 {
-    return w && (w == QueryCombo || w == RequestLiveCB || w == SQLRadio || w == ScriptRadio || w == TestInfoCombo
-                 || w == DBEngineCombo || w == DatabaseCombo);
+    return w
+           && (w == QueryCombo || w == RequestLiveCB || w == SQLRadio || w == ScriptRadio || w == TestInfoCombo
+               || w == DBEngineCombo || w == DatabaseCombo);
 }
 
 void TMainForm::FocusChanged(QWidget* old, QWidget* now)

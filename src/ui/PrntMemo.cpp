@@ -15,21 +15,23 @@
 // Marks a control as printing for the length of one job; a new job (not one nested in another) starts
 // unaborted.
 class TPrintScope {
-  public:
-    explicit TPrintScope(TPrintControl* control) : control_(control) {
+public:
+    explicit TPrintScope(TPrintControl* control) : control_(control)
+    {
         if (!control_)
             return;
         if (control_->depth_++ == 0)
             control_->aborted_ = false;
     }
-    ~TPrintScope() {
+    ~TPrintScope()
+    {
         if (control_)
             --control_->depth_;
     }
     TPrintScope(const TPrintScope&) = delete;
     TPrintScope& operator=(const TPrintScope&) = delete;
 
-  private:
+private:
     TPrintControl* control_;
 };
 
@@ -37,28 +39,31 @@ namespace {
 
 // Ends the job on every way out of the printing routine.
 class JobEnd {
-  public:
+public:
     explicit JobEnd(QPainter& painter) : painter_(painter) {}
-    ~JobEnd() {
+    ~JobEnd()
+    {
         if (painter_.isActive())
             painter_.end();
     }
     JobEnd(const JobEnd&) = delete;
     JobEnd& operator=(const JobEnd&) = delete;
 
-  private:
+private:
     QPainter& painter_;
 };
 
 // The number of lines the pane shows for one paragraph.
-int DisplayedLines(const QTextDocument& document, const QTextBlock& block) {
+int DisplayedLines(const QTextDocument& document, const QTextBlock& block)
+{
     if (auto* layout = qobject_cast<QPlainTextDocumentLayout*>(document.documentLayout()))
         layout->ensureBlockLayout(block);
     const QTextLayout* lines = block.layout();
     return lines && lines->lineCount() > 0 ? lines->lineCount() : 1;
 }
 
-QString DisplayedLine(const QTextBlock& block, int lineInBlock) {
+QString DisplayedLine(const QTextBlock& block, int lineInBlock)
+{
     const QTextLayout* lines = block.layout();
     if (!lines || lines->lineCount() <= 1)
         return block.text();
@@ -66,7 +71,8 @@ QString DisplayedLine(const QTextBlock& block, int lineInBlock) {
     return block.text().mid(line.textStart(), line.textLength());
 }
 
-QString StartFailure(const QPrinter& printer) {
+QString StartFailure(const QPrinter& printer)
+{
     if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName().isEmpty())
         return QStringLiteral("There is no default printer currently selected.");
     if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
@@ -76,7 +82,8 @@ QString StartFailure(const QPrinter& printer) {
 
 } // namespace
 
-bool TStringListLines::Line(int index, QString* text) const {
+bool TStringListLines::Line(int index, QString* text) const
+{
     if (index < 0 || index >= lines_.size())
         return false;
     if (text)
@@ -84,7 +91,8 @@ bool TStringListLines::Line(int index, QString* text) const {
     return true;
 }
 
-bool TPaneLines::Line(int index, QString* text) const {
+bool TPaneLines::Line(int index, QString* text) const
+{
     if (!pane_ || index < 0)
         return false;
     const QTextDocument& document = *pane_->document();
@@ -121,7 +129,8 @@ bool TPaneLines::Line(int index, QString* text) const {
     return true;
 }
 
-TPageLayout MemoPageLayout(int dpiX, int dpiY, int pageHeight) {
+TPageLayout MemoPageLayout(int dpiX, int dpiY, int pageHeight)
+{
     TPageLayout page;
     page.TopMargin = dpiY;
     page.BottomLimit = pageHeight - dpiY;
@@ -129,11 +138,13 @@ TPageLayout MemoPageLayout(int dpiX, int dpiY, int pageHeight) {
     return page;
 }
 
-TPageLayout MemoPageLayout(const QPaintDevice& device) {
+TPageLayout MemoPageLayout(const QPaintDevice& device)
+{
     return MemoPageLayout(device.logicalDpiX(), device.logicalDpiY(), device.height());
 }
 
-QFont PrintFont(const QFont& paneFont) {
+QFont PrintFont(const QFont& paneFont)
+{
     QFont font(paneFont);
     if (font.pointSizeF() <= 0 && font.pixelSize() > 0) {
         // A font sized in screen pixels keeps the size it has on the screen, in points.
@@ -144,13 +155,15 @@ QFont PrintFont(const QFont& paneFont) {
     return font;
 }
 
-int PrintLineHeight(const QFont& paneFont, const QPaintDevice& device) {
+int PrintLineHeight(const QFont& paneFont, const QPaintDevice& device)
+{
     // The height of a text ("Ay") as the printer measures it: the font's ascent plus its descent, whatever
     // the letters.
     return QFontMetrics(PrintFont(paneFont), &device).height();
 }
 
-void PrintMemo(const TMemoLines& lines, const QFont& font, QPrinter& printer, TPrintControl* control) {
+void PrintMemo(const TMemoLines& lines, const QFont& font, QPrinter& printer, TPrintControl* control)
+{
     TPrintScope printing(control);
     // 1. The page layout from the printer's resolutions and page height.
     const TPageLayout page = MemoPageLayout(printer);
@@ -191,8 +204,7 @@ void PrintMemo(const TMemoLines& lines, const QFont& font, QPrinter& printer, TP
         y += lineHeight;
         if (y >= page.BottomLimit && lines.Line(i + 1, nullptr)) {
             if (!printer.newPage())
-                throw EPrinterError(
-                    QStringLiteral("The printer could not start page %1.").arg(pageNumber + 1));
+                throw EPrinterError(QStringLiteral("The printer could not start page %1.").arg(pageNumber + 1));
             ++pageNumber;
             y = page.TopMargin;
             if (control && control->OnPageStart)
@@ -201,7 +213,8 @@ void PrintMemo(const TMemoLines& lines, const QFont& font, QPrinter& printer, TP
     }
 }
 
-QPrinter& CurrentPrinter() {
+QPrinter& CurrentPrinter()
+{
     static QPrinter* printer = nullptr;
     if (!printer) {
         printer = new QPrinter(QPrinter::HighResolution);
@@ -215,7 +228,8 @@ QPrinter& CurrentPrinter() {
 }
 
 bool PrintPane(const QPlainTextEdit* pane, QPrinter& printer, TPrintControl& control,
-               const std::function<bool(QPrinter&)>& askDialog) {
+               const std::function<bool(QPrinter&)>& askDialog)
+{
     if (askDialog && !askDialog(printer))
         return false;
     if (!pane)

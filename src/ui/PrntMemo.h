@@ -16,14 +16,14 @@ class QPrinter;
 
 // A print job that could not start or go on (no printer, the job refused, a page that could not begin).
 class EPrinterError : public Exception {
-  public:
+public:
     using Exception::Exception;
 };
 
 // The lines to print, read one at a time while they print (the printing keeps no copy of the text, and a
 // line added while a job prints is printed when the job reaches it).
 class TMemoLines {
-  public:
+public:
     virtual ~TMemoLines() = default;
     // The line of the given index into text (when text is given); false when there is no such line.
     virtual bool Line(int index, QString* text) const = 0;
@@ -31,11 +31,11 @@ class TMemoLines {
 
 // The lines of a string list.
 class TStringListLines final : public TMemoLines {
-  public:
+public:
     explicit TStringListLines(const QStringList& lines) : lines_(lines) {}
     bool Line(int index, QString* text) const override;
 
-  private:
+private:
     const QStringList& lines_;
 };
 
@@ -43,11 +43,11 @@ class TStringListLines final : public TMemoLines {
 // lines on screen. The empty line after a final line break holds no text and is not a line. A pane that
 // goes away while its lines are read has no further lines.
 class TPaneLines final : public TMemoLines {
-  public:
+public:
     explicit TPaneLines(const QPlainTextEdit& pane) : pane_(&pane) {}
     bool Line(int index, QString* text) const override;
 
-  private:
+private:
     QPointer<const QPlainTextEdit> pane_;
     // Where the last line read was: reading on from there is cheap.
     mutable int index_ = -1;
@@ -57,10 +57,9 @@ class TPaneLines final : public TMemoLines {
 
 // The page layout in device dots.
 struct TPageLayout {
-    int LeftMargin = 0; // three quarters of an inch
-    int TopMargin = 0;  // one inch
-    int BottomLimit =
-        0; // page height less one inch: a line whose top is at or below it goes to the next page
+    int LeftMargin = 0;  // three quarters of an inch
+    int TopMargin = 0;   // one inch
+    int BottomLimit = 0; // page height less one inch: a line whose top is at or below it goes to the next page
 };
 
 TPageLayout MemoPageLayout(int dpiX, int dpiY, int pageHeight);
@@ -74,10 +73,11 @@ int PrintLineHeight(const QFont& paneFont, const QPaintDevice& device);
 // The window's handle on a running print: it learns whether a job prints and can abort it (Escape), and
 // may follow the pages and lines as they are drawn.
 class TPrintControl {
-  public:
+public:
     bool Printing() const { return depth_ > 0; }
     // Asks the running job to stop before its next line; the job is then cancelled at the printer.
-    void Abort() {
+    void Abort()
+    {
         if (depth_ > 0)
             aborted_ = true;
     }
@@ -87,7 +87,7 @@ class TPrintControl {
     std::function<void(int page)> OnPageStart;                  // pages count from 1
     std::function<void(int line, int page, int y)> OnLineDrawn; // lines count from 0; y in dots
 
-  private:
+private:
     friend class TPrintScope;
     int depth_ = 0;
     bool aborted_ = false;
@@ -96,8 +96,7 @@ class TPrintControl {
 // Prints all lines as one job on the printer. With a control, the window's input is handled between lines
 // (which is how Escape reaches the window) and the job stops when the control is aborted. Errors of the
 // printing platform raise EPrinterError; the job is ended in every case.
-void PrintMemo(const TMemoLines& lines, const QFont& font, QPrinter& printer,
-               TPrintControl* control = nullptr);
+void PrintMemo(const TMemoLines& lines, const QFont& font, QPrinter& printer, TPrintControl* control = nullptr);
 
 // The platform's current printer, one for the program: the print entries print on it and the print and
 // printer-setup dialogs change it.

@@ -17,9 +17,9 @@ struct Description {
 };
 
 const Description kDescriptions[] = {
-    {" Create Test Data", "Testdata.txt"},   {" Query Performance Test", "Benchmarks.txt"},
-    {" Live Append Test", "Append.txt"},     {" SQL Insert Test", "Insert.txt"},
-    {" SQL Update Test", "Update.txt"},      {" SQL Delete Test", "Delete.txt"},
+    {" Create Test Data", "Testdata.txt"},      {" Query Performance Test", "Benchmarks.txt"},
+    {" Live Append Test", "Append.txt"},        {" SQL Insert Test", "Insert.txt"},
+    {" SQL Update Test", "Update.txt"},         {" SQL Delete Test", "Delete.txt"},
     {" Plain Traversal Test", "Traversal.txt"}, {" Extended Traversal Test", "ExtTraversal.txt"},
 };
 constexpr int kDescriptionCount = int(sizeof kDescriptions / sizeof kDescriptions[0]);
@@ -46,7 +46,8 @@ void TestInfoComboChange(TMainForm& form)
     if (index < 0 || index >= kDescriptionCount)
         return;
     const QString fileName = QStringLiteral("%1%2").arg(form.DocsFolder, QLatin1String(kDescriptions[index].file));
-    form.TestMemo->setPlainText(QString::fromUtf8(ReadWholeFile(fileName)).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    form.TestMemo->setPlainText(
+        QString::fromUtf8(ReadWholeFile(fileName)).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
 void TMainForm::ClearTestInfo()

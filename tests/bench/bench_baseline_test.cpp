@@ -23,7 +23,12 @@ TEST(BenchStats, MedianSpreadPercentileAndLine)
         {{}, {}, 0, 0, 0, 0, "e w layer_ms=0 raw_ms=0 ratio=0.00 spread=0.00..0.00 suspect"},
         {{100}, {100}, 100, 100, 1.0, 1.0, "e w layer_ms=100 raw_ms=100 ratio=1.00 spread=1.00..1.00"},
         // Odd count: the middle one, whatever the order; the spread is over pairs, not over the medians.
-        {{300, 100, 200}, {100, 200, 100}, 200, 100, 0.5, 3.0,
+        {{300, 100, 200},
+         {100, 200, 100},
+         200,
+         100,
+         0.5,
+         3.0,
          "e w layer_ms=200 raw_ms=100 ratio=2.00 spread=0.50..3.00"},
         // Even count: the mean of the two middle ones, rounded down.
         {{4, 1, 3, 2}, {2, 2, 2, 2}, 2, 2, 0.5, 2.0, "e w layer_ms=2 raw_ms=2 ratio=1.00 spread=0.50..2.00"},

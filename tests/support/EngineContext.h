@@ -10,14 +10,14 @@
 #include <vector>
 
 struct EngineContext {
-    std::string id;       // "sqlite", "firebird", "postgres": test names and bench lines use it
-    QString backEndName;  // "DBISAM", "BDE", "ADS"
+    std::string id;      // "sqlite", "firebird", "postgres": test names and bench lines use it
+    QString backEndName; // "DBISAM", "BDE", "ADS"
     // A new back-end connected to the folder (created when missing).
     std::function<std::unique_ptr<TEngineBackEnd>(const QString& folder)> open;
     // Column types of the engine for the standard test table.
-    QString keyColumn;      // an integer key the table fills by itself
-    QString textType;       // e.g. VARCHAR(40)
-    QString dateTimeType;   // e.g. TIMESTAMP
+    QString keyColumn;    // an integer key the table fills by itself
+    QString textType;     // e.g. VARCHAR(40)
+    QString dateTimeType; // e.g. TIMESTAMP
     // Called once before the first test of the engine and after the last (servers to start and stop).
     std::function<void()> setUp;
     std::function<void()> tearDown;

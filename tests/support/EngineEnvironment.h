@@ -26,6 +26,6 @@ struct EngineName {
     std::string operator()(const ::testing::TestParamInfo<EngineContext>& info) const { return info.param.id; }
 };
 
-#define INSTANTIATE_FOR_ALL_ENGINES(suite)                                                                    \
-    static ::testing::Environment* const suite##_env = ::testing::AddGlobalTestEnvironment(new EngineEnvironment); \
+#define INSTANTIATE_FOR_ALL_ENGINES(suite)                                                                             \
+    static ::testing::Environment* const suite##_env = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);     \
     INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::ValuesIn(AllEngines()), EngineName())

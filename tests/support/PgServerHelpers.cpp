@@ -11,8 +11,8 @@
 
 OpenFolder::OpenFolder()
 {
-    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
-                                           | QFile::ExeOther);
+    QFile::setPermissions(dir_.path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
 }
 
 std::unique_ptr<TAds> connectedTo(const QString& folder)

@@ -35,8 +35,8 @@ QString PostgresTestFolder()
     if (!s.dir) {
         s.dir = std::make_unique<QTemporaryDir>();
         // When the tests run as root the server runs as postgres, which must be able to pass through.
-        QFile::setPermissions(s.dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                 | QFile::ExeGroup | QFile::ExeOther);
+        QFile::setPermissions(s.dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
+                                                 | QFile::ExeOther);
     }
     return s.dir->filePath(QStringLiteral("Advantage"));
 }

@@ -17,9 +17,9 @@ struct AskedBox {
 class ScriptedDialogs : public TDialogs {
 public:
     // Answers, consumed in order by the kind of question they answer.
-    std::deque<int> boxAnswers;                 // mbYes, mbNo, mbOK, mbCancel
-    std::deque<QString> fileAnswers;            // open and save dialogs; empty text = Cancel
-    std::deque<QString> folderAnswers;          // folder picker; empty text = Cancel
+    std::deque<int> boxAnswers;        // mbYes, mbNo, mbOK, mbCancel
+    std::deque<QString> fileAnswers;   // open and save dialogs; empty text = Cancel
+    std::deque<QString> folderAnswers; // folder picker; empty text = Cancel
     std::deque<std::function<bool(TInputDlg&)>> inputAnswers;
     std::deque<bool> printAnswers;
 

@@ -18,8 +18,7 @@ QStringList ScriptLines(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + path.toStdString());
-    QStringList lines =
-        QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     lines.removeAll(QString());
     return lines;
 }
@@ -27,10 +26,7 @@ QStringList ScriptLines(const QString& path)
 bool IsDropLine(const QString& line) { return line.toUpper().contains(QLatin1String("DROP")); }
 
 // The table a drop line names: "DROP TABLE name;" without its last character.
-QString DropLineTable(const QString& line)
-{
-    return line.size() >= 13 ? line.mid(11, line.size() - 12) : QString();
-}
+QString DropLineTable(const QString& line) { return line.size() >= 13 ? line.mid(11, line.size() - 12) : QString(); }
 
 void RunScript(TMainForm& form, const QString& path, bool tableScript)
 {
@@ -52,8 +48,7 @@ void RunScript(TMainForm& form, const QString& path, bool tableScript)
                 if (!tableScript)
                     form.RollbackBenchTransaction();
                 q.SetSQLText(QString());
-                throw std::runtime_error(path.toStdString() + " line " + std::to_string(i + 1) + ": " +
-                                         e.what());
+                throw std::runtime_error(path.toStdString() + " line " + std::to_string(i + 1) + ": " + e.what());
             }
         }
         if (!tableScript)

@@ -44,8 +44,8 @@ void WindowFixture::SetUp()
     // The private PostgreSQL server runs under its own account when the tests run as root: it must be able
     // to pass through the program folder.
     QFile::setPermissions(app.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                          | QFileDevice::ReadGroup | QFileDevice::ExeGroup
-                                          | QFileDevice::ReadOther | QFileDevice::ExeOther);
+                                          | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                          | QFileDevice::ExeOther);
     // The build lays Docs and SQL/AppScripts beside the program in build/bin; tests live in build/tests.
     const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
     copyTree(bin + QStringLiteral("/Docs"), app.sub(QStringLiteral("Docs")));

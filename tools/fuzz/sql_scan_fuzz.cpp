@@ -74,8 +74,8 @@ QStringList splitByEngine(const QString& script)
 void checkOne(const char* data, size_t size)
 {
     QString text = QString::fromUtf8(data, qsizetype(size));
-    for (db::SqlDialect d : {db::SqlDialect::Standard, db::SqlDialect::Sqlite, db::SqlDialect::Firebird,
-                             db::SqlDialect::PostgreSql})
+    for (db::SqlDialect d :
+         {db::SqlDialect::Standard, db::SqlDialect::Sqlite, db::SqlDialect::Firebird, db::SqlDialect::PostgreSql})
         checkParse(text, d);
     text.replace(QChar(0), u' '); // the engine's test reads a text up to its first NUL
     if (text.size() <= 4096 && db::SqliteConnection::splitScript(text) != splitByEngine(text))
@@ -99,11 +99,29 @@ int main(int argc, char** argv)
     const unsigned seed = argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : std::random_device()();
     std::printf("seed %u, %lu inputs\n", seed, runs);
     std::mt19937 random(seed);
-    static const char* const pieces[] = {
-        "'", "\"", "`", "[", "]", "$", "$$", "$a$", "E'", "e'", "q'{", "}'", "\\", "--", "\n", "/*", "*/",
-        ":", "::", ":a", ":B", ":b1", ";", " ", "x", "1", "(", ")", "end", "END;", "create", "CREATE ",
-        "temp ", "trigger ", "TRIGGER", "begin ", "explain ", "EXECUTE BLOCK", " AS ", "as", "procedure ",
-        "or alter ", "select ", "\xc3\xa9", "\xe2\x80\xa8"};
+    static const char* const pieces[] = {"'",           "\"",
+                                         "`",           "[",
+                                         "]",           "$",
+                                         "$$",          "$a$",
+                                         "E'",          "e'",
+                                         "q'{",         "}'",
+                                         "\\",          "--",
+                                         "\n",          "/*",
+                                         "*/",          ":",
+                                         "::",          ":a",
+                                         ":B",          ":b1",
+                                         ";",           " ",
+                                         "x",           "1",
+                                         "(",           ")",
+                                         "end",         "END;",
+                                         "create",      "CREATE ",
+                                         "temp ",       "trigger ",
+                                         "TRIGGER",     "begin ",
+                                         "explain ",    "EXECUTE BLOCK",
+                                         " AS ",        "as",
+                                         "procedure ",  "or alter ",
+                                         "select ",     "\xc3\xa9",
+                                         "\xe2\x80\xa8"};
     std::uniform_int_distribution<size_t> piece(0, sizeof pieces / sizeof *pieces - 1);
     std::uniform_int_distribution<int> length(0, 40);
     for (unsigned long r = 0; r < runs; ++r) {

@@ -25,10 +25,12 @@ QString makePrivateFolder(const QString& path)
 {
     const QByteArray p = QFile::encodeName(path);
     if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
-        return QStringLiteral("The lock folder %1 cannot be created: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("The lock folder %1 cannot be created: %2")
+            .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     struct stat st {};
     if (::lstat(p.constData(), &st) != 0)
-        return QStringLiteral("The lock folder %1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("The lock folder %1 cannot be read: %2")
+            .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & S_IRWXO) != 0)
         return QStringLiteral("The lock folder %1 is not a folder private to this user.").arg(path);
     return QString();
@@ -42,7 +44,8 @@ void prepareEnvironment()
         return;
     }
     QString base;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && QFileInfo(QFile::decodeName(runtime)).isDir())
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime && *runtime && QFileInfo(QFile::decodeName(runtime)).isDir())
         base = QFile::decodeName(runtime) + QStringLiteral("/tarnwick-firebird");
     else
         base = QDir::tempPath() + QStringLiteral("/tarnwick-firebird-%1").arg(::geteuid());
@@ -78,10 +81,7 @@ QString statusText(Firebird::IStatus* status)
     return text;
 }
 
-bool failed(Firebird::CheckStatusWrapper& status)
-{
-    return (status.getState() & Firebird::IStatus::STATE_ERRORS) != 0;
-}
+bool failed(Firebird::CheckStatusWrapper& status) { return (status.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
 
 void raise(Firebird::IStatus* status) { throw EDatabaseError(statusText(status)); }
 

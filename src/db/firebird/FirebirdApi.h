@@ -35,12 +35,17 @@ inline void toTimestamp(int64_t julianDay, int msecOfDay, ISC_TIMESTAMP& out)
 }
 
 // Values in the engine's messages, which keep no alignment promise.
-template <typename T> T load(const unsigned char* p)
+template <typename T>
+T load(const unsigned char* p)
 {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-template <typename T> void store(unsigned char* p, T v) { std::memcpy(p, &v, sizeof v); }
+template <typename T>
+void store(unsigned char* p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
 
 } // namespace db::fb

@@ -56,12 +56,15 @@ FirebirdConnection::FirebirdConnection(const QString& folder)
     };
     const int timeout = int(kLockTimeoutSeconds);
     readCommittedTpb_ = build(IXpbBuilder::TPB, {{isc_tpb_write, -1},
-                                                 {isc_tpb_read_committed, -1}, {isc_tpb_rec_version, -1},
-                                                 {isc_tpb_wait, -1}, {isc_tpb_lock_timeout, timeout}});
-    snapshotTpb_ = build(IXpbBuilder::TPB, {{isc_tpb_write, -1}, {isc_tpb_concurrency, -1},
-                                           {isc_tpb_wait, -1}, {isc_tpb_lock_timeout, timeout}});
-    readOnlyTpb_ = build(IXpbBuilder::TPB, {{isc_tpb_read, -1},
-                                           {isc_tpb_read_committed, -1}, {isc_tpb_rec_version, -1}});
+                                                 {isc_tpb_read_committed, -1},
+                                                 {isc_tpb_rec_version, -1},
+                                                 {isc_tpb_wait, -1},
+                                                 {isc_tpb_lock_timeout, timeout}});
+    snapshotTpb_ =
+        build(IXpbBuilder::TPB,
+              {{isc_tpb_write, -1}, {isc_tpb_concurrency, -1}, {isc_tpb_wait, -1}, {isc_tpb_lock_timeout, timeout}});
+    readOnlyTpb_ =
+        build(IXpbBuilder::TPB, {{isc_tpb_read, -1}, {isc_tpb_read_committed, -1}, {isc_tpb_rec_version, -1}});
 
     const QString path = QDir(folder).filePath(fileName());
     const bool exists = QFileInfo::exists(path);
@@ -119,7 +122,7 @@ void FirebirdConnection::endOwn(Transaction tx, bool commit)
     tx->commit(&st);
     if (fb::failed(st))
         fb::raise(&st); // its owner rolls it back
-    tx.release(); // committed, and let go with it
+    tx.release();       // committed, and let go with it
 }
 
 void FirebirdConnection::closeCursorsOf(ITransaction* tx)
@@ -134,8 +137,8 @@ std::unique_ptr<Statement> FirebirdConnection::prepare(const ParsedSql& sql)
     const QByteArray text = sql.rewrite([](int, int) { return QStringLiteral("?"); }).toUtf8();
     CheckStatusWrapper& st = **status_;
     Transaction own = tx_ ? nullptr : startOwn(true);
-    fb::Handle<IStatement> stmt(att_->prepare(&st, tx_ ? tx_.get() : own.get(), unsigned(text.size()),
-                                              text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA));
+    fb::Handle<IStatement> stmt(att_->prepare(&st, tx_ ? tx_.get() : own.get(), unsigned(text.size()), text.constData(),
+                                              3, IStatement::PREPARE_PREFETCH_METADATA));
     if (fb::failed(st)) {
         stmt.release(); // nothing was prepared
         const QString msg = fb::statusText(&st);
@@ -163,7 +166,7 @@ void FirebirdConnection::commit()
     tx_->commit(&st);
     if (fb::failed(st))
         fb::raise(&st); // the transaction stays open: it can still be rolled back
-    tx_.release(); // committed, and let go with it
+    tx_.release();      // committed, and let go with it
 }
 
 void FirebirdConnection::rollback()
@@ -207,19 +210,19 @@ QStringList FirebirdConnection::tableTexts(const QString& sql, const QString& ta
 
 QStringList FirebirdConnection::primaryKey(const QString& table)
 {
-    static const QString sql = QStringLiteral(
-        "SELECT s.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS c JOIN RDB$INDEX_SEGMENTS s "
-        "ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME WHERE c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
-        "AND c.RDB$RELATION_NAME = :t ORDER BY s.RDB$FIELD_POSITION");
+    static const QString sql =
+        QStringLiteral("SELECT s.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS c JOIN RDB$INDEX_SEGMENTS s "
+                       "ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME WHERE c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                       "AND c.RDB$RELATION_NAME = :t ORDER BY s.RDB$FIELD_POSITION");
     return tableTexts(sql, table, {});
 }
 
 QString FirebirdConnection::keyGenerator(const QString& table, const QString& column)
 {
     // An identity column (always "by default" on this engine) takes values from a generator of its own.
-    static const QString sql = QStringLiteral(
-        "SELECT RDB$GENERATOR_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :t "
-        "AND RDB$FIELD_NAME = :c AND RDB$IDENTITY_TYPE = 1 AND RDB$GENERATOR_NAME IS NOT NULL");
+    static const QString sql =
+        QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :t "
+                       "AND RDB$FIELD_NAME = :c AND RDB$IDENTITY_TYPE = 1 AND RDB$GENERATOR_NAME IS NOT NULL");
     return tableTexts(sql, table, {column}).value(0);
 }
 
@@ -229,8 +232,8 @@ std::vector<int64_t> FirebirdConnection::takeKeys(const QString& generator, int 
     // the value it returns is ours.
     QString quoted = generator;
     quoted.replace(u'"', QLatin1String("\"\""));
-    const QStringList last = texts(
-        QStringLiteral("SELECT GEN_ID(\"%1\", %2) FROM RDB$DATABASE").arg(quoted).arg(count), {});
+    const QStringList last =
+        texts(QStringLiteral("SELECT GEN_ID(\"%1\", %2) FROM RDB$DATABASE").arg(quoted).arg(count), {});
     bool ok = false;
     const int64_t top = last.value(0).toLongLong(&ok);
     if (!ok)

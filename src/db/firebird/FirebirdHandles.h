@@ -22,9 +22,12 @@ struct EndHandle {
     void operator()(Firebird::IBlob* p) const;
 };
 
-template <class T> using Ref = std::unique_ptr<T, ReleaseRef>;
-template <class T> using Disposable = std::unique_ptr<T, DisposeIt>;
-template <class T> using Handle = std::unique_ptr<T, EndHandle>;
+template <class T>
+using Ref = std::unique_ptr<T, ReleaseRef>;
+template <class T>
+using Disposable = std::unique_ptr<T, DisposeIt>;
+template <class T>
+using Handle = std::unique_ptr<T, EndHandle>;
 
 // A status vector of its own, given back when it goes.
 class Status {

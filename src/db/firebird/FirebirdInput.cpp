@@ -32,13 +32,26 @@ void InputMessage::describe(CheckStatusWrapper& st, IMessageMetadata* described,
         Slot& s = slots_[i];
         const unsigned t = described->getType(&st, i) & ~1u;
         switch (t) {
-        case SQL_SHORT: case SQL_LONG: case SQL_INT64:
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64:
             s.type = described->getScale(&st, i) == 0 ? SlotType::Int64 : SlotType::Double;
             break;
-        case SQL_FLOAT: case SQL_DOUBLE: case SQL_D_FLOAT: s.type = SlotType::Double; break;
-        case SQL_TIMESTAMP: case SQL_TYPE_DATE: case SQL_TYPE_TIME: s.type = SlotType::Timestamp; break;
-        case SQL_BOOLEAN: s.type = SlotType::Boolean; break;
-        case SQL_TEXT: case SQL_VARYING:
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+            s.type = SlotType::Double;
+            break;
+        case SQL_TIMESTAMP:
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIME:
+            s.type = SlotType::Timestamp;
+            break;
+        case SQL_BOOLEAN:
+            s.type = SlotType::Boolean;
+            break;
+        case SQL_TEXT:
+        case SQL_VARYING:
             s.capacity = std::max(described->getLength(&st, i), 1u);
             s.charSet = described->getCharSet(&st, i);
             break;
@@ -59,10 +72,15 @@ ValueKind InputMessage::kindOf(const QVariant& v)
 {
     const ValueKind kind = valueKind(v);
     switch (kind) {
-    case ValueKind::DateTime: return dateTimeOf(v).isValid() ? kind : ValueKind::Null;
-    case ValueKind::Date: return v.toDate().isValid() ? kind : ValueKind::Null;
-    case ValueKind::Time: case ValueKind::Other: return ValueKind::Text;
-    default: return kind;
+    case ValueKind::DateTime:
+        return dateTimeOf(v).isValid() ? kind : ValueKind::Null;
+    case ValueKind::Date:
+        return v.toDate().isValid() ? kind : ValueKind::Null;
+    case ValueKind::Time:
+    case ValueKind::Other:
+        return ValueKind::Text;
+    default:
+        return kind;
     }
 }
 
@@ -76,9 +94,15 @@ bool InputMessage::write(Slot& slot, const QVariant& v, ValueKind kind)
     case ValueKind::Int: {
         const int64_t i = v.toLongLong();
         switch (slot.type) {
-        case SlotType::Int64: store<int64_t>(p, i); return true;
-        case SlotType::Double: store<double>(p, double(i)); return true;
-        case SlotType::Boolean: *p = i != 0; return true;
+        case SlotType::Int64:
+            store<int64_t>(p, i);
+            return true;
+        case SlotType::Double:
+            store<double>(p, double(i));
+            return true;
+        case SlotType::Boolean:
+            *p = i != 0;
+            return true;
         case SlotType::Text: {
             char digits[24];
             const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(i));
@@ -88,7 +112,8 @@ bool InputMessage::write(Slot& slot, const QVariant& v, ValueKind kind)
             std::memcpy(p + 2, digits, size_t(n));
             return true;
         }
-        case SlotType::Timestamp: return false;
+        case SlotType::Timestamp:
+            return false;
         }
         return false;
     }
@@ -97,7 +122,8 @@ bool InputMessage::write(Slot& slot, const QVariant& v, ValueKind kind)
             return false;
         store<double>(p, v.toDouble());
         return true;
-    case ValueKind::DateTime: case ValueKind::Date: {
+    case ValueKind::DateTime:
+    case ValueKind::Date: {
         if (slot.type != SlotType::Timestamp)
             return false;
         ISC_TIMESTAMP ts;
@@ -110,7 +136,8 @@ bool InputMessage::write(Slot& slot, const QVariant& v, ValueKind kind)
         store(p, ts);
         return true;
     }
-    case ValueKind::Time: case ValueKind::Other: // kindOf gives Text for these
+    case ValueKind::Time:
+    case ValueKind::Other: // kindOf gives Text for these
         return false;
     case ValueKind::Text: {
         if (slot.type != SlotType::Text)
@@ -161,17 +188,28 @@ void InputMessage::bind(CheckStatusWrapper& st, int param, const QVariant& value
         // The place changes its form to the value's own; the engine converts it to the column's type.
         fits = false;
         switch (kind) {
-        case ValueKind::Int: s.type = SlotType::Int64; break;
-        case ValueKind::Float: s.type = SlotType::Double; break;
-        case ValueKind::DateTime: case ValueKind::Date: s.type = SlotType::Timestamp; break;
-        case ValueKind::Text: case ValueKind::Bytes:
+        case ValueKind::Int:
+            s.type = SlotType::Int64;
+            break;
+        case ValueKind::Float:
+            s.type = SlotType::Double;
+            break;
+        case ValueKind::DateTime:
+        case ValueKind::Date:
+            s.type = SlotType::Timestamp;
+            break;
+        case ValueKind::Text:
+        case ValueKind::Bytes:
             if (s.type != SlotType::Text) {
                 s.type = SlotType::Text;
                 s.charSet = kind == ValueKind::Bytes ? kOctets : kUtf8;
                 s.capacity = std::max(s.capacity, 64u);
             }
             break;
-        case ValueKind::Null: case ValueKind::Time: case ValueKind::Other: break;
+        case ValueKind::Null:
+        case ValueKind::Time:
+        case ValueKind::Other:
+            break;
         }
     }
     if (!fits)
@@ -186,13 +224,22 @@ void InputMessage::layOut(CheckStatusWrapper& st)
     for (unsigned i = 0; i < slots_.size(); ++i) {
         const Slot& s = slots_[i];
         switch (s.type) {
-        case SlotType::Int64: builder->setType(&st, i, SQL_INT64 | 1); builder->setLength(&st, i, 8); break;
-        case SlotType::Double: builder->setType(&st, i, SQL_DOUBLE | 1); builder->setLength(&st, i, 8); break;
+        case SlotType::Int64:
+            builder->setType(&st, i, SQL_INT64 | 1);
+            builder->setLength(&st, i, 8);
+            break;
+        case SlotType::Double:
+            builder->setType(&st, i, SQL_DOUBLE | 1);
+            builder->setLength(&st, i, 8);
+            break;
         case SlotType::Timestamp:
             builder->setType(&st, i, SQL_TIMESTAMP | 1);
             builder->setLength(&st, i, sizeof(ISC_TIMESTAMP));
             break;
-        case SlotType::Boolean: builder->setType(&st, i, SQL_BOOLEAN | 1); builder->setLength(&st, i, 1); break;
+        case SlotType::Boolean:
+            builder->setType(&st, i, SQL_BOOLEAN | 1);
+            builder->setLength(&st, i, 1);
+            break;
         case SlotType::Text:
             builder->setType(&st, i, SQL_VARYING | 1);
             builder->setLength(&st, i, s.capacity);

@@ -19,8 +19,8 @@ const int64_t kTimeOnlyDay = QDate(1899, 12, 30).toJulianDay();
 double scaleDown(int64_t v, int scale)
 {
     // One division by an exact power of ten rounds once.
-    static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
-                                    1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                    1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
     if (scale >= 0)
         return double(v);
     return -scale <= 18 ? double(v) / powers[-scale] : double(v) / std::pow(10.0, -scale);
@@ -46,29 +46,75 @@ void OutputMessage::describe(CheckStatusWrapper& st, Ref<IMessageMetadata> descr
         o.scale = meta->getScale(&st, i);
         const bool bytes = meta->getCharSet(&st, i) == kOctets;
         switch (o.type) {
-        case SQL_VARYING: o.kind = bytes ? OutKind::VaryingBytes : OutKind::Varying; break;
-        case SQL_TEXT: o.kind = bytes ? OutKind::CharBytes : OutKind::Char; break;
-        case SQL_SHORT: o.kind = o.scale ? OutKind::Scaled : OutKind::Short; break;
-        case SQL_LONG: o.kind = o.scale ? OutKind::Scaled : OutKind::Long; break;
-        case SQL_INT64: o.kind = o.scale ? OutKind::Scaled : OutKind::Int64; break;
-        case SQL_FLOAT: o.kind = OutKind::Float; break;
-        case SQL_DOUBLE: case SQL_D_FLOAT: o.kind = OutKind::Double; break;
-        case SQL_TIMESTAMP: o.kind = OutKind::Timestamp; break;
-        case SQL_TYPE_DATE: o.kind = OutKind::Date; break;
-        case SQL_TYPE_TIME: o.kind = OutKind::Time; break;
-        case SQL_BOOLEAN: o.kind = OutKind::Boolean; break;
-        case SQL_BLOB: o.kind = meta->getSubType(&st, i) == 1 ? OutKind::TextBlob : OutKind::Blob; break;
-        default: o.kind = OutKind::Other;
+        case SQL_VARYING:
+            o.kind = bytes ? OutKind::VaryingBytes : OutKind::Varying;
+            break;
+        case SQL_TEXT:
+            o.kind = bytes ? OutKind::CharBytes : OutKind::Char;
+            break;
+        case SQL_SHORT:
+            o.kind = o.scale ? OutKind::Scaled : OutKind::Short;
+            break;
+        case SQL_LONG:
+            o.kind = o.scale ? OutKind::Scaled : OutKind::Long;
+            break;
+        case SQL_INT64:
+            o.kind = o.scale ? OutKind::Scaled : OutKind::Int64;
+            break;
+        case SQL_FLOAT:
+            o.kind = OutKind::Float;
+            break;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+            o.kind = OutKind::Double;
+            break;
+        case SQL_TIMESTAMP:
+            o.kind = OutKind::Timestamp;
+            break;
+        case SQL_TYPE_DATE:
+            o.kind = OutKind::Date;
+            break;
+        case SQL_TYPE_TIME:
+            o.kind = OutKind::Time;
+            break;
+        case SQL_BOOLEAN:
+            o.kind = OutKind::Boolean;
+            break;
+        case SQL_BLOB:
+            o.kind = meta->getSubType(&st, i) == 1 ? OutKind::TextBlob : OutKind::Blob;
+            break;
+        default:
+            o.kind = OutKind::Other;
         }
         switch (o.kind) {
-        case OutKind::Varying: case OutKind::Char: case OutKind::TextBlob: c.type = FieldType::Text; break;
-        case OutKind::Short: case OutKind::Long: case OutKind::Int64: case OutKind::Boolean:
+        case OutKind::Varying:
+        case OutKind::Char:
+        case OutKind::TextBlob:
+            c.type = FieldType::Text;
+            break;
+        case OutKind::Short:
+        case OutKind::Long:
+        case OutKind::Int64:
+        case OutKind::Boolean:
             c.type = FieldType::Integer;
             break;
-        case OutKind::Scaled: case OutKind::Float: case OutKind::Double: c.type = FieldType::Float; break;
-        case OutKind::Timestamp: case OutKind::Date: case OutKind::Time: c.type = FieldType::DateTime; break;
-        case OutKind::VaryingBytes: case OutKind::CharBytes: case OutKind::Blob: c.type = FieldType::Blob; break;
-        case OutKind::Other: c.type = FieldType::Unknown;
+        case OutKind::Scaled:
+        case OutKind::Float:
+        case OutKind::Double:
+            c.type = FieldType::Float;
+            break;
+        case OutKind::Timestamp:
+        case OutKind::Date:
+        case OutKind::Time:
+            c.type = FieldType::DateTime;
+            break;
+        case OutKind::VaryingBytes:
+        case OutKind::CharBytes:
+        case OutKind::Blob:
+            c.type = FieldType::Blob;
+            break;
+        case OutKind::Other:
+            c.type = FieldType::Unknown;
         }
         c.name = QString::fromUtf8(meta->getAlias(&st, i));
         c.baseTable = QString::fromUtf8(meta->getRelation(&st, i));
@@ -104,27 +150,45 @@ void OutputMessage::deliver(RowSink& sink, BlobReader& blobs)
             sink.putText(reinterpret_cast<const char*>(p), n);
             break;
         }
-        case OutKind::CharBytes: sink.putBlob(reinterpret_cast<const char*>(p), o.length); break;
-        case OutKind::Short: sink.putInt(load<int16_t>(p)); break;
-        case OutKind::Long: sink.putInt(load<int32_t>(p)); break;
-        case OutKind::Int64: sink.putInt(load<int64_t>(p)); break;
+        case OutKind::CharBytes:
+            sink.putBlob(reinterpret_cast<const char*>(p), o.length);
+            break;
+        case OutKind::Short:
+            sink.putInt(load<int16_t>(p));
+            break;
+        case OutKind::Long:
+            sink.putInt(load<int32_t>(p));
+            break;
+        case OutKind::Int64:
+            sink.putInt(load<int64_t>(p));
+            break;
         case OutKind::Scaled: {
-            const int64_t v = o.type == SQL_SHORT ? load<int16_t>(p)
+            const int64_t v = o.type == SQL_SHORT  ? load<int16_t>(p)
                               : o.type == SQL_LONG ? load<int32_t>(p)
                                                    : load<int64_t>(p);
             sink.putFloat(scaleDown(v, o.scale));
             break;
         }
-        case OutKind::Float: sink.putFloat(double(load<float>(p))); break;
-        case OutKind::Double: sink.putFloat(load<double>(p)); break;
+        case OutKind::Float:
+            sink.putFloat(double(load<float>(p)));
+            break;
+        case OutKind::Double:
+            sink.putFloat(load<double>(p));
+            break;
         case OutKind::Timestamp: {
             const ISC_TIMESTAMP ts = load<ISC_TIMESTAMP>(p);
             sink.putDateTime(int64_t(ts.timestamp_date) + kDateBase, int(ts.timestamp_time / 10));
             break;
         }
-        case OutKind::Date: sink.putDateTime(int64_t(load<ISC_DATE>(p)) + kDateBase, 0); break;
-        case OutKind::Time: sink.putDateTime(kTimeOnlyDay, int(load<ISC_TIME>(p) / 10)); break;
-        case OutKind::Boolean: sink.putInt(*p ? 1 : 0); break;
+        case OutKind::Date:
+            sink.putDateTime(int64_t(load<ISC_DATE>(p)) + kDateBase, 0);
+            break;
+        case OutKind::Time:
+            sink.putDateTime(kTimeOnlyDay, int(load<ISC_TIME>(p) / 10));
+            break;
+        case OutKind::Boolean:
+            sink.putInt(*p ? 1 : 0);
+            break;
         case OutKind::TextBlob:
             blobs.readBlob(load<ISC_QUAD>(p), blob_);
             sink.putText(blob_.data(), blob_.size());
@@ -133,7 +197,9 @@ void OutputMessage::deliver(RowSink& sink, BlobReader& blobs)
             blobs.readBlob(load<ISC_QUAD>(p), blob_);
             sink.putBlob(blob_.data(), blob_.size());
             break;
-        case OutKind::Other: sink.putNull(); break;
+        case OutKind::Other:
+            sink.putNull();
+            break;
         }
     }
     sink.endRow();

@@ -20,8 +20,8 @@ protected:
 };
 
 // Reads the blob with the id in the transaction whole into out; raises EDatabaseError.
-void readBlob(Firebird::CheckStatusWrapper& st, Firebird::IAttachment* att, Firebird::ITransaction* tx,
-              ISC_QUAD id, std::string& out);
+void readBlob(Firebird::CheckStatusWrapper& st, Firebird::IAttachment* att, Firebird::ITransaction* tx, ISC_QUAD id,
+              std::string& out);
 
 class OutputMessage {
 public:
@@ -38,8 +38,23 @@ public:
 
 private:
     enum class OutKind {
-        Varying, VaryingBytes, Char, CharBytes, Short, Long, Int64, Scaled, Float, Double, Timestamp, Date, Time,
-        Boolean, TextBlob, Blob, Other
+        Varying,
+        VaryingBytes,
+        Char,
+        CharBytes,
+        Short,
+        Long,
+        Int64,
+        Scaled,
+        Float,
+        Double,
+        Timestamp,
+        Date,
+        Time,
+        Boolean,
+        TextBlob,
+        Blob,
+        Other
     };
     struct Out {
         OutKind kind = OutKind::Other;

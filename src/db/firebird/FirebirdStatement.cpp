@@ -51,12 +51,19 @@ void FirebirdStatement::describe(const ParsedSql& sql)
         fb::raise(&st);
     bool mayReturnRows = true;
     switch (type_) {
-    case isc_info_sql_stmt_insert: case isc_info_sql_stmt_update: case isc_info_sql_stmt_delete:
-    case isc_info_sql_stmt_ddl: case isc_info_sql_stmt_start_trans: case isc_info_sql_stmt_commit:
-    case isc_info_sql_stmt_rollback: case isc_info_sql_stmt_savepoint: case isc_info_sql_stmt_set_generator:
+    case isc_info_sql_stmt_insert:
+    case isc_info_sql_stmt_update:
+    case isc_info_sql_stmt_delete:
+    case isc_info_sql_stmt_ddl:
+    case isc_info_sql_stmt_start_trans:
+    case isc_info_sql_stmt_commit:
+    case isc_info_sql_stmt_rollback:
+    case isc_info_sql_stmt_savepoint:
+    case isc_info_sql_stmt_set_generator:
         mayReturnRows = false; // a RETURNING clause makes a statement of the procedure type
         break;
-    default: hasCursor_ = (stmt_->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0;
+    default:
+        hasCursor_ = (stmt_->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0;
     }
     input_.setParamCount(sql.names.size());
     if (!sql.occurrences.empty() || sql.text.contains(u'?')) { // else no input message at all
@@ -73,10 +80,7 @@ void FirebirdStatement::describe(const ParsedSql& sql)
     output_.describe(st, std::move(meta));
 }
 
-void FirebirdStatement::bind(int param, const QVariant& value)
-{
-    input_.bind(status(), param, value);
-}
+void FirebirdStatement::bind(int param, const QVariant& value) { input_.bind(status(), param, value); }
 
 void FirebirdStatement::finish(bool commit)
 {
@@ -100,10 +104,17 @@ void FirebirdStatement::execute()
     affected_ = 0;
     affectedPending_ = false;
     switch (type_) { // transaction statements act on the connection's transaction
-    case isc_info_sql_stmt_start_trans: c.begin(); return;
-    case isc_info_sql_stmt_commit: c.commit(); return;
-    case isc_info_sql_stmt_rollback: c.rollback(); return;
-    default: break;
+    case isc_info_sql_stmt_start_trans:
+        c.begin();
+        return;
+    case isc_info_sql_stmt_commit:
+        c.commit();
+        return;
+    case isc_info_sql_stmt_rollback:
+        c.rollback();
+        return;
+    default:
+        break;
     }
     CheckStatusWrapper& st = status();
     FirebirdConnection::Transaction own = c.tx_ ? nullptr : c.startOwn(false);

@@ -2,8 +2,8 @@
 
 #include "db/DatabaseError.h"
 #include "db/postgres/PgConnectionFile.h"
-#include "db/postgres/server/PgLocalServer.h"
 #include "db/postgres/PostgresDriver.h"
+#include "db/postgres/server/PgLocalServer.h"
 
 #include <algorithm>
 #include <libpq-fe.h>

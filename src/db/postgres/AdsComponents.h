@@ -10,7 +10,7 @@
 namespace db {
 class PgLocalServer;
 class PostgresConnection;
-}
+} // namespace db
 
 enum TAdsServerType : unsigned { stADS_REMOTE = 1, stADS_LOCAL = 2, stADS_AIS = 4 };
 using TAdsServerTypes = unsigned; // a set of TAdsServerType

@@ -40,10 +40,7 @@ QString parseProblem(const QByteArray& reason)
     return QStringLiteral("libpq cannot read it");
 }
 
-bool isUri(const QByteArray& line)
-{
-    return line.startsWith("postgresql://") || line.startsWith("postgres://");
-}
+bool isUri(const QByteArray& line) { return line.startsWith("postgresql://") || line.startsWith("postgres://"); }
 
 // Whether the URI has a user part ("user:password@") with a colon in it. libpq sees no password where the
 // password holds a "/" (it reads the part before it as host and port), so this looks at the URI itself:
@@ -109,8 +106,8 @@ PgConnectionParams parsePgConnectionString(const QString& text, const QString& s
     if (!options) {
         const QString reason = parseProblem(error ? QByteArray(error) : QByteArray("out of memory"));
         PQfreemem(error);
-        throw EDatabaseError(QStringLiteral("The connection file %1 does not hold a valid connection string: %2.")
-                                 .arg(source, reason));
+        throw EDatabaseError(
+            QStringLiteral("The connection file %1 does not hold a valid connection string: %2.").arg(source, reason));
     }
     // A password given at all is refused, an empty one too: libpq keeps the last of several, and an
     // empty one may follow a real one.

@@ -22,7 +22,6 @@ void ignoreNotice(void*, const char*) {}
 
 } // namespace
 
-
 PostgresConnection::PostgresConnection(const PgConnectionParams& params)
 {
     std::vector<const char*> keys, values;
@@ -117,12 +116,15 @@ void PostgresConnection::commit()
 {
     finishReader();
     switch (PQtransactionStatus(conn_.get())) {
-    case PQTRANS_INTRANS: exec("COMMIT"); break;
+    case PQTRANS_INTRANS:
+        exec("COMMIT");
+        break;
     case PQTRANS_INERROR:
         // The server would answer COMMIT with a silent roll-back; say what happened instead.
         exec("ROLLBACK");
         throw EDatabaseError(QStringLiteral("The transaction was rolled back because a statement in it failed."));
-    default: throw EDatabaseError(QStringLiteral("There is no transaction in progress."));
+    default:
+        throw EDatabaseError(QStringLiteral("There is no transaction in progress."));
     }
 }
 
@@ -161,11 +163,11 @@ QString PostgresConnection::keyGenerator(const QString& table, const QString& co
     // may draw from too; an identity "always" refuses written values.
     const QByteArray t = table.toUtf8(), c = column.toUtf8();
     const char* values[2] = {t.constData(), c.constData()};
-    const QStringList found = texts(
-        "SELECT q.s FROM pg_attribute a, LATERAL (SELECT pg_get_serial_sequence(a.attrelid::regclass::text, "
-        "a.attname) AS s) q WHERE a.attrelid = to_regclass($1) AND a.attname = $2 AND a.attidentity <> 'a' "
-        "AND q.s IS NOT NULL AND has_sequence_privilege(q.s, 'USAGE')",
-        2, values);
+    const QStringList found =
+        texts("SELECT q.s FROM pg_attribute a, LATERAL (SELECT pg_get_serial_sequence(a.attrelid::regclass::text, "
+              "a.attname) AS s) q WHERE a.attrelid = to_regclass($1) AND a.attname = $2 AND a.attidentity <> 'a' "
+              "AND q.s IS NOT NULL AND has_sequence_privilege(q.s, 'USAGE')",
+              2, values);
     return found.value(0);
 }
 

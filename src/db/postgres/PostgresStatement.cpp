@@ -17,8 +17,18 @@ namespace {
 
 // Type oids of the built-in types the driver reads as something other than text.
 enum : Oid {
-    kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
-    kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700
+    kBool = 16,
+    kBytea = 17,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kOid = 26,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kDate = 1082,
+    kTimestamp = 1114,
+    kTimestampTz = 1184,
+    kNumeric = 1700
 };
 
 } // namespace
@@ -63,9 +73,16 @@ void PostgresStatement::bind(int param, const QVariant& v)
     formats_[p] = 0;
     isNull_[p] = false;
     switch (valueKind(v)) {
-    case ValueKind::Null: isNull_[p] = true; value.clear(); break;
-    case ValueKind::Int: value.setNum(v.toLongLong()); break;
-    case ValueKind::Float: value.setNum(v.toDouble(), 'g', 17); break;
+    case ValueKind::Null:
+        isNull_[p] = true;
+        value.clear();
+        break;
+    case ValueKind::Int:
+        value.setNum(v.toLongLong());
+        break;
+    case ValueKind::Float:
+        value.setNum(v.toDouble(), 'g', 17);
+        break;
     case ValueKind::DateTime: {
         const QDateTime& dt = dateTimeOf(v);
         if (!dt.isValid()) {
@@ -95,7 +112,10 @@ void PostgresStatement::bind(int param, const QVariant& v)
         value = bytesOf(v);
         formats_[p] = 1;
         break;
-    case ValueKind::Time: case ValueKind::Other: value = v.toString().toUtf8(); break;
+    case ValueKind::Time:
+    case ValueKind::Other:
+        value = v.toString().toUtf8();
+        break;
     }
 }
 
@@ -117,8 +137,8 @@ void PostgresStatement::execute()
         // each way. A text that may hold several statements goes the other way, which runs only one.
         sent = PQsendQuery(pc, text_.constData());
     } else if (executions_ == 0) { // parse, bind and execute in one round trip
-        sent = PQsendQueryParams(pc, text_.constData(), n, nullptr, pointers_.data(), lengths_.data(),
-                                 formats_.data(), 0);
+        sent =
+            PQsendQueryParams(pc, text_.constData(), n, nullptr, pointers_.data(), lengths_.data(), formats_.data(), 0);
     } else {
         if (name_.isEmpty()) { // it runs again: worth a prepared statement on the server
             const QByteArray name = c.newStatementName();
@@ -145,8 +165,12 @@ void PostgresStatement::execute()
         takeColumns(res.get());
         finish(std::move(res));
         break;
-    case PGRES_COMMAND_OK: case PGRES_EMPTY_QUERY: finish(std::move(res)); break;
-    default: fail(std::move(res));
+    case PGRES_COMMAND_OK:
+    case PGRES_EMPTY_QUERY:
+        finish(std::move(res));
+        break;
+    default:
+        fail(std::move(res));
     }
 }
 
@@ -158,9 +182,14 @@ bool PostgresStatement::fetch(RowSink& sink)
     pending_.reset();
     pg::ResultHandle res = next();
     switch (PQresultStatus(res.get())) {
-    case PGRES_SINGLE_TUPLE: pending_ = std::move(res); break;
-    case PGRES_TUPLES_OK: finish(std::move(res)); break;
-    default: fail(std::move(res));
+    case PGRES_SINGLE_TUPLE:
+        pending_ = std::move(res);
+        break;
+    case PGRES_TUPLES_OK:
+        finish(std::move(res));
+        break;
+    default:
+        fail(std::move(res));
     }
     return true;
 }
@@ -268,12 +297,36 @@ void PostgresStatement::takeColumns(const PGresult* res)
         Kind k;
         FieldType type;
         switch (PQftype(res, i)) {
-        case kInt2: case kInt4: case kInt8: case kOid: k = Kind::Int; type = FieldType::Integer; break;
-        case kFloat4: case kFloat8: case kNumeric: k = Kind::Float; type = FieldType::Float; break;
-        case kBool: k = Kind::Bool; type = FieldType::Integer; break;
-        case kDate: case kTimestamp: case kTimestampTz: k = Kind::DateTime; type = FieldType::DateTime; break;
-        case kBytea: k = Kind::Bytes; type = FieldType::Blob; break;
-        default: k = Kind::Text; type = FieldType::Text;
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+            k = Kind::Int;
+            type = FieldType::Integer;
+            break;
+        case kFloat4:
+        case kFloat8:
+        case kNumeric:
+            k = Kind::Float;
+            type = FieldType::Float;
+            break;
+        case kBool:
+            k = Kind::Bool;
+            type = FieldType::Integer;
+            break;
+        case kDate:
+        case kTimestamp:
+        case kTimestampTz:
+            k = Kind::DateTime;
+            type = FieldType::DateTime;
+            break;
+        case kBytea:
+            k = Kind::Bytes;
+            type = FieldType::Blob;
+            break;
+        default:
+            k = Kind::Text;
+            type = FieldType::Text;
         }
         kinds_.push_back(k);
         dateTimes_.emplace_back();
@@ -335,7 +388,9 @@ void PostgresStatement::putRow(const PGresult* res, RowSink& sink)
                 sink.putText(s, len);
             break;
         }
-        case Kind::Bool: sink.putInt(s[0] == 't' ? 1 : 0); break;
+        case Kind::Bool:
+            sink.putInt(s[0] == 't' ? 1 : 0);
+            break;
         case Kind::DateTime: {
             int64_t jd;
             int ms;
@@ -353,7 +408,9 @@ void PostgresStatement::putRow(const PGresult* res, RowSink& sink)
                 sink.putBlob(s, len);
             break;
         }
-        case Kind::Text: sink.putText(s, len); break;
+        case Kind::Text:
+            sink.putText(s, len);
+            break;
         }
     }
     sink.endRow();

@@ -48,8 +48,7 @@ std::unique_ptr<Statement> SqliteConnection::prepare(const ParsedSql& sql)
     const QByteArray text = sql.rewrite([](int, int p) { return QStringLiteral("?%1").arg(p + 1); }).toUtf8();
     sqlite3_stmt* stmt = nullptr;
     // The length counts the closing NUL the array always has: SQLite then reads the text in place.
-    if (sqlite3_prepare_v3(db_.get(), text.constData(), int(text.size()) + 1, SQLITE_PREPARE_PERSISTENT, &stmt,
-                           nullptr)
+    if (sqlite3_prepare_v3(db_.get(), text.constData(), int(text.size()) + 1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr)
         != SQLITE_OK)
         raise();
     return std::make_unique<SqliteStatement>(*this, sqlite::StatementHandle(stmt), int(sql.names.size()));

@@ -18,9 +18,7 @@ QStringList SqliteConnection::splitScript(const QString& script)
         {6, 6, 5, 5, 5, 5, 5, 7}, // after a semicolon inside it
         {1, 7, 5, 5, 5, 5, 5, 5}, // after its END
     };
-    const auto isIdChar = [](QChar c) {
-        return c.unicode() >= 0x80 || c.isLetterOrNumber() || c == u'_' || c == u'$';
-    };
+    const auto isIdChar = [](QChar c) { return c.unicode() >= 0x80 || c.isLetterOrNumber() || c == u'_' || c == u'$'; };
     QStringList out;
     const int n = int(script.size());
     int state = 0;
@@ -55,7 +53,9 @@ QStringList SqliteConnection::splitScript(const QString& script)
             while (i < n && isIdChar(script[i]))
                 ++i;
             const QStringView word = QStringView(script).mid(begin, i - begin);
-            const auto is = [&word](const char* keyword) { return word.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0; };
+            const auto is = [&word](const char* keyword) {
+                return word.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+            };
             if (is("create"))
                 token = Create;
             else if (is("temp") || is("temporary"))

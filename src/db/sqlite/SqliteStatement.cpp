@@ -71,9 +71,15 @@ void SqliteStatement::bind(int param, const QVariant& v)
     const int at = param + 1;
     int rc;
     switch (valueKind(v)) {
-    case ValueKind::Null: rc = sqlite3_bind_null(st, at); break;
-    case ValueKind::Int: rc = sqlite3_bind_int64(st, at, v.toLongLong()); break;
-    case ValueKind::Float: rc = sqlite3_bind_double(st, at, v.toDouble()); break;
+    case ValueKind::Null:
+        rc = sqlite3_bind_null(st, at);
+        break;
+    case ValueKind::Int:
+        rc = sqlite3_bind_int64(st, at, v.toLongLong());
+        break;
+    case ValueKind::Float:
+        rc = sqlite3_bind_double(st, at, v.toDouble());
+        break;
     case ValueKind::DateTime: {
         const QDateTime& dt = dateTimeOf(v);
         if (!dt.isValid()) {
@@ -108,12 +114,14 @@ void SqliteStatement::bind(int param, const QVariant& v)
             break;
         }
         [[fallthrough]];
-    case ValueKind::Time: case ValueKind::Other: {
+    case ValueKind::Time:
+    case ValueKind::Other: {
         const QByteArray b = v.toString().toUtf8();
         rc = sqlite3_bind_text(st, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         break;
     }
-    default: rc = SQLITE_MISUSE;
+    default:
+        rc = SQLITE_MISUSE;
     }
     if (rc != SQLITE_OK)
         c.raise();
@@ -147,8 +155,12 @@ bool SqliteStatement::fetch(RowSink& sink)
     sink.beginRow();
     for (int i = 0; i < n; ++i) {
         switch (sqlite3_column_type(st, i)) {
-        case SQLITE_INTEGER: sink.putInt(sqlite3_column_int64(st, i)); break;
-        case SQLITE_FLOAT: sink.putFloat(sqlite3_column_double(st, i)); break;
+        case SQLITE_INTEGER:
+            sink.putInt(sqlite3_column_int64(st, i));
+            break;
+        case SQLITE_FLOAT:
+            sink.putFloat(sqlite3_column_double(st, i));
+            break;
         case SQLITE_TEXT: {
             const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
             const size_t n = size_t(sqlite3_column_bytes(st, i));
@@ -165,7 +177,8 @@ bool SqliteStatement::fetch(RowSink& sink)
             sink.putBlob(s, size_t(sqlite3_column_bytes(st, i)));
             break;
         }
-        default: sink.putNull();
+        default:
+            sink.putNull();
         }
     }
     sink.endRow();

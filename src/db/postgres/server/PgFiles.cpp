@@ -120,8 +120,7 @@ Entry entryAt(const QString& path, uid_t* owner, mode_t* mode)
 
 Folder::Folder(const QString& path, bool noFollow)
     : fd_(open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0)))
-{
-}
+{}
 
 Folder::~Folder()
 {

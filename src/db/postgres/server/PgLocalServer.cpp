@@ -30,10 +30,10 @@ namespace db {
 
 namespace {
 
-constexpr int kPort = 5432;        // only names the socket file: there is no TCP port
-constexpr int kStartSeconds = 60;  // a server that says it is starting (crash recovery) is waited for this long
+constexpr int kPort = 5432;       // only names the socket file: there is no TCP port
+constexpr int kStartSeconds = 60; // a server that says it is starting (crash recovery) is waited for this long
 constexpr int kStopSeconds = 60;
-constexpr int kAskSeconds = 2;     // asking a server how many clients it has
+constexpr int kAskSeconds = 2; // asking a server how many clients it has
 constexpr int kOldSocketFolderSeconds = 120;
 constexpr qint64 kSmallFileLimit = 4096;
 constexpr char kPartialPrefix[] = "pgdata.partial-";
@@ -265,8 +265,7 @@ std::shared_ptr<PgLocalServer> PgLocalServer::acquire(const QString& folder, con
 
 PgLocalServer::PgLocalServer(const QString& folder)
     : folder_(folder), dataDir_(QDir(folder).filePath(dataDirectoryName()))
-{
-}
+{}
 
 PgLocalServer::~PgLocalServer()
 {
@@ -307,10 +306,7 @@ int PgLocalServer::ping(int timeoutSeconds) const
     return PQpingParams(keys.data(), values.data(), 0);
 }
 
-bool PgLocalServer::running() const
-{
-    return pid_ > 0 && pgprocess::alive(pid_) && ping(connectSeconds) == PQPING_OK;
-}
+bool PgLocalServer::running() const { return pid_ > 0 && pgprocess::alive(pid_) && ping(connectSeconds) == PQPING_OK; }
 
 void PgLocalServer::ensureRunning(const PgDeadline& deadline)
 {
@@ -367,11 +363,10 @@ void PgLocalServer::startLocked(const pgfiles::Folder& folder, const PgDeadline&
         const pgfiles::Folder data(dataDir_, true);
         writeAccessRules(data.fd(), dataDir_);
     }
-    const QStringList args = {QStringLiteral("-D"), dataDir_,
-                              QStringLiteral("-p"), QString::number(kPort),
-                              QStringLiteral("-k"), socketDir_,
-                              QStringLiteral("-c"), QStringLiteral("listen_addresses="),
-                              QStringLiteral("-c"), QStringLiteral("unix_socket_permissions=0700"),
+    const QStringList args = {QStringLiteral("-D"), dataDir_, QStringLiteral("-p"), QString::number(kPort),
+                              QStringLiteral("-k"), socketDir_, QStringLiteral("-c"),
+                              QStringLiteral("listen_addresses="), QStringLiteral("-c"),
+                              QStringLiteral("unix_socket_permissions=0700"),
                               // a client that is gone (killed) has its query ended within a second
                               QStringLiteral("-c"), QStringLiteral("client_connection_check_interval=1000")};
     pid_ = pgprocess::spawn(account_, QDir(binDir).filePath(QStringLiteral("postgres")), args,
@@ -386,7 +381,8 @@ void PgLocalServer::startLocked(const pgfiles::Folder& folder, const PgDeadline&
             return;
         if (!pgprocess::alive(pid_)) {
             pid_ = 0;
-            throw EDatabaseError(QStringLiteral("The PostgreSQL server of %1 did not start:\n%2").arg(folder_, logTail()));
+            throw EDatabaseError(
+                QStringLiteral("The PostgreSQL server of %1 did not start:\n%2").arg(folder_, logTail()));
         }
         if (state == PQPING_REJECT)
             limit = kStartSeconds;
@@ -439,15 +435,18 @@ bool PgLocalServer::dataDirectoryExists() const
 {
     uid_t owner = 0;
     switch (pgfiles::entryAt(dataDir_, &owner)) {
-    case pgfiles::Entry::Missing: return false;
+    case pgfiles::Entry::Missing:
+        return false;
     case pgfiles::Entry::Link:
         throw EDatabaseError(QStringLiteral("The data directory %1 is a symbolic link; it is refused. The program "
                                             "makes its data directory itself, as a folder inside the database "
                                             "folder.")
                                  .arg(dataDir_));
     case pgfiles::Entry::Other:
-        throw EDatabaseError(QStringLiteral("%1 is in the way of the data directory: it is not a folder.").arg(dataDir_));
-    case pgfiles::Entry::Directory: break;
+        throw EDatabaseError(
+            QStringLiteral("%1 is in the way of the data directory: it is not a folder.").arg(dataDir_));
+    case pgfiles::Entry::Directory:
+        break;
     }
     if (owner != account_.uid)
         throw EDatabaseError(QStringLiteral("The data directory %1 belongs to the account %2, not to %3, which runs "
@@ -477,9 +476,12 @@ void PgLocalServer::initialize(const pgfiles::Folder& folder, const QString& bin
             fail(QStringLiteral("The data directory %1 cannot be given to the account %2: %3")
                      .arg(dataDir_, account_.name, errnoText()));
     }
-    const QStringList args = {QStringLiteral("-D"), building,
-                              QStringLiteral("-U"), superUser(),
-                              QStringLiteral("-E"), QStringLiteral("UTF8"),
+    const QStringList args = {QStringLiteral("-D"),
+                              building,
+                              QStringLiteral("-U"),
+                              superUser(),
+                              QStringLiteral("-E"),
+                              QStringLiteral("UTF8"),
                               QStringLiteral("--locale=C"),
                               QStringLiteral("--auth-local=peer"),
                               QStringLiteral("--auth-host=reject"),
@@ -509,10 +511,12 @@ void PgLocalServer::writeAccessRules(int dataDirFd, const QString& dataDir) cons
     for (const QString& a : accounts)
         ident += "tarnwick \"" + a.toLocal8Bit() + "\" " + superUser().toUtf8() + '\n';
     const QByteArray hba = "# The workbench's private server: its own accounts only (pg_ident.conf), over the Unix "
-                           "socket.\nlocal all " + superUser().toUtf8() + " peer map=tarnwick\n";
+                           "socket.\nlocal all "
+                           + superUser().toUtf8() + " peer map=tarnwick\n";
     struct stat st {};
     if (dataDirFd < 0 || fstat(dataDirFd, &st) != 0 || st.st_uid != account_.uid
-        || !writeFileAt(dataDirFd, "pg_hba.conf", hba, account_) || !writeFileAt(dataDirFd, "pg_ident.conf", ident, account_))
+        || !writeFileAt(dataDirFd, "pg_hba.conf", hba, account_)
+        || !writeFileAt(dataDirFd, "pg_ident.conf", ident, account_))
         throw EDatabaseError(QStringLiteral("The access rules of the data directory %1 cannot be written: %2")
                                  .arg(dataDir, errnoText()));
 }
@@ -572,7 +576,8 @@ void PgLocalServer::checkSocketDirectory(const QString& dir) const
         throw EDatabaseError(QStringLiteral("The socket folder %1 of the running server of %2 is not a folder; it is "
                                             "refused.")
                                  .arg(dir, folder_));
-    case pgfiles::Entry::Directory: break;
+    case pgfiles::Entry::Directory:
+        break;
     }
     if (owner != account_.uid || (mode & 077) != 0)
         throw EDatabaseError(QStringLiteral("The socket folder %1 of the running server of %2 belongs to the account "
@@ -648,7 +653,8 @@ void PgLocalServer::clearStaleLocks()
         && owner == account_.uid) {
         const pgfiles::Folder sockets(oldSockets, true);
         if (sockets.isOpen()) {
-            for (const QString& name : {QStringLiteral(".s.PGSQL.%1").arg(kPort), QStringLiteral(".s.PGSQL.%1.lock").arg(kPort)})
+            for (const QString& name :
+                 {QStringLiteral(".s.PGSQL.%1").arg(kPort), QStringLiteral(".s.PGSQL.%1.lock").arg(kPort)})
                 unlinkat(sockets.fd(), QFile::encodeName(name).constData(), 0);
             rmdir(QFile::encodeName(oldSockets).constData());
         }

@@ -7,8 +7,8 @@
 // lets it go stops it only when no other client is connected, and a program that ends without letting
 // it go (also one that is killed) leaves it to stop once its last client has gone. A server of the
 // folder that is already running is used; stale lock files of a crashed server are cleared.
-#include "db/postgres/server/PgProcess.h"
 #include "db/postgres/PostgresDriver.h"
+#include "db/postgres/server/PgProcess.h"
 
 #include <QString>
 #include <chrono>

@@ -7,9 +7,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
-#include <condition_variable>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
