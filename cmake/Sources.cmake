@@ -1,4 +1,4 @@
-# The source files of each layer, listed by hand: a file joins its layer's target by being named here.
+# The source files of each layer: a file joins its layer's target by being named here. scripts/list-sources writes this file.
 
 set(TARNWICK_DB_SOURCES
   src/db/ColumnValue.cpp
