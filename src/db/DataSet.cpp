@@ -81,6 +81,14 @@ void TDataSet::ensureStatement()
 
 void TDataSet::releaseStatement()
 {
+    if (affectedPending_ && statement_) {
+        try {
+            (void)RowsAffected();
+        } catch (const EDatabaseError&) { // the statement went with its connection
+            rowsAffected_ = 0;
+        }
+    }
+    affectedPending_ = false;
     fieldsFor_ = nullptr;
     insertStatements_.clear();
     statement_.reset();
@@ -110,16 +118,21 @@ void TDataSet::UnPrepare()
 }
 
 // Runs the statement once without reading a result and returns its rows affected; an unprepared
-// statement is given back afterwards, also when it fails.
-int64_t TDataSet::runOnce()
+// statement is given back afterwards, also when it fails. With countLater a prepared statement's count is
+// left to be asked when it is read.
+int64_t TDataSet::runOnce(bool countLater)
 {
     ensureStatement();
     db::Statement& st = *statement_;
     int64_t affected = 0;
+    affectedPending_ = false;
     try {
         bindParams(st);
         st.execute();
-        affected = st.rowsAffected();
+        if (countLater && prepared_)
+            affectedPending_ = true;
+        else
+            affected = st.rowsAffected();
         st.reset();
     } catch (...) {
         st.reset();
@@ -135,10 +148,20 @@ int64_t TDataSet::runOnce()
 void TDataSet::ExecSQL()
 {
     if (isBlank(parsed_.text)) { // nothing to run
+        affectedPending_ = false;
         rowsAffected_ = 0;
         return;
     }
-    rowsAffected_ = runOnce();
+    rowsAffected_ = runOnce(true);
+}
+
+int TDataSet::RowsAffected() const
+{
+    if (affectedPending_) {
+        affectedPending_ = false;
+        rowsAffected_ = statement_ ? statement_->rowsAffected() : 0;
+    }
+    return int(rowsAffected_);
 }
 
 void TDataSet::OpenWithoutRows()
@@ -170,6 +193,7 @@ void TDataSet::Open()
         while (st.fetch(rows_)) {
         }
         rows_.fit();
+        affectedPending_ = false;
         rowsAffected_ = st.rowsAffected();
         st.reset();
         if (RequestLive && !liveResolved_)

@@ -47,7 +47,7 @@ public:
     // Runs the query as Open would and ends it at once without reading its rows: raises what opening it
     // would raise (a table that does not exist), costs nothing for the size of the result.
     void OpenWithoutRows();
-    int RowsAffected() const { return int(rowsAffected_); }
+    int RowsAffected() const;
 
     int RecordCount() const { return rows_.rowCount(); }
     int RecNo() const { return cursor_; } // 0-based index of the current record
@@ -126,7 +126,7 @@ private:
     void checkEditValues();
     void ensureStatement();
     void bindParams(db::Statement& st);
-    int64_t runOnce();
+    int64_t runOnce(bool countLater = false);
     void releaseStatement(); // also called by the database before it drops its connection
     void buildFields();
     void resolveLive(db::Connection& conn);
@@ -145,7 +145,10 @@ private:
     std::unique_ptr<db::Statement> statement_;
     TCustomDatabase* boundTo_ = nullptr;
     bool prepared_ = false; // prepared by Prepare (not just for one open or execute)
-    int64_t rowsAffected_ = 0;
+    mutable int64_t rowsAffected_ = 0;
+    // The count of an ExecSQL of a prepared statement is asked of the engine only when it is read: some
+    // engines answer it with a round of their own, and a batch of inserts never reads it.
+    mutable bool affectedPending_ = false;
 
     TDataSetState state_ = dsInactive;
     std::vector<db::Column> columns_;

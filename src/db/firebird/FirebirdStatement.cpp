@@ -34,6 +34,7 @@ void FirebirdStatement::orphan()
 {
     if (!conn_)
         return;
+    (void)rowsAffected(); // the count of the last execution is kept
     finish(true);
     input_ = fb::InputMessage();
     output_.clear();
@@ -152,7 +153,7 @@ void FirebirdStatement::execute()
 
 int64_t FirebirdStatement::rowsAffected() const
 {
-    if (affectedPending_) {
+    if (affectedPending_ && conn_) {
         affectedPending_ = false;
         CheckStatusWrapper& st = status();
         const ISC_UINT64 n = stmt_->getAffectedRecords(&st);
