@@ -19,6 +19,13 @@ bool isTimeOfDay(const QString& s)
     return false;
 }
 
+// Dates, times and bytes never stand for a number.
+bool isDateOrBytes(ValueKind kind)
+{
+    return kind == ValueKind::DateTime || kind == ValueKind::Date || kind == ValueKind::Time
+           || kind == ValueKind::Bytes;
+}
+
 [[noreturn]] void refuse(const QVariant& value, const char* what, const QString& fieldName)
 {
     throw EDatabaseError(
@@ -34,53 +41,29 @@ QVariant checkedColumnValue(const QString& fieldName, FieldType type, const QVar
         return value;
     switch (type) {
     case FieldType::Integer:
-        switch (kind) {
-        case ValueKind::Int:
-            return value;
-        case ValueKind::Float: {
+    case FieldType::Float: {
+        const bool integer = type == FieldType::Integer;
+        if (kind == ValueKind::Text) {
+            bool ok = false;
+            const QString s = textOf(value).trimmed();
+            if (integer) {
+                const qlonglong n = s.toLongLong(&ok);
+                if (ok)
+                    return n;
+            } else {
+                const double d = s.toDouble(&ok);
+                if (ok && std::isfinite(d))
+                    return d;
+            }
+        } else if (integer && kind == ValueKind::Float) {
             const double d = value.toDouble();
             if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18)
                 return qlonglong(d);
-            break;
-        }
-        case ValueKind::Text: {
-            bool ok = false;
-            const qlonglong n = textOf(value).trimmed().toLongLong(&ok);
-            if (ok)
-                return n;
-            break;
-        }
-        case ValueKind::DateTime:
-        case ValueKind::Date:
-        case ValueKind::Time:
-        case ValueKind::Bytes:
-            break;
-        case ValueKind::Null:
-        case ValueKind::Other:
+        } else if (!isDateOrBytes(kind)) {
             return value;
         }
-        refuse(value, "integer value", fieldName);
-    case FieldType::Float:
-        switch (kind) {
-        case ValueKind::Text: {
-            bool ok = false;
-            const double d = textOf(value).trimmed().toDouble(&ok);
-            if (ok && std::isfinite(d))
-                return d;
-            break;
-        }
-        case ValueKind::DateTime:
-        case ValueKind::Date:
-        case ValueKind::Time:
-        case ValueKind::Bytes:
-            break;
-        case ValueKind::Null:
-        case ValueKind::Int:
-        case ValueKind::Float:
-        case ValueKind::Other:
-            return value;
-        }
-        refuse(value, "number", fieldName);
+        refuse(value, integer ? "integer value" : "number", fieldName);
+    }
     case FieldType::DateTime:
         switch (kind) {
         case ValueKind::DateTime:
