@@ -58,14 +58,16 @@ std::string placeholders(const EngineContext& engine, std::string sql)
 
 uint32_t TimeRawQueryTest(const EngineContext& engine, RawEngine& raw)
 {
-    const int table1 = TestTableRecords(1);
     static std::mt19937 random{std::random_device{}()};
     const uint32_t start = TickCount();
     for (int n = 1; n <= 25; ++n) {
         const std::string text = queryText(queryFile(engine, n));
         std::vector<int> params;
         if (text.find(":P_START") != std::string::npos) {
-            const int first = table1 > 100 ? std::uniform_int_distribution<int>(0, table1 - 101)(random) : 0;
+            // The workbench draws a ranged query's window from Table1's count, which it takes by opening the
+            // whole table (as every count of a table does): the raw side reads it the same way.
+            const int64_t table1 = raw.query("select * from Table1", {}, 1, false);
+            const int first = table1 > 100 ? std::uniform_int_distribution<int>(0, int(table1) - 101)(random) : 0;
             params.push_back(first);
             if (text.find(":P_STOP") != std::string::npos)
                 params.push_back(first + 100);
