@@ -98,8 +98,8 @@ void PrintRecordShare(const std::string& engine, const std::string& workload)
     };
     const double r = median(record);
     const double j = median(job);
-    std::printf("%s %s record_ms=%.2f job_ms=%.0f record_share=%.3f%% spans=%zu\n", engine.c_str(), workload.c_str(),
-                r, j, j > 0 ? 100.0 * r / j : 0.0, it->second.back().spans);
+    std::printf("%s %s record_ms=%.2f job_ms=%.0f record_share=%.3f%% spans=%zu\n", engine.c_str(), workload.c_str(), r,
+                j, j > 0 ? 100.0 * r / j : 0.0, it->second.back().spans);
     std::fflush(stdout);
     recordShares().erase(it);
 }

@@ -10,8 +10,14 @@
 #include "rtl/Strings.h"
 #include "support/TestDataLoader.h"
 #include "support/WindowFixture.h"
+#include "ui/CompareResults.h"
 
 #include <QAction>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -21,6 +27,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <map>
@@ -447,6 +454,56 @@ INSTANTIATE_TEST_SUITE_P(Engines, QueryPerformanceWholeRun,
                          [](const ::testing::TestParamInfo<WholeRunCase>& info) {
                              return std::string(info.param.slot.id);
                          });
+
+// ---- Two engines side by side ----------------------------------------------------------------------------
+
+TEST_F(QueryPerformance, RunsOnTwoEnginesAreChartedSideBySide)
+{
+    TMainForm& f = StartOn(kDBISAM);
+    dialogs.fileAnswers = {QString(), QString()}; // no log saved
+    RunQueryTest();
+    UseEngine(kAdvantage);
+    RunQueryTest();
+    ASSERT_FALSE(f.JobFailed);
+
+    Trigger("ac_TestsCompareResults");
+    ASSERT_NE(f.CompareResultsWindow, nullptr);
+    TCompareResults& w = *f.CompareResultsWindow;
+    ASSERT_EQ(w.StoredRuns().size(), 2u);
+    // Newest first: PostgreSQL's run, then SQLite's.
+    const char* engines[] = {"PostgreSQL", "SQLite"};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(w.RunList->topLevelItem(i)->text(1).startsWith(QLatin1String(engines[i])));
+        EXPECT_EQ(w.RunList->topLevelItem(i)->text(2), QStringLiteral("Query Performance Test"));
+        w.SetTicked(i, true);
+    }
+    // One group per query, one bar per run in it, as high as the query's average in its run.
+    auto* x = qobject_cast<QBarCategoryAxis*>(w.ResultsChart->chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(x->categories().size(), kQueries);
+    ASSERT_EQ(w.Bars()->count(), 2);
+    QStringList labels;
+    for (const QBarSet* set : w.Bars()->barSets()) {
+        labels << set->label();
+        const auto& runs = w.StoredRuns();
+        const auto run = std::find_if(runs.begin(), runs.end(), [&](const TStoredRun& stored) {
+            return set->label().startsWith(stored.record.engine.engine + u' ');
+        });
+        ASSERT_NE(run, runs.end()) << set->label().toStdString();
+        const TRunRecord& record = run->record;
+        for (int n = 1; n <= kQueries; ++n) {
+            EXPECT_EQ(x->categories()[n - 1], QStringLiteral("Query %1").arg(n));
+            EXPECT_DOUBLE_EQ(set->at(n - 1), record.Step(QStringLiteral("Query %1").arg(n))->averageMs);
+        }
+    }
+    EXPECT_NE(labels[0].section(u' ', 0, 0), labels[1].section(u' ', 0, 0)) << labels.join(u',').toStdString();
+    // Set TARNWICK_TEST_GRABS to a folder to look at the window as the test leaves it.
+    const QString grabs = qEnvironmentVariable("TARNWICK_TEST_GRABS");
+    if (!grabs.isEmpty()) {
+        w.resize(1000, 700);
+        w.grab().save(grabs + QStringLiteral("/compare_two_engines.png"));
+    }
+}
 
 // ---- Where the Advantage slot reads its queries, and a range of one parameter ---------------------------
 
