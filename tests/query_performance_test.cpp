@@ -371,11 +371,17 @@ protected:
                 EXPECT_EQ(QStringLiteral("  Opening time repeat %1: %2 sec").arg(o).arg(Seconds(open.ms)),
                           run.log[at + 2 + o]);
             }
-            const QJsonObject range = ranges.value(step).toObject();
-            QString rangeLine = QStringLiteral("P_START = %1").arg(range.value(QStringLiteral("p_start")).toInt());
-            if (range.contains(QStringLiteral("p_stop")))
-                rangeLine += QStringLiteral(", P_STOP = %1").arg(range.value(QStringLiteral("p_stop")).toInt());
-            EXPECT_EQ(rangeLine, b.rangeLine);
+            // A query with a range has it in the record, as its log line shows it; one without has none.
+            const bool ranged = QueryText(QStringLiteral("%1Query%2.SQL").arg(form->QueryScriptFolder(n)).arg(n))
+                                    .contains(QLatin1String(":P_START"), Qt::CaseInsensitive);
+            EXPECT_EQ(ranges.contains(step), ranged);
+            if (ranged) {
+                const QJsonObject range = ranges.value(step).toObject();
+                QString line = QStringLiteral("P_START = %1").arg(range.value(QStringLiteral("p_start")).toInt());
+                if (range.contains(QStringLiteral("p_stop")))
+                    line += QStringLiteral(", P_STOP = %1").arg(range.value(QStringLiteral("p_stop")).toInt());
+                EXPECT_EQ(line, b.rangeLine);
+            }
             const TStepStats* stats = r.Step(step);
             ASSERT_NE(stats, nullptr);
             EXPECT_EQ(stats->count, kOpenings);

@@ -3,6 +3,8 @@
 // query to the test pane, and the closing line sums every timed span.
 #include "benchmarks/TestJobs.h"
 
+#include "db/DataSet.h"
+#include "engines/EngineBackEnd.h"
 #include "engines/EngineOperations.h"
 #include "query/Job.h"
 #include "query/JobHost.h"
@@ -46,7 +48,7 @@ void QueryTestJob(TJob& job)
     job.BeginRecord(QStringLiteral("Query Performance Test"),
                     {{QStringLiteral("queries"), QStringLiteral("1-%1").arg(kQueryCount)},
                      {QStringLiteral("openings"), kOpenings}});
-    QJsonObject ranges; // each query's range, as its log lines show it
+    QJsonObject ranges; // the range of each query that has one
 
     TStrings fileLines;
     uint32_t grandTotal = 0;
@@ -67,13 +69,16 @@ void QueryTestJob(TJob& job)
             job.RecordSpan(step, TSpanKind::Prepare, 0, uint32_t(s.PrepareTime));
 
             // A query without a range shows the values the last fill left.
-            if (s.PStop != 0) {
+            if (s.PStop != 0)
                 host.AddLogLine(QStringLiteral("P_START = %1, P_STOP = %2").arg(s.PStart).arg(s.PStop));
-                ranges.insert(step,
-                              QJsonObject{{QStringLiteral("p_start"), s.PStart}, {QStringLiteral("p_stop"), s.PStop}});
-            } else {
+            else
                 host.AddLogLine(QStringLiteral("P_START = %1").arg(s.PStart));
-                ranges.insert(step, QJsonObject{{QStringLiteral("p_start"), s.PStart}});
+            const TParams& params = job.Engine.CurrentEngine->MainDataSet()->Params;
+            if (params.Count() >= 1 && params.Items(0).Name == QLatin1String("P_START")) {
+                QJsonObject range{{QStringLiteral("p_start"), s.PStart}};
+                if (params.Count() >= 2)
+                    range.insert(QStringLiteral("p_stop"), s.PStop);
+                ranges.insert(step, range);
             }
             host.AddLogLine(QStringLiteral("  Prepare time: %1 sec").arg(Seconds(uint32_t(s.PrepareTime))));
 
