@@ -81,10 +81,20 @@ TEST_F(CompareCommand, ExitsOneWhenAStepIsSlowerOrMissing)
     const Case cases[] = {
         {"faster", {{"Insert", 80}, {"Prepare", 10}}, {}, 0, "SQL Insert Test Insert 100.000 80.000 0.80 ok"},
         {"equal", {{"Insert", 100}, {"Prepare", 10}}, {}, 0, "SQL Insert Test Insert 100.000 100.000 1.00 ok"},
-        {"within the threshold", {{"Insert", 110}, {"Prepare", 10}}, {}, 0, "SQL Insert Test Insert 100.000 110.000 1.10 ok"},
-        {"slower", {{"Insert", 111}, {"Prepare", 10}}, {}, 1,
+        {"within the threshold",
+         {{"Insert", 110}, {"Prepare", 10}},
+         {},
+         0,
+         "SQL Insert Test Insert 100.000 110.000 1.10 ok"},
+        {"slower",
+         {{"Insert", 111}, {"Prepare", 10}},
+         {},
+         1,
          "SQL Insert Test Insert 100.000 111.000 1.11 SLOWER (> 1.10)"},
-        {"slower, a threshold given", {{"Insert", 111}, {"Prepare", 10}}, {"--threshold", "1.2"}, 0,
+        {"slower, a threshold given",
+         {{"Insert", 111}, {"Prepare", 10}},
+         {"--threshold", "1.2"},
+         0,
          "SQL Insert Test Insert 100.000 111.000 1.11 ok"},
         {"a step missing", {{"Prepare", 10}}, {}, 1, "SQL Insert Test Insert 100.000 - - MISSING in new"},
     };
@@ -107,7 +117,8 @@ TEST_F(CompareCommand, CombinesSeveralFilesOfASideByTheirMedian)
     // Base: 90, 100 and 400 (a disturbed run) give 100; new: 105 and 125 give 115.
     const QStringList base = {write("b1.json", record({{"Insert", 90}})), write("b2.json", record({{"Insert", 100}})),
                               write("b3.json", record({{"Insert", 400}}))};
-    const QStringList fresh = {write("n1.json", record({{"Insert", 105}})), write("n2.json", record({{"Insert", 125}}))};
+    const QStringList fresh = {write("n1.json", record({{"Insert", 105}})),
+                               write("n2.json", record({{"Insert", 125}}))};
     Outcome o = compare(QStringList{"--base"} + base + QStringList{"--new"} + fresh + QStringList{"--threshold=1.2"});
     EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
     EXPECT_TRUE(o.out.simplified().contains(QStringLiteral("Insert 100.000 115.000 1.15 ok"))) << o.out.toStdString();
@@ -152,7 +163,8 @@ TEST_F(CompareCommand, BadArgumentsAndFilesExitTwoWithAMessage)
         const QString first = o.err.section(u'\n', 0, 0);
         EXPECT_TRUE(first.startsWith(QLatin1String("tarnwick compare: "))) << o.err.toStdString();
         EXPECT_TRUE(first.contains(QLatin1String(c.message))) << o.err.toStdString();
-        EXPECT_TRUE(o.err.contains(QLatin1String("Usage:")) || o.err.contains(QLatin1String("tarnwick compare BASE.json")));
+        EXPECT_TRUE(o.err.contains(QLatin1String("Usage:"))
+                    || o.err.contains(QLatin1String("tarnwick compare BASE.json")));
         EXPECT_TRUE(o.out.isEmpty());
     }
     // An unknown command: exit 2 and the usage; --help: the usage and 0.

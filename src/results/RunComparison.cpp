@@ -91,8 +91,8 @@ TRunComparison CompareRunSets(const std::vector<TRunRecord>& base, const std::ve
 QString ComparisonTable(const TRunComparison& comparison, double threshold)
 {
     std::vector<QStringList> rows;
-    rows.push_back({QStringLiteral("test"), QStringLiteral("step"), QStringLiteral("base ms"),
-                    QStringLiteral("new ms"), QStringLiteral("ratio"), QStringLiteral("verdict")});
+    rows.push_back({QStringLiteral("test"), QStringLiteral("step"), QStringLiteral("base ms"), QStringLiteral("new ms"),
+                    QStringLiteral("ratio"), QStringLiteral("verdict")});
     for (const TStepComparison& s : comparison.steps) {
         QString ratio = QStringLiteral("-");
         QString verdict;
