@@ -4,6 +4,7 @@
 
 #include "core/MainForm.h"
 #include "query/QueryThread.h"
+#include "results/RunRecorder.h"
 #include "rtl/Timer.h"
 #include "support/EngineContext.h"
 
@@ -12,9 +13,13 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 // The folder of the PostgreSQL suites' server (tests/support/PostgresContext.cpp).
 QString PostgresTestFolder();
@@ -38,6 +43,23 @@ QString BenchAppFolder()
     return dir.path() + QLatin1Char('/');
 }
 
+namespace {
+
+// What writing a run's record took, against the time of the job that wrote it (writing included).
+struct RecordShare {
+    double recordMs;
+    uint32_t jobMs;
+    size_t spans;
+};
+
+std::map<std::string, std::vector<RecordShare>>& recordShares()
+{
+    static std::map<std::string, std::vector<RecordShare>> shares;
+    return shares;
+}
+
+} // namespace
+
 uint32_t RunJobCommand(TMainForm& f, QAction* action, const std::string& what, const QStringList& errors,
                        bool probeEventLoop)
 {
@@ -54,5 +76,30 @@ uint32_t RunJobCommand(TMainForm& f, QAction* action, const std::string& what, c
     QEventLoop loop;
     QObject::connect(&f, &TMainForm::JobCompleted, &loop, &QEventLoop::quit);
     loop.exec();
+    const TRunRecorder& recorder = f.RunRecorder();
+    recordShares()[what].push_back({recorder.LastEndMs(), end - start, recorder.LastRecord().spans.size()});
     return end - start;
+}
+
+void PrintRecordShare(const std::string& engine, const std::string& workload)
+{
+    auto it = recordShares().find(workload);
+    if (it == recordShares().end() || it->second.empty())
+        return;
+    std::vector<double> record;
+    std::vector<double> job;
+    for (const RecordShare& s : it->second) {
+        record.push_back(s.recordMs);
+        job.push_back(double(s.jobMs));
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double r = median(record);
+    const double j = median(job);
+    std::printf("%s %s record_ms=%.2f job_ms=%.0f record_share=%.3f%% spans=%zu\n", engine.c_str(), workload.c_str(), r,
+                j, j > 0 ? 100.0 * r / j : 0.0, it->second.back().spans);
+    std::fflush(stdout);
+    recordShares().erase(it);
 }

@@ -28,3 +28,8 @@ QString BenchAppFolder();
 // (EventLoopProbe.h).
 uint32_t RunJobCommand(TMainForm& form, QAction* action, const std::string& what, const QStringList& errors,
                        bool probeEventLoop = false);
+
+// Prints, for the runs of the workload through the window so far, what writing the run's record took
+// against the job's time (both medians), and forgets them:
+//   <engine> <workload> record_ms=<n> job_ms=<n> record_share=<percent>% spans=<n>
+void PrintRecordShare(const std::string& engine, const std::string& workload);

@@ -1,7 +1,9 @@
 // tarnwick-bench: times each workload through the workbench's own path and directly on the engine's C API,
 // alternating the two, and prints one line per engine and workload:
 //   <engine> <workload> layer_ms=<n> raw_ms=<n> ratio=<layer/raw> spread=<lo>..<hi> [suspect]
+// and, for a workload run through the window, what writing its run record took (BenchWindow.h).
 // Options: --engines=sqlite,firebird,postgres  --workloads=insert,append,...  --rows=N  --runs=N
+#include "BenchWindow.h"
 #include "CreateDataWorkload.h"
 #include "EventLoopProbe.h"
 #include "JobWorkloads.h"
@@ -132,6 +134,7 @@ int main(int argc, char** argv)
                 std::printf("%s\n", BenchLine(engine.id, w.toStdString(), layer, raw, extra).c_str());
                 std::fflush(stdout);
                 PrintJobExtras(engine, w);
+                PrintRecordShare(engine.id, w.toStdString());
             }
             PrintEventLoopLine(engine.id);
         } catch (const Exception& e) {

@@ -131,12 +131,16 @@ set(TARNWICK_JOBS_SOURCES
   src/query/StatementState.h
   src/query/Statements.cpp
   src/query/Statements.h
+  src/results/CompareCommand.cpp
+  src/results/CompareCommand.h
   src/results/CompareFigures.cpp
   src/results/CompareFigures.h
   src/results/Csv.cpp
   src/results/Csv.h
   src/results/MachineInfo.cpp
   src/results/MachineInfo.h
+  src/results/RunComparison.cpp
+  src/results/RunComparison.h
   src/results/RunRecord.cpp
   src/results/RunRecord.h
   src/results/RunRecordJson.cpp

@@ -1,6 +1,6 @@
 // The jobs run without a window: each job's body runs on the worker thread against a host that only records
 // what it is given, on a real SQLite back-end. The lines and figures are those the window shows for the same
-// work.
+// work, and each run leaves its record with the spans it timed.
 #include "benchmarks/TestJobs.h"
 #include "db/DataSet.h"
 #include "engines/EngineBackEnd.h"
@@ -10,6 +10,8 @@
 #include "query/QueryThread.h"
 #include "query/StatementState.h"
 #include "query/Statements.h"
+#include "results/RunRecorder.h"
+#include "results/StoredRuns.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 #include "support/EngineContext.h"
@@ -17,7 +19,10 @@
 #include "ui/InpDlg.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -118,7 +123,8 @@ private:
 
 // A back-end, its statement state and the recording host: everything a job needs, and no window.
 struct Headless {
-    explicit Headless(const QString& folder) : engine(SqliteContext().open(folder))
+    explicit Headless(const QString& folder)
+        : engine(SqliteContext().open(folder)), logFolder(folder + QStringLiteral("/Log"))
     {
         ops.CurrentEngine = engine.get();
         engine->SetScriptErrorQuestion([this](const Exception& e) { return host.AskAbortScript(e); });
@@ -133,6 +139,8 @@ struct Headless {
         params.ScriptsFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/SQL/AppScripts/");
         params.EngineFolderName = engine->EngineName;
         params.EngineTitle = engine->Title();
+        params.Recorder = &recorder;
+        params.LogFolder = logFolder;
         TJobFigures figures;
         QEventLoop loop;
         new TQueryThread(
@@ -155,6 +163,9 @@ struct Headless {
     }
 
     std::unique_ptr<TEngineBackEnd> engine;
+    QString logFolder;
+    QStringList recordFailures;
+    TRunRecorder recorder{[this](const QString& message) { recordFailures << message; }};
     TEngineOperations ops;
     TStatementState state;
     RecordingHost host;
@@ -185,6 +196,45 @@ void expectStamped(const QString& line, const QString& rest)
 }
 
 QString maskedSeconds(const QString& line) { return masked({line}).first(); }
+
+// The steps of a record, each with its spans' kinds (p prepare, o open, s pass, b batch, e execute) and
+// the records they counted, in the order measured.
+struct RecordedStep {
+    QString step;
+    QString kinds;
+    std::vector<int64_t> records;
+};
+
+std::vector<RecordedStep> recordedSteps(const TRunRecord& r)
+{
+    static const char letters[] = {'p', 'o', 's', 'b', 'e'};
+    std::vector<RecordedStep> steps;
+    for (const TSpan& span : r.spans) {
+        if (steps.empty() || steps.back().step != span.step)
+            steps.push_back({span.step, QString(), {}});
+        steps.back().kinds += QLatin1Char(letters[int(span.kind)]);
+        steps.back().records.push_back(span.records);
+    }
+    return steps;
+}
+
+// The record of the job run last: its test, whether it completed, and its steps.
+void expectRecord(const Headless& h, const QString& test, bool completed, const std::vector<RecordedStep>& steps)
+{
+    const TRunRecord& r = h.recorder.LastRecord();
+    EXPECT_EQ(r.run.test, test);
+    EXPECT_EQ(r.run.completed, completed);
+    EXPECT_EQ(r.engine.engine, QStringLiteral("SQLite"));
+    const std::vector<RecordedStep> got = recordedSteps(r);
+    ASSERT_EQ(got.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(got[i].step, steps[i].step);
+        EXPECT_EQ(got[i].kinds, steps[i].kinds) << steps[i].step.toStdString();
+        EXPECT_EQ(got[i].records, steps[i].records) << steps[i].step.toStdString();
+    }
+}
+
+QString repeated(QChar c, int n) { return QString(n, c); }
 
 class JobHost : public WindowFixture {};
 
@@ -220,6 +270,20 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
                                         .arg(FormatFloat(QStringLiteral("#,#0.000"), figures.ExecTime / 1000.0))
                                         .arg(total));
     EXPECT_TRUE(host.statusTexts.last().startsWith(QLatin1String(" Table6: INSERT transactions executing - ")));
+    {
+        // The table script, then each table's batches with the records they added.
+        std::vector<RecordedStep> steps = {{QStringLiteral("Tables"), QStringLiteral("e"), {0}}};
+        for (int j = 1; j <= 6; ++j) {
+            const int n = h.ops.TableRecordCount(QStringLiteral("Table%1").arg(j));
+            RecordedStep t{QStringLiteral("Table%1").arg(j), QString(), {}};
+            for (int done = 0; done < n; done += 250) {
+                t.kinds += u'b';
+                t.records.push_back(std::min(250, n - done));
+            }
+            steps.push_back(t);
+        }
+        expectRecord(h, QStringLiteral("Create Test Data"), true, steps);
+    }
 
     // The Query Performance Test: 25 queries, one summary line each in the Test Center.
     figures = h.run(qjQueryTest, h.ops.TableRecordCount(QStringLiteral("Table1")));
@@ -235,6 +299,8 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
     EXPECT_EQ(maskedSeconds(host.logLines.last()),
               QStringLiteral("<stamp>: Query Performance Test completed - Elapsed time # sec."));
     EXPECT_FALSE(figures.ResultOpen); // the closing step closed the last result
+    EXPECT_EQ(h.recorder.LastRecord().spans.size(), 25u * 11u);
+    EXPECT_EQ(h.recorder.LastRecord().run.test, QStringLiteral("Query Performance Test"));
 
     // Append and insert add their records in batches of 250.
     struct Add {
@@ -262,6 +328,11 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
                                             .arg(FormatFloat(QStringLiteral("#,#0.000"), figures.ExecTime / 1000.0))
                                             .arg(a.count));
         EXPECT_TRUE(host.testLines.isEmpty());
+        // The preparation, then one span per batch of 250 with the records it added.
+        expectRecord(h, QLatin1String(a.name), true,
+                     {{a.job == qjAppendTest ? QStringLiteral("Append") : QStringLiteral("Insert"),
+                       QStringLiteral("pbb"),
+                       {0, 250, a.count - 250}}});
     }
 
     // The traversals: ten passes each, the Test Center emptied at the end.
@@ -285,6 +356,10 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
                   QStringLiteral("<stamp>: Avg. traversal time # sec - %1 records processed.").arg(rows));
         EXPECT_TRUE(host.testLinesCleared);
         EXPECT_TRUE(host.testLines.isEmpty());
+        std::vector<int64_t> walked(11, rows);
+        walked[0] = 0;
+        expectRecord(h, name, true, {{QStringLiteral("Traversal"), QStringLiteral("p") + repeated(u's', 10), walked}});
+        EXPECT_EQ(h.recorder.LastRecord().run.parameters.value(QStringLiteral("passes")).toInt(), 10);
     }
 
     // Update and delete: one statement over every row.
@@ -300,6 +375,9 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
         EXPECT_EQ(host.logLines[0], QStringLiteral("[ %1 ]").arg(name));
         EXPECT_EQ(maskedSeconds(host.logLines[1]),
                   QStringLiteral("<stamp>: Execution time # sec - %1 records processed.").arg(rows));
+        expectRecord(
+            h, name, true,
+            {{job == qjUpdateTest ? QStringLiteral("Update") : QStringLiteral("Delete"), QStringLiteral("e"), {rows}}});
     }
     EXPECT_EQ(h.ops.TableRecordCount(QStringLiteral("ATable")), 0);
 
@@ -315,6 +393,12 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
               QStringList({QStringLiteral("[ Query ]"), QString(), QStringLiteral("select * from Table1"), QString()}));
     EXPECT_EQ(maskedSeconds(host.logLines[4]),
               QStringLiteral("<stamp>: DBISAMQuery.Open returned %1 records in # sec.").arg(figures.RecordCount));
+    // The statement's kind and mode are kept, never its text.
+    expectRecord(h, QStringLiteral("Run SQL"), true,
+                 {{QStringLiteral("Run SQL"), QStringLiteral("po"), {0, figures.RecordCount}}});
+    EXPECT_EQ(h.recorder.LastRecord().run.parameters,
+              QJsonObject({{QStringLiteral("statement_kind"), QStringLiteral("Select")},
+                           {QStringLiteral("script_mode"), false}}));
 
     // Run SQL of a script whose second statement fails: the question is asked, and "No" goes on.
     host.scriptMode = true;
@@ -331,6 +415,7 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
     EXPECT_EQ(host.logLines[0], QStringLiteral("[ Script ]"));
     EXPECT_EQ(maskedSeconds(host.logLines[1]),
               QStringLiteral("<stamp>: DBISAMQuery.ExecSQLScript executed in # sec - 2 records processed."));
+    expectRecord(h, QStringLiteral("Run SQL"), true, {{QStringLiteral("Run SQL"), QStringLiteral("e"), {2}}});
 
     // A failing statement: the interrupted line, the error reported, and the job failed.
     host.scriptMode = false;
@@ -343,6 +428,42 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
     EXPECT_EQ(figures.ErrorText, host.errors.value(0));
     EXPECT_EQ(maskedSeconds(host.logLines.last()),
               QStringLiteral("<stamp>: The query was interrupted by an execution error."));
+    expectRecord(h, QStringLiteral("SQL Delete Test"), false, {});
+
+    // Every run left its record and its CSV in the Log folder, all of them readable.
+    const std::vector<TStoredRun> stored = ListStoredRuns(h.logFolder);
+    EXPECT_EQ(stored.size(), 12u);
+    for (const TStoredRun& run : stored) {
+        EXPECT_TRUE(run.readable) << run.error.toStdString();
+        EXPECT_TRUE(QFile::exists(RunCsvFileName(run.fileName)));
+    }
+    EXPECT_TRUE(h.recordFailures.isEmpty());
+}
+
+// A Log folder that cannot be written: each run's log and figures are as they would be, and the window
+// says once, after the first run, that the record could not be written.
+TEST_F(JobHost, ARecordThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn)
+{
+    TMainForm& f = Start();
+    // A file where the Log folder should be: nothing can be made below it, whoever runs the test.
+    const QString blocked = f.DatabasePath + QStringLiteral("/NotAFolder");
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    f.LogFolder = blocked + QStringLiteral("/Log/");
+    dialogs.boxAnswers = {mbOK};
+    for (int run = 1; run <= 2; ++run) {
+        f.SQLMemo->setPlainText(QStringLiteral("select 1"));
+        RunJob("ac_DataRunSQL");
+        EXPECT_FALSE(f.JobFailed);
+        EXPECT_TRUE(
+            f.LogMemo->toPlainText().split(u'\n').last().contains(QLatin1String(".Open returned 1 records in ")));
+    }
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].type, TMsgType::Warning);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(
+        QStringLiteral("The run's record cannot be written to %1").arg(QDir::toNativeSeparators(f.LogFolder))))
+        << dialogs.boxes[0].text.toStdString();
 }
 
 // The same job from the window's Test Center and through a host without a window gives the same lines.

@@ -1,24 +1,33 @@
 // The Query Performance Test on the real window and the three real engines: the whole run over the
 // generated data with its log, test pane lines and the log's save question; a run that stops at a missing
 // or rejected query; where the Advantage slot reads its query files; and the same row counts from every
-// engine for the same range.
+// engine for the same range. Each run leaves its record in the Log folder, with the figures of the log.
 #include "db/DataSet.h"
 #include "db/Params.h"
 #include "db/postgres/server/PgLocalServer.h"
+#include "results/StoredRuns.h"
 #include "rtl/Format.h"
 #include "rtl/Strings.h"
 #include "support/TestDataLoader.h"
 #include "support/WindowFixture.h"
+#include "ui/CompareResults.h"
 
 #include <QAction>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <map>
@@ -171,14 +180,16 @@ void WriteFile(const QString& path, const QByteArray& data)
 // ---- The fixture ----------------------------------------------------------------------------------------
 
 struct EngineSlot {
-    int index;         // in the engine list
-    const char* id;    // test names
-    const char* title; // the engine's title text
+    int index;          // in the engine list
+    const char* id;     // test names
+    const char* title;  // the engine's title text
+    const char* slot;   // the slot in a run record
+    const char* engine; // the real engine in a run record
 };
 
-const EngineSlot kDBISAM{0, "DBISAM", "DBISAM V2.05"};
-const EngineSlot kBDE{1, "BDE", "BDE/Paradox"};
-const EngineSlot kAdvantage{2, "Advantage", "Advantage ALS 5.7"};
+const EngineSlot kDBISAM{0, "DBISAM", "DBISAM V2.05", "DBISAM", "SQLite"};
+const EngineSlot kBDE{1, "BDE", "BDE/Paradox", "BDE", "Firebird"};
+const EngineSlot kAdvantage{2, "Advantage", "Advantage ALS 5.7", "ADS", "PostgreSQL"};
 
 // What a run of the test left behind.
 struct TestRun {
@@ -315,6 +326,73 @@ protected:
         EXPECT_EQ(closing.captured(1), Seconds(sum));
     }
 
+    // The one record the run left in the Log folder, with its CSV beside it.
+    TRunRecord OnlyRecord()
+    {
+        const std::vector<TStoredRun> runs = ListStoredRuns(form->LogFolder);
+        if (runs.size() != 1 || !runs[0].readable) {
+            ADD_FAILURE() << runs.size() << " runs stored" << (runs.empty() ? "" : runs[0].error.toStdString());
+            return TRunRecord();
+        }
+        EXPECT_TRUE(QFile::exists(RunCsvFileName(runs[0].fileName)));
+        return runs[0].record;
+    }
+
+    // The record of a run over the first `queries` queries of the log: the engine and the test, and per
+    // query its preparation and ten openings with the log's figures, the range its log line shows, and
+    // the average and count of its line in the test pane.
+    void CheckRecord(const TRunRecord& r, const TestRun& run, const EngineSlot& slot, int queries, bool completed)
+    {
+        EXPECT_EQ(r.run.test, QStringLiteral("Query Performance Test"));
+        EXPECT_EQ(r.run.completed, completed);
+        EXPECT_EQ(r.engine.slot, QLatin1String(slot.slot));
+        EXPECT_EQ(r.engine.engine, QLatin1String(slot.engine));
+        EXPECT_FALSE(r.engine.version.isEmpty());
+        EXPECT_FALSE(r.engine.settings.empty());
+        ASSERT_EQ(r.spans.size(), size_t(queries * (1 + kOpenings)));
+        ASSERT_EQ(r.steps.size(), size_t(queries));
+        const QJsonObject ranges = r.run.parameters.value(QStringLiteral("ranges")).toObject();
+        for (int n = 1; n <= queries; ++n) {
+            SCOPED_TRACE(QStringLiteral("query %1").arg(n).toStdString());
+            const QString step = QStringLiteral("Query %1").arg(n);
+            const int at = 2 + (n - 1) * kBlockLines;
+            const size_t first = size_t((n - 1) * (1 + kOpenings));
+            const TSpan& prepare = r.spans[first];
+            EXPECT_EQ(prepare.step, step);
+            EXPECT_EQ(prepare.kind, TSpanKind::Prepare);
+            EXPECT_EQ(QStringLiteral("  Prepare time: %1 sec").arg(Seconds(prepare.ms)), run.log[at + 2]);
+            const QueryBlock b = ReadBlock(run.log, at, n);
+            for (int o = 1; o <= kOpenings; ++o) {
+                const TSpan& open = r.spans[first + size_t(o)];
+                EXPECT_EQ(open.step, step);
+                EXPECT_EQ(open.kind, TSpanKind::Open);
+                EXPECT_EQ(open.index, o);
+                EXPECT_EQ(open.records, b.records);
+                EXPECT_EQ(QStringLiteral("  Opening time repeat %1: %2 sec").arg(o).arg(Seconds(open.ms)),
+                          run.log[at + 2 + o]);
+            }
+            // A query with a range has it in the record, as its log line shows it; one without has none.
+            const bool ranged = QueryText(QStringLiteral("%1Query%2.SQL").arg(form->QueryScriptFolder(n)).arg(n))
+                                    .contains(QLatin1String(":P_START"), Qt::CaseInsensitive);
+            EXPECT_EQ(ranges.contains(step), ranged);
+            if (ranged) {
+                const QJsonObject range = ranges.value(step).toObject();
+                QString line = QStringLiteral("P_START = %1").arg(range.value(QStringLiteral("p_start")).toInt());
+                if (range.contains(QStringLiteral("p_stop")))
+                    line += QStringLiteral(", P_STOP = %1").arg(range.value(QStringLiteral("p_stop")).toInt());
+                EXPECT_EQ(line, b.rangeLine);
+            }
+            const TStepStats* stats = r.Step(step);
+            ASSERT_NE(stats, nullptr);
+            EXPECT_EQ(stats->count, kOpenings);
+            EXPECT_EQ(stats->totalMs, double(b.totalMs));
+            EXPECT_EQ(run.testLines[n - 1], QStringLiteral("Query #%1:  Average execution time: %2 sec - %3 records")
+                                                .arg(n)
+                                                .arg(FormatFloat(QStringLiteral("#,#0.000"), stats->averageMs / 1000.0))
+                                                .arg(b.records));
+        }
+    }
+
     // The window after a job, whatever its outcome: idle, unlocked, back in the folder it was in, with the
     // last query unprepared and its result closed.
     void CheckWindowRestored()
@@ -342,7 +420,7 @@ struct WholeRunCase {
 
 class QueryPerformanceWholeRun : public QueryPerformance, public ::testing::WithParamInterface<WholeRunCase> {};
 
-TEST_P(QueryPerformanceWholeRun, LogsEveryQueryAndOffersTheLogForSaving)
+TEST_P(QueryPerformanceWholeRun, LogsEveryQueryRecordsItsFiguresAndOffersTheLogForSaving)
 {
     const WholeRunCase& c = GetParam();
     TMainForm& f = StartOn(c.slot);
@@ -373,6 +451,7 @@ TEST_P(QueryPerformanceWholeRun, LogsEveryQueryAndOffersTheLogForSaving)
     }
 
     CheckCompleteRun(run, c.slot);
+    CheckRecord(OnlyRecord(), run, c.slot, kQueries, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QueryPerformanceWholeRun,
@@ -381,6 +460,56 @@ INSTANTIATE_TEST_SUITE_P(Engines, QueryPerformanceWholeRun,
                          [](const ::testing::TestParamInfo<WholeRunCase>& info) {
                              return std::string(info.param.slot.id);
                          });
+
+// ---- Two engines side by side ----------------------------------------------------------------------------
+
+TEST_F(QueryPerformance, RunsOnTwoEnginesAreChartedSideBySide)
+{
+    TMainForm& f = StartOn(kDBISAM);
+    dialogs.fileAnswers = {QString(), QString()}; // no log saved
+    RunQueryTest();
+    UseEngine(kAdvantage);
+    RunQueryTest();
+    ASSERT_FALSE(f.JobFailed);
+
+    Trigger("ac_TestsCompareResults");
+    ASSERT_NE(f.CompareResultsWindow, nullptr);
+    TCompareResults& w = *f.CompareResultsWindow;
+    ASSERT_EQ(w.StoredRuns().size(), 2u);
+    // Newest first: PostgreSQL's run, then SQLite's.
+    const char* engines[] = {"PostgreSQL", "SQLite"};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(w.RunList->topLevelItem(i)->text(1).startsWith(QLatin1String(engines[i])));
+        EXPECT_EQ(w.RunList->topLevelItem(i)->text(2), QStringLiteral("Query Performance Test"));
+        w.SetTicked(i, true);
+    }
+    // One group per query, one bar per run in it, as high as the query's average in its run.
+    auto* x = qobject_cast<QBarCategoryAxis*>(w.ResultsChart->chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(x->categories().size(), kQueries);
+    ASSERT_EQ(w.Bars()->count(), 2);
+    QStringList labels;
+    for (const QBarSet* set : w.Bars()->barSets()) {
+        labels << set->label();
+        const auto& runs = w.StoredRuns();
+        const auto run = std::find_if(runs.begin(), runs.end(), [&](const TStoredRun& stored) {
+            return set->label().startsWith(stored.record.engine.engine + u' ');
+        });
+        ASSERT_NE(run, runs.end()) << set->label().toStdString();
+        const TRunRecord& record = run->record;
+        for (int n = 1; n <= kQueries; ++n) {
+            EXPECT_EQ(x->categories()[n - 1], QStringLiteral("Query %1").arg(n));
+            EXPECT_DOUBLE_EQ(set->at(n - 1), record.Step(QStringLiteral("Query %1").arg(n))->averageMs);
+        }
+    }
+    EXPECT_NE(labels[0].section(u' ', 0, 0), labels[1].section(u' ', 0, 0)) << labels.join(u',').toStdString();
+    // Set TARNWICK_TEST_GRABS to a folder to look at the window as the test leaves it.
+    const QString grabs = qEnvironmentVariable("TARNWICK_TEST_GRABS");
+    if (!grabs.isEmpty()) {
+        w.resize(1000, 700);
+        w.grab().save(grabs + QStringLiteral("/compare_two_engines.png"));
+    }
+}
 
 // ---- Where the Advantage slot reads its queries, and a range of one parameter ---------------------------
 
@@ -468,6 +597,11 @@ TEST_P(QueryPerformanceStops, KeepsTheEarlierQueriesAndOffersNoSave)
     summaries << QStringLiteral("The query was interrupted by an execution error.");
     EXPECT_EQ(TMainForm::MemoLines(f.TestMemo), summaries);
     EXPECT_EQ(f.NoteBook->currentWidget(), f.TestSheet);
+
+    // The record keeps the queries before it and says that the run did not complete.
+    TestRun earlier = run;
+    earlier.testLines = summaries;
+    CheckRecord(OnlyRecord(), earlier, c.slot, c.stopsAt - 1, false);
 
     // The window works on: the SQL Center runs a statement on the same engine.
     f.SQLMemo->setPlainText(QStringLiteral("SELECT OrderNo FROM Table1 WHERE OrderNo <= 3"));

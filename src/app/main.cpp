@@ -1,17 +1,68 @@
-// Program entry: the application titled "Tarnwick", the main window and the input dialog.
+// Program entry: without a command, the application titled "Tarnwick", the main window and the input
+// dialog; with one, the command, without a window (exit codes: 0 done, 1 a failure of the work, 2 bad
+// arguments).
 #include "core/ApplicationTitle.h"
 #include "core/MainForm.h"
+#include "results/CompareCommand.h"
 #include "rtl/LocalTime.h"
 #include "rtl/Termination.h"
 #include "ui/InpDlg.h"
 
 #include <QApplication>
 #include <QRandomGenerator>
+#include <QTextStream>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QString usage()
+{
+    return QStringLiteral("Usage:\n"
+                          "  tarnwick                 opens the window\n"
+                          "  tarnwick --help          shows this text\n")
+           + CompareUsage();
+}
+
+// The commands that need no window; -1 when the arguments name none.
+int runCommand(int argc, char** argv)
+{
+    if (argc < 2)
+        return -1;
+    const char* command = argv[1];
+    const bool known =
+        std::strcmp(command, "compare") == 0 || std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0;
+    // Options of the window's toolkit (-platform, -style, ...) still open the window.
+    if (!known && command[0] == '-')
+        return -1;
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!known) {
+        err << "tarnwick: unknown command '" << command << "'\n" << usage();
+        return 2;
+    }
+    QStringList args = QCoreApplication::arguments().mid(2);
+    if (std::strcmp(command, "compare") == 0) {
+        if (args.contains(QStringLiteral("--help"))) {
+            out << usage();
+            return 0;
+        }
+        return RunCompareCommand(args, out, err);
+    }
+    out << usage();
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     KeepDefaultTermination();
     PinLocalTimeZone();
+    const int status = runCommand(argc, argv);
+    if (status >= 0)
+        return status;
     QApplication app(argc, argv);
     TitleApplication();
     TMainForm form;

@@ -39,6 +39,9 @@ void runAddTest(TJob& job, AddKind kind)
     const bool append = kind == AddKind::LiveAppend;
     const QString name = append ? QStringLiteral("Live Append Test") : QStringLiteral("SQL Insert Test");
     AddTestHeader(job, name);
+    const QString step = append ? QStringLiteral("Append") : QStringLiteral("Insert");
+    job.BeginRecord(name,
+                    {{QStringLiteral("records"), job.Params.RecordCount}, {QStringLiteral("batch_size"), kBatchSize}});
     bool transactionOpen = false;
     QString logLine;
     RunGuarded(
@@ -63,6 +66,11 @@ void runAddTest(TJob& job, AddKind kind)
             }
             int added = 0;
             int batch = count >= kBatchSize ? kBatchSize : count;
+            // Each batch is timed from the end of the one before, its status text included.
+            uint32_t mark = TickCount();
+            job.RecordSpan(step, TSpanKind::Prepare, 0, mark - start);
+            int batchIndex = 0;
+            int markAdded = 0;
             while (added < count) {
                 engine.StartBenchTransaction();
                 transactionOpen = true;
@@ -88,6 +96,10 @@ void runAddTest(TJob& job, AddKind kind)
                     batch = count - added;
                 job.Host.ShowStatus(
                     QStringLiteral(" ATable: %1 executing - %2 records processed").arg(name).arg(added));
+                const uint32_t now = TickCount();
+                job.RecordSpan(step, TSpanKind::Batch, ++batchIndex, now - mark, added - markAdded);
+                mark = now;
+                markAdded = added;
             }
             s.ExecTime = int(TickCount() - start);
             s.RecordCount = added;
@@ -98,6 +110,7 @@ void runAddTest(TJob& job, AddKind kind)
                 engine.RollbackBenchTransaction();
         });
     ClearStatement(job);
+    job.EndRecord();
     job.Host.AddLogLine(logLine);
 }
 

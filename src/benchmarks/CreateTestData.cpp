@@ -71,6 +71,7 @@ void CreateTestDataJob(TJob& job)
     QString logLine = host.LogHasText() ? QStringLiteral("\r\n") : QString();
     logLine += QStringLiteral("[ Create Test Data ]");
     host.AddLogLine(logLine);
+    job.BeginRecord(QStringLiteral("Create Test Data"), {{QStringLiteral("tables"), kDataScripts}});
     QString testLine;
 
     TStrings script;
@@ -89,6 +90,10 @@ void CreateTestDataJob(TJob& job)
             engine.CurrentEngine->BeforeTableScriptStatement();
             statements.Execute();
         }
+        // The table script is one span; each data script's batches of 250 are timed from the end of the
+        // batch before, status text included.
+        uint32_t mark = TickCount();
+        job.RecordSpan(QStringLiteral("Tables"), TSpanKind::Execute, 1, mark - start);
         testLine = QStringLiteral("ATable created - 0 records");
         host.AddTestLine(testLine);
         logLine = QStringLiteral("  %1").arg(testLine);
@@ -102,6 +107,9 @@ void CreateTestDataJob(TJob& job)
             index = 0;
             int records = 0;
             int batch = std::min(kBatchSize, count);
+            const QString step = QStringLiteral("Table%1").arg(j);
+            int batchIndex = 0;
+            int markRecords = 0;
             while (index < count) {
                 engine.StartBenchTransaction();
                 inTransaction = true;
@@ -119,6 +127,10 @@ void CreateTestDataJob(TJob& job)
                 host.ShowStatus(QStringLiteral(" Table%1: INSERT transactions executing - %2 records processed")
                                     .arg(j)
                                     .arg(records));
+                const uint32_t now = TickCount();
+                job.RecordSpan(step, TSpanKind::Batch, ++batchIndex, now - mark, records - markRecords);
+                mark = now;
+                markRecords = records;
             }
             total += records;
             testLine = QStringLiteral("Table%1 created - %2 records").arg(j).arg(records);
@@ -169,5 +181,6 @@ void CreateTestDataJob(TJob& job)
         if (!failed)
             job.ReportCurrentError();
     }
+    job.EndRecord();
     host.AddLogLine(logLine);
 }

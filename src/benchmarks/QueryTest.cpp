@@ -3,6 +3,8 @@
 // query to the test pane, and the closing line sums every timed span.
 #include "benchmarks/TestJobs.h"
 
+#include "db/DataSet.h"
+#include "engines/EngineBackEnd.h"
 #include "engines/EngineOperations.h"
 #include "query/Job.h"
 #include "query/JobHost.h"
@@ -15,6 +17,7 @@
 #include "rtl/Strings.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <cstdint>
 
 namespace {
@@ -42,6 +45,10 @@ void QueryTestJob(TJob& job)
     TStatements& statements = job.Statements;
     TJobHost& host = job.Host;
     host.AddLogLine(QStringLiteral("Query Performance Benchmarks - %1\r\n").arg(job.Params.EngineTitle));
+    job.BeginRecord(QStringLiteral("Query Performance Test"),
+                    {{QStringLiteral("queries"), QStringLiteral("1-%1").arg(kQueryCount)},
+                     {QStringLiteral("openings"), kOpenings}});
+    QJsonObject ranges; // the range of each query that has one
 
     TStrings fileLines;
     uint32_t grandTotal = 0;
@@ -58,18 +65,28 @@ void QueryTestJob(TJob& job)
             statements.Load(fileLines.Text());
             statements.Prepare();
             uint32_t queryTotal = uint32_t(s.PrepareTime);
+            const QString step = QStringLiteral("Query %1").arg(n);
+            job.RecordSpan(step, TSpanKind::Prepare, 0, uint32_t(s.PrepareTime));
 
             // A query without a range shows the values the last fill left.
             if (s.PStop != 0)
                 host.AddLogLine(QStringLiteral("P_START = %1, P_STOP = %2").arg(s.PStart).arg(s.PStop));
             else
                 host.AddLogLine(QStringLiteral("P_START = %1").arg(s.PStart));
+            const TParams& params = job.Engine.CurrentEngine->MainDataSet()->Params;
+            if (params.Count() >= 1 && params.Items(0).Name == QLatin1String("P_START")) {
+                QJsonObject range{{QStringLiteral("p_start"), s.PStart}};
+                if (params.Count() >= 2)
+                    range.insert(QStringLiteral("p_stop"), s.PStop);
+                ranges.insert(step, range);
+            }
             host.AddLogLine(QStringLiteral("  Prepare time: %1 sec").arg(Seconds(uint32_t(s.PrepareTime))));
 
             // Every opening counts; none is taken as a warm-up.
             for (int r = 1; r <= kOpenings; ++r) {
                 statements.Open();
                 queryTotal += uint32_t(s.ExecTime);
+                job.RecordSpan(step, TSpanKind::Open, r, uint32_t(s.ExecTime), s.RecordCount);
                 host.AddLogLine(
                     QStringLiteral("  Opening time repeat %1: %2 sec").arg(r).arg(Seconds(uint32_t(s.ExecTime))));
             }
@@ -102,5 +119,7 @@ void QueryTestJob(TJob& job)
             job.ReportCurrentError();
     }
     fileLines.Clear();
+    job.SetRecordParameter(QStringLiteral("ranges"), ranges);
+    job.EndRecord();
     host.AddLogLine(logLine);
 }

@@ -42,11 +42,14 @@ void TraversalTestJob(TJob& job, bool extended)
     const QString name = extended ? QStringLiteral("Extended Traversal Test") : QStringLiteral("Plain Traversal Test");
     AddTestHeader(job, name);
     const int records = job.Params.RecordCount; // ATable's count, taken before the prepare resets it
+    const QString step = QStringLiteral("Traversal");
+    job.BeginRecord(name, {{QStringLiteral("passes"), kTraversalPasses}, {QStringLiteral("records"), records}});
     QString logLine;
     RunGuarded(job, logLine, [&] {
         statements.Load(QStringLiteral("select * from ATable"));
         statements.Prepare();
         job.Host.AddLogLine(PrepareTimeLine(uint32_t(s.PrepareTime), extended));
+        job.RecordSpan(step, TSpanKind::Prepare, 0, uint32_t(s.PrepareTime));
         TDataSet& data = *job.Engine.CurrentEngine->MainDataSet();
         int counter = 0;
         for (int pass = 1; pass <= kTraversalPasses; ++pass) {
@@ -57,6 +60,7 @@ void TraversalTestJob(TJob& job, bool extended)
             data.Close();
             const uint32_t d = TickCount() - start;
             s.ExecTime = int(uint32_t(s.ExecTime) + d);
+            job.RecordSpan(step, TSpanKind::Pass, pass, d, counter);
             const QString testLine = QStringLiteral("Traversal time loop %1: %2 sec")
                                          .arg(pass)
                                          .arg(FormatFloat(QStringLiteral("#,#0.000"), d / 1000.0));
@@ -73,5 +77,6 @@ void TraversalTestJob(TJob& job, bool extended)
     ClearStatement(job);
     // The pass lines stay in the log; the Test Center is left empty, also after a failure.
     job.Host.ClearTestLines();
+    job.EndRecord();
     job.Host.AddLogLine(logLine);
 }

@@ -34,6 +34,7 @@ void runSetTest(TJob& job, SetKind kind)
     const QString name = update ? QStringLiteral("SQL Update Test") : QStringLiteral("SQL Delete Test");
     job.Host.ShowStatus(QStringLiteral(" ATable: %1 executing...").arg(name));
     AddTestHeader(job, name);
+    job.BeginRecord(name, {{QStringLiteral("records"), job.Params.RecordCount}});
     const uint32_t start = TickCount();
     QString logLine;
     RunGuarded(job, logLine, [&] {
@@ -45,9 +46,12 @@ void runSetTest(TJob& job, SetKind kind)
         statements.Execute();
         s.ExecTime = int(TickCount() - start);
         s.RecordCount = main->RowsAffected();
+        job.RecordSpan(update ? QStringLiteral("Update") : QStringLiteral("Delete"), TSpanKind::Execute, 1,
+                       uint32_t(s.ExecTime), s.RecordCount);
         logLine = ExecutionTimeLine(uint32_t(s.ExecTime), s.RecordCount);
     });
     ClearStatement(job);
+    job.EndRecord();
     job.Host.AddLogLine(logLine);
 }
 

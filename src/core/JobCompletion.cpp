@@ -5,6 +5,7 @@
 
 #include "benchmarks/TestJobs.h"
 #include "query/QueryThread.h"
+#include "results/RunRecorder.h"
 
 #include "db/DataSet.h"
 #include "db/DataSource.h"
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <utility>
 
 void TMainForm::StartJob(TQueryJob job)
 {
@@ -32,6 +34,8 @@ void TMainForm::StartJob(TQueryJob job)
     params.ScriptsFolder = ScriptsFolder;
     params.EngineFolderName = EngineFolderName;
     params.EngineTitle = EngineTitle;
+    params.Recorder = runRecorder_.get();
+    params.LogFolder = LogFolder;
     QueryThread = new TQueryThread(
         std::make_unique<TJob>(*jobHost_, *statements_, std::move(params)), job,
         [job](TJob& run) { RunJobBody(job, run); }, this,
@@ -152,5 +156,14 @@ void TMainForm::QueryThreadTerminate(TQueryThread* thread)
     UnlockAfterRun();
     if (NoteBook->currentWidget() == LogSheet)
         LogMemo->setFocus();
+    ShowRecordFailure();
     emit JobCompleted();
+}
+
+void TMainForm::ShowRecordFailure()
+{
+    if (recordFailure_.isEmpty())
+        return;
+    const QString message = std::exchange(recordFailure_, QString());
+    dialogs_->MessageBox(this, TMsgType::Warning, QCoreApplication::applicationName(), message, mbOK, mbOK);
 }

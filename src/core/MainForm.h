@@ -43,6 +43,7 @@ class TDataGridModel;
 class TGridBinding;
 class Exception;
 class TWindowJobHost;
+class TRunRecorder;
 
 // The statement state (times, count, status texts of the last statement) is the window's own: the SQL
 // Center and every job started from the window share it.
@@ -221,6 +222,11 @@ public:
     void PostToWindowThread(std::function<void()> fn);
     void StartJob(TQueryJob job);
     TWindowJobHost& JobHost() { return *jobHost_; } // the window as the host of its jobs
+    // Collects each job's timed spans and writes its run record into the Log folder.
+    TRunRecorder& RunRecorder() { return *runRecorder_; }
+    // Shows, once the job has completed, why its record could not be written (the recorder reports a
+    // folder once, on the worker).
+    void ShowRecordFailure();
     TStatements& Statements() { return *statements_; }
     void LockForRun();
     void UnlockAfterRun();
@@ -329,6 +335,8 @@ private:
     TEngineOperations engineOps_;
     std::unique_ptr<TWindowJobHost> jobHost_;
     std::unique_ptr<TStatements> statements_;
+    std::unique_ptr<TRunRecorder> runRecorder_;
+    QString recordFailure_; // written by the worker before the job's completion, read by the completion
     void EnterPage(QWidget* page);
     bool IsToolBarGuarded(QWidget* w) const;
     QWidget* enteredPage_ = nullptr;

@@ -5,6 +5,7 @@
 #include "db/DataSet.h"
 #include "db/DataSource.h"
 #include "engines/EngineBackEnd.h"
+#include "results/RunRecorder.h"
 #include "rtl/Exceptions.h"
 #include "ui/About.h"
 #include "ui/InpDlg.h"
@@ -41,6 +42,7 @@ TMainForm::TMainForm(TDialogs* dialogs, QWidget* parent) : QMainWindow(parent)
     dialogs_ = dialogs;
     jobHost_ = std::make_unique<TWindowJobHost>(*this);
     statements_ = std::make_unique<TStatements>(*this, engineOps_, *jobHost_);
+    runRecorder_ = std::make_unique<TRunRecorder>([this](const QString& message) { recordFailure_ = message; });
     GridSource = new TDataSource();
     printControl_ = std::make_unique<TPrintControl>();
     CreateActions();

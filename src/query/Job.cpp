@@ -6,6 +6,7 @@
 #include "query/JobHost.h"
 #include "query/StatementState.h"
 #include "query/Statements.h"
+#include "results/RunRecorder.h"
 #include "rtl/Exceptions.h"
 
 #include <utility>
@@ -39,4 +40,43 @@ TJobFigures TJob::Figures() const
     TEngineBackEnd* engine = Engine.CurrentEngine;
     f.ResultOpen = engine && engine->MainDataSet()->Active();
     return f;
+}
+
+void TJob::BeginRecord(const QString& test, const QJsonObject& parameters)
+{
+    TRunRecorder* r = Params.Recorder;
+    if (!r || Params.LogFolder.isEmpty())
+        return;
+    r->BeginRun(test, parameters);
+    // The settings are read from the engine: a connection that fails here fails the job's own work soon
+    // enough, and the record then holds what it could learn.
+    try {
+        if (Engine.CurrentEngine)
+            r->SetEngine(Engine.CurrentEngine->EngineSettings());
+    } catch (...) {
+    }
+}
+
+void TJob::SetRecordParameter(const QString& name, const QJsonValue& value)
+{
+    if (Params.Recorder)
+        Params.Recorder->SetParameter(name, value);
+}
+
+void TJob::RecordSpan(const QString& step, TSpanKind kind, int index, uint32_t ms, int64_t records)
+{
+    if (Params.Recorder)
+        Params.Recorder->AddSpan(step, kind, index, ms, records);
+}
+
+void TJob::EndRecord()
+{
+    TRunRecorder* r = Params.Recorder;
+    if (!r || !r->Running())
+        return;
+    try {
+        r->EndRun(Params.LogFolder, !failed_);
+    } catch (...) {
+        // The record is an addition to the test: nothing in writing it may end the job.
+    }
 }

@@ -1,9 +1,14 @@
 #pragma once
 // One run of a job: the host it reports to, the engine and the statement operations it works with, what the
 // command that started it handed over, and the figures it leaves.
+#include "results/RunRecord.h"
+
+#include <QJsonObject>
 #include <QString>
+#include <cstdint>
 
 class TJobHost;
+class TRunRecorder;
 class TStatements;
 class TEngineOperations;
 struct TStatementState;
@@ -16,6 +21,10 @@ struct TJobParams {
     QString ScriptsFolder;    // the program's scripts and query files; ends with a separator
     QString EngineFolderName; // "DBISAM", "Paradox" or "Advantage"
     QString EngineTitle;
+    // Where the run's record goes: the recorder that collects its spans and the folder it writes into.
+    // Without a recorder or a folder the job writes no record.
+    TRunRecorder* Recorder = nullptr;
+    QString LogFolder;
 };
 
 // What a job leaves: its times and count (as the status bar shows them), whether it failed and why, and
@@ -45,6 +54,15 @@ public:
     void ReportCurrentError();
 
     TJobFigures Figures() const;
+
+    // The run's record. BeginRecord comes after the job's log header (it also reads the engine's settings,
+    // outside any timed span; a failure there never fails the job), RecordSpan after each timed span with
+    // the figures the job measured, EndRecord after the last timed span: it writes the record, marked
+    // completed unless the job failed. Without a recorder they do nothing.
+    void BeginRecord(const QString& test, const QJsonObject& parameters = {});
+    void SetRecordParameter(const QString& name, const QJsonValue& value);
+    void RecordSpan(const QString& step, TSpanKind kind, int index, uint32_t ms, int64_t records = 0);
+    void EndRecord();
 
 private:
     bool failed_ = false;

@@ -26,22 +26,29 @@ void RunSQLJob(TJob& job)
     else
         logLine += QStringLiteral("[ Query ]\r\n\r\n") + s.StatementText.trimmed() + QStringLiteral("\r\n");
     job.Host.AddLogLine(logLine);
+    // The statement's kind and the mode go into the record, never the statement's text.
+    const QString step = QStringLiteral("Run SQL");
+    job.BeginRecord(step,
+                    {{QStringLiteral("statement_kind"), s.StatementKind}, {QStringLiteral("script_mode"), scriptMode}});
     try {
         if (!scriptMode) {
             statements.Unprepare();
             statements.Prepare();
+            job.RecordSpan(step, TSpanKind::Prepare, 0, uint32_t(s.PrepareTime));
         } else {
             s.PrepareTime = 0;
         }
         const QString& queryName = job.Engine.CurrentEngine->MainDataSet()->Name;
         if (s.StatementKind == QLatin1String("Select")) {
             statements.Open();
+            job.RecordSpan(step, TSpanKind::Open, 1, uint32_t(s.ExecTime), s.RecordCount);
             logLine = QStringLiteral("%1.%2 returned %3 records in %4 sec.")
                           .arg(queryName, QStringLiteral("Open"))
                           .arg(s.RecordCount)
                           .arg(FormatFloat(QStringLiteral("#,#0.000"), (s.PrepareTime + s.ExecTime) / 1000.0));
         } else {
             statements.Execute();
+            job.RecordSpan(step, TSpanKind::Execute, 1, uint32_t(s.ExecTime), s.RecordCount);
             const QString method = scriptMode ? QStringLiteral("ExecSQLScript") : QStringLiteral("ExecSQL");
             logLine = QStringLiteral("%1.%2 executed in %3 sec - %4 records processed.")
                           .arg(queryName, method,
@@ -52,6 +59,7 @@ void RunSQLJob(TJob& job)
         logLine = QStringLiteral("The query was interrupted by an execution error.");
         job.ReportCurrentError();
     }
+    job.EndRecord();
     job.Host.AddLogLine(QStringLiteral("%1: %2").arg(DateTimeToStr(QDateTime::currentDateTime()), logLine));
 }
 

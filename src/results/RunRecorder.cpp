@@ -7,6 +7,7 @@
 #include "results/StoredRuns.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QUuid>
 #include <algorithm>
@@ -60,6 +61,14 @@ QString TRunRecorder::EndRun(const QString& folder, bool completed)
     if (!running_)
         return QString();
     running_ = false;
+    QElapsedTimer timer;
+    timer.start();
+    // The time taken is noted whichever way the run ends.
+    struct Took {
+        QElapsedTimer& timer;
+        double& ms;
+        ~Took() { ms = double(timer.nsecsElapsed()) / 1e6; }
+    } took{timer, lastEndMs_};
     TRunRecord r;
     r.run = std::move(run_);
     r.run.end = QDateTime::currentDateTimeUtc();

@@ -42,6 +42,8 @@ public:
     bool Running() const { return running_; }
     // The record of the run ended last.
     const TRunRecord& LastRecord() const { return last_; }
+    // What ending the run last took, in ms: the statistics, the machine and both files.
+    double LastEndMs() const { return lastEndMs_; }
 
 private:
     struct Span {
@@ -69,6 +71,7 @@ private:
     std::vector<QString> steps_;
     std::vector<Span> spans_;
     TRunRecord last_;
+    double lastEndMs_ = 0;
     // The folder whose failure was reported; a write that succeeds clears it.
     bool reported_ = false;
     QString reportedFolder_;

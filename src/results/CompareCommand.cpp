@@ -1,0 +1,119 @@
+#include "results/CompareCommand.h"
+
+#include "results/RunComparison.h"
+#include "results/RunRecordJson.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTextStream>
+
+namespace {
+
+constexpr double kDefaultThreshold = 1.10;
+
+// The records of one file: a record, or an array of them. False with the reason when the file cannot be
+// read or holds anything else.
+bool readRecords(const QString& fileName, std::vector<TRunRecord>& records, QString& error)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("%1: %2").arg(fileName, f.errorString());
+        return false;
+    }
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        error = QStringLiteral("%1: not valid JSON (%2)").arg(fileName, parse.errorString());
+        return false;
+    }
+    QJsonArray items;
+    if (doc.isArray())
+        items = doc.array();
+    else
+        items.append(doc.object());
+    if (items.isEmpty()) {
+        error = QStringLiteral("%1: holds no run record").arg(fileName);
+        return false;
+    }
+    for (const QJsonValue& item : items) {
+        TRunRecord r;
+        QString why;
+        if (!item.isObject() || !RunRecordFromJson(item.toObject(), r, why)) {
+            error = QStringLiteral("%1: %2").arg(fileName, why.isEmpty() ? QStringLiteral("not a run record") : why);
+            return false;
+        }
+        records.push_back(std::move(r));
+    }
+    return true;
+}
+
+int badArguments(QTextStream& err, const QString& message)
+{
+    err << "tarnwick compare: " << message << '\n' << CompareUsage();
+    err.flush();
+    return 2;
+}
+
+} // namespace
+
+QString CompareUsage()
+{
+    return QStringLiteral(
+        "  tarnwick compare BASE.json NEW.json [--threshold R]\n"
+        "  tarnwick compare --base FILE... --new FILE... [--threshold R]\n"
+        "      Prints base ms, new ms and their ratio per test step (several files on a side: the median of\n"
+        "      the step's averages) and exits 1 when a step is slower than R times its base (default 1.10)\n"
+        "      or missing from the new side, 0 otherwise.\n");
+}
+
+int RunCompareCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    QStringList base, fresh, loose;
+    double threshold = kDefaultThreshold;
+    QStringList* side = &loose;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--threshold") || a.startsWith(QLatin1String("--threshold="))) {
+            QString value;
+            if (a.contains(u'='))
+                value = a.section(u'=', 1);
+            else if (i + 1 < args.size())
+                value = args[++i];
+            bool ok = false;
+            threshold = value.toDouble(&ok);
+            if (!ok || !(threshold > 0))
+                return badArguments(err, QStringLiteral("the threshold must be a number above 0, not '%1'").arg(value));
+        } else if (a == QLatin1String("--base")) {
+            side = &base;
+        } else if (a == QLatin1String("--new")) {
+            side = &fresh;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return badArguments(err, QStringLiteral("unknown option '%1'").arg(a));
+        } else {
+            side->push_back(a);
+        }
+    }
+    if (!loose.isEmpty()) {
+        if (!base.isEmpty() || !fresh.isEmpty() || loose.size() != 2)
+            return badArguments(err, QStringLiteral("give one base and one new file, or --base and --new"));
+        base = {loose[0]};
+        fresh = {loose[1]};
+    }
+    if (base.isEmpty() || fresh.isEmpty())
+        return badArguments(err, QStringLiteral("a base and a new file are needed"));
+
+    std::vector<TRunRecord> baseRecords, newRecords;
+    QString error;
+    for (const QString& f : base)
+        if (!readRecords(f, baseRecords, error))
+            return badArguments(err, error);
+    for (const QString& f : fresh)
+        if (!readRecords(f, newRecords, error))
+            return badArguments(err, error);
+
+    const TRunComparison c = CompareRunSets(baseRecords, newRecords, threshold);
+    out << ComparisonTable(c, threshold);
+    out.flush();
+    return c.AnySlower() ? 1 : 0;
+}

@@ -1,0 +1,121 @@
+#include "results/RunComparison.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <utility>
+
+namespace {
+
+using TStepKey = std::pair<QString, QString>; // test, step
+
+// Each step's averages over the records of one side, and the order the steps first came in.
+struct TSide {
+    std::map<TStepKey, std::vector<double>> averages;
+    std::vector<TStepKey> order;
+};
+
+TSide collect(const std::vector<TRunRecord>& records)
+{
+    TSide side;
+    for (const TRunRecord& r : records)
+        for (const TStepStats& s : r.steps) {
+            const TStepKey key{r.run.test, s.step};
+            auto [it, added] = side.averages.try_emplace(key);
+            if (added)
+                side.order.push_back(key);
+            it->second.push_back(s.averageMs);
+        }
+    return side;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+QString figure(double ms) { return QString::number(ms, 'f', 3); }
+
+QString padded(const QString& text, qsizetype width, bool right)
+{
+    return right ? text.rightJustified(width) : text.leftJustified(width);
+}
+
+} // namespace
+
+bool TRunComparison::AnySlower() const
+{
+    return std::any_of(steps.begin(), steps.end(), [](const TStepComparison& s) { return s.slower; });
+}
+
+TRunComparison CompareRunSets(const std::vector<TRunRecord>& base, const std::vector<TRunRecord>& fresh,
+                              double threshold)
+{
+    const TSide b = collect(base);
+    const TSide n = collect(fresh);
+    std::vector<TStepKey> order = b.order;
+    for (const TStepKey& key : n.order)
+        if (!b.averages.count(key))
+            order.push_back(key);
+    TRunComparison c;
+    for (const TStepKey& key : order) {
+        TStepComparison s;
+        s.test = key.first;
+        s.step = key.second;
+        const auto bi = b.averages.find(key);
+        const auto ni = n.averages.find(key);
+        s.inBase = bi != b.averages.end();
+        s.inNew = ni != n.averages.end();
+        if (s.inBase)
+            s.baseMs = median(bi->second);
+        if (s.inNew)
+            s.newMs = median(ni->second);
+        if (s.inBase && s.inNew) {
+            if (s.baseMs > 0)
+                s.ratio = s.newMs / s.baseMs;
+            else
+                s.ratio = s.newMs > 0 ? std::numeric_limits<double>::infinity() : 1.0;
+            s.slower = s.ratio > threshold;
+        } else {
+            // A step the new runs did not reach cannot be shown to be as fast as before.
+            s.slower = s.inBase;
+        }
+        c.steps.push_back(std::move(s));
+    }
+    return c;
+}
+
+QString ComparisonTable(const TRunComparison& comparison, double threshold)
+{
+    std::vector<QStringList> rows;
+    rows.push_back({QStringLiteral("test"), QStringLiteral("step"), QStringLiteral("base ms"), QStringLiteral("new ms"),
+                    QStringLiteral("ratio"), QStringLiteral("verdict")});
+    for (const TStepComparison& s : comparison.steps) {
+        QString ratio = QStringLiteral("-");
+        QString verdict;
+        if (s.inBase && s.inNew) {
+            ratio = std::isinf(s.ratio) ? QStringLiteral("inf") : QString::number(s.ratio, 'f', 2);
+            verdict = s.slower ? QStringLiteral("SLOWER (> %1)").arg(QString::number(threshold, 'f', 2))
+                               : QStringLiteral("ok");
+        } else {
+            verdict = s.inBase ? QStringLiteral("MISSING in new") : QStringLiteral("new step");
+        }
+        rows.push_back({s.test, s.step, s.inBase ? figure(s.baseMs) : QStringLiteral("-"),
+                        s.inNew ? figure(s.newMs) : QStringLiteral("-"), ratio, verdict});
+    }
+    std::vector<qsizetype> widths(6, 0);
+    for (const QStringList& row : rows)
+        for (int i = 0; i < 6; ++i)
+            widths[size_t(i)] = std::max(widths[size_t(i)], row[i].size());
+    QString out;
+    for (const QStringList& row : rows) {
+        QStringList cells;
+        for (int i = 0; i < 6; ++i)
+            cells << padded(row[i], widths[size_t(i)], i >= 2 && i <= 4);
+        out += cells.join(QStringLiteral("  ")).trimmed() + u'\n';
+    }
+    return out;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Two sets of run records side by side, step by step: each side's figure of a step is the median, over
+// that side's records, of the step's average (the average the tests print), and a step is slower when the
+// new figure exceeds the base figure times the threshold.
+#include "results/RunRecord.h"
+
+#include <QString>
+#include <vector>
+
+struct TStepComparison {
+    QString test;
+    QString step;
+    bool inBase = false;
+    bool inNew = false;
+    double baseMs = 0;
+    double newMs = 0;
+    double ratio = 0;    // newMs / baseMs; 1 when both are 0, infinite when only the base is 0
+    bool slower = false; // above the threshold, or missing from the new side
+};
+
+struct TRunComparison {
+    std::vector<TStepComparison> steps; // in the order the base side names them, then the new side's others
+    bool AnySlower() const;
+};
+
+TRunComparison CompareRunSets(const std::vector<TRunRecord>& base, const std::vector<TRunRecord>& fresh,
+                              double threshold);
+
+// The comparison as a table of plain text, one line per step, a header first:
+//   test  step  base ms  new ms  ratio  verdict
+QString ComparisonTable(const TRunComparison& comparison, double threshold);
