@@ -62,11 +62,14 @@ void runAddTest(TJob& job, AddKind kind)
                 statements.Prepare();
             }
             int added = 0;
+            job.CommittedRecords = 0;
+            job.Host.ProgressStart(count);
             int batch = count >= kBatchSize ? kBatchSize : count;
             while (added < count) {
                 engine.StartBenchTransaction();
                 transactionOpen = true;
                 for (int i = 0; i < batch; ++i) {
+                    job.CheckStop();
                     if (append) {
                         data->Insert();
                         for (int field = 1; field <= 8; ++field)
@@ -84,10 +87,12 @@ void runAddTest(TJob& job, AddKind kind)
                 }
                 engine.CommitBenchTransaction();
                 transactionOpen = false;
+                job.CommittedRecords = added;
                 if (count - added < batch)
                     batch = count - added;
                 job.Host.ShowStatus(
                     QStringLiteral(" ATable: %1 executing - %2 records processed").arg(name).arg(added));
+                job.Host.Progress(added);
             }
             s.ExecTime = int(TickCount() - start);
             s.RecordCount = added;

@@ -67,7 +67,7 @@ void TMainForm::RefreshCommands()
         return;
     enable(ac_FilePrint, (sqlText && sqlPage) || (testText && testPage) || (logText && logPage));
     enable(tbtn_ClearSQLMemo->defaultAction(), sqlText);
-    enable(ac_DataRunSQL, SQLRunnable);
+    enable(ac_DataRunSQL, true); // a text it cannot run is answered with the reason
     if (SQLGrid->isHidden()) {
         const int h = centralWidget()->height() / 4;
         if (SQLGrid->height() != h)

@@ -28,6 +28,10 @@ void TQueryThread::run()
     try {
         run_->Host.JobStarting();
         body_(*run_);
+        run_->EndStop();
+        // A stopped job ends the Test Center's lines with its stop line, after whatever the body left there.
+        if (run_->Stopped())
+            run_->Host.AddTestLine(run_->StopLine());
     } catch (...) {
         try {
             run_->ReportCurrentError();

@@ -18,6 +18,7 @@ void RunSQLJob(TJob& job)
     TStatementState& s = job.State;
     TStatements& statements = job.Statements;
     job.Host.ShowStatus(QStringLiteral(" Query executing..."));
+    job.Host.ProgressStart(0);
     const bool logHasText = job.Host.LogHasText();
     const bool scriptMode = job.Host.ScriptMode();
     QString logLine = logHasText ? QStringLiteral("\r\n") : QString();
@@ -36,12 +37,14 @@ void RunSQLJob(TJob& job)
         const QString& queryName = job.Engine.CurrentEngine->MainDataSet()->Name;
         if (s.StatementKind == QLatin1String("Select")) {
             statements.Open();
+            job.CheckStop();
             logLine = QStringLiteral("%1.%2 returned %3 records in %4 sec.")
                           .arg(queryName, QStringLiteral("Open"))
                           .arg(s.RecordCount)
                           .arg(FormatFloat(QStringLiteral("#,#0.000"), (s.PrepareTime + s.ExecTime) / 1000.0));
         } else {
             statements.Execute();
+            job.CheckStop(); // a script ends early, without an error, when a stop comes between statements
             const QString method = scriptMode ? QStringLiteral("ExecSQLScript") : QStringLiteral("ExecSQL");
             logLine = QStringLiteral("%1.%2 executed in %3 sec - %4 records processed.")
                           .arg(queryName, method,
@@ -49,7 +52,8 @@ void RunSQLJob(TJob& job)
                           .arg(s.RecordCount);
         }
     } catch (...) {
-        logLine = QStringLiteral("The query was interrupted by an execution error.");
+        job.SettleStop();
+        logLine = job.FailureLine();
         job.ReportCurrentError();
     }
     job.Host.AddLogLine(QStringLiteral("%1: %2").arg(DateTimeToStr(QDateTime::currentDateTime()), logLine));
@@ -58,10 +62,13 @@ void RunSQLJob(TJob& job)
 void OpenDatasetJob(TJob& job)
 {
     job.Host.ShowStatus(QStringLiteral(" Query executing..."));
+    job.Host.ProgressStart(0);
     try {
         job.Statements.Open();
+        job.CheckStop();
         job.Host.ResultShown();
     } catch (...) {
+        job.SettleStop();
         job.ReportCurrentError();
     }
 }
