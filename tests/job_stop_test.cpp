@@ -9,7 +9,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
@@ -17,7 +19,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTableView>
 
+#include <functional>
 #include <vector>
 
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -41,8 +45,23 @@ const Engine kEngines[] = {
     {"ADS", 2, "Advantage", "SELECT pg_sleep(100000)"},
 };
 
-const QRegularExpression kStoppedWithCount(
-    QStringLiteral("^Stopped by the user\\. The committed batches hold (\\d+) records\\.$"));
+// Calls back when the watched widget shows.
+class ShowWatcher : public QObject {
+public:
+    ShowWatcher(QWidget* w, std::function<void()> onShow) : onShow_(std::move(onShow)) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            onShow_();
+        return false;
+    }
+
+private:
+    std::function<void()> onShow_;
+};
+
+const QRegularExpression
+    kStoppedWithCount(QStringLiteral("^Stopped by the user\\. The committed batches hold (\\d+) records\\.$"));
 
 class JobStop : public WindowFixture, public ::testing::WithParamInterface<Engine> {
 protected:
@@ -253,8 +272,8 @@ TEST_P(JobManners, CloseAsksRefusalsNameTheJobAndProgressShows)
 
     std::vector<std::pair<int, int>> ranges;
     bool staleFigures = false;
-    QObject::connect(f.JobProgressBar, &QProgressBar::rangeChanged, [&](int min, int max) {
-        ranges.emplace_back(min, max);
+    ShowWatcher watcher(f.JobProgressBar, [&] {
+        ranges.emplace_back(f.JobProgressBar->minimum(), f.JobProgressBar->maximum());
         staleFigures = staleFigures || f.StatusPanels[1]->isVisibleTo(&f) || f.StatusPanels[2]->isVisibleTo(&f);
     });
     int lastValue = -1;
@@ -308,8 +327,8 @@ TEST_P(JobManners, ProgressRangesAndEnd)
     TMainForm& f = StartOnEngine();
     CreateEmptyTables(false);
     std::vector<std::pair<int, int>> ranges;
-    QObject::connect(f.JobProgressBar, &QProgressBar::rangeChanged,
-                     [&](int min, int max) { ranges.emplace_back(min, max); });
+    ShowWatcher watcher(f.JobProgressBar,
+                        [&] { ranges.emplace_back(f.JobProgressBar->minimum(), f.JobProgressBar->maximum()); });
     int lastValue = -1;
     QObject::connect(f.JobProgressBar, &QProgressBar::valueChanged, [&](int v) { lastValue = v; });
     struct Case {

@@ -14,8 +14,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -29,7 +29,7 @@ void TMainForm::StartJob(TQueryJob job)
     // The job counts as running from here, before its thread has begun its work; the figures of the last
     // result go at once.
     Busy = true;
-    RunningJobName = job == qjRunSQL         ? QStringLiteral("Run SQL")
+    RunningJobName = job == qjRunSQL        ? QStringLiteral("Run SQL")
                      : job == qjOpenDataset ? QStringLiteral("Open Dataset")
                                             : TestName;
     ClearStatus();

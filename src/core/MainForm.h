@@ -329,10 +329,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void CreateLayout();    // ui/MainFormLayout.cpp
-    void CreateGrids();     // ui/DataBrowsing.cpp
-    void CreateActions();   // ui/MainFormActions.cpp
-    void ConnectHandlers(); // ui/MainFormActions.cpp
+    void CreateLayout();          // ui/MainFormLayout.cpp
+    void CreateGrids();           // ui/DataBrowsing.cpp
+    void CreateActions();         // ui/MainFormActions.cpp
+    void ConnectHandlers();       // ui/MainFormActions.cpp
     void CreateStopAndProgress(); // ui/JobProgress.cpp: the Stop command and the progress widgets
     void ShowElapsed();
     void DestroyEngine();

@@ -87,7 +87,7 @@ public:
 
 private:
     std::atomic<bool> stop_{false};
-    std::mutex stopLock_;     // orders the interruptions against the settling of the stop
+    std::mutex stopLock_;      // orders the interruptions against the settling of the stop
     bool stopSettled_ = false; // under stopLock_: no interruption may reach the engine any more
     bool stopped_ = false;
     bool failed_ = false;

@@ -70,10 +70,7 @@ void TMainForm::CreateStopAndProgress()
     connect(elapsedTimer_, &QTimer::timeout, this, &TMainForm::ShowElapsed);
 }
 
-void TMainForm::ShowElapsed()
-{
-    JobElapsedLabel->setText(QStringLiteral("%1 ").arg(elapsedText(jobClock_.elapsed())));
-}
+void TMainForm::ShowElapsed() { JobElapsedLabel->setText(QStringLiteral("%1 ").arg(elapsedText(jobClock_.elapsed()))); }
 
 void TMainForm::ShowJobProgress(int total)
 {
