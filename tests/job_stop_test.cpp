@@ -283,6 +283,11 @@ TEST_P(JobManners, CloseAsksRefusalsNameTheJobAndProgressShows)
     Trigger("ac_TestsInsertTest");
     WaitForProgress();
     EXPECT_FALSE(staleFigures);
+    // A resize while the job runs shows no figures of the statements it runs either.
+    f.resize(f.width() + 50, f.height());
+    Pump();
+    EXPECT_FALSE(f.StatusPanels[1]->isVisibleTo(&f));
+    EXPECT_FALSE(f.StatusPanels[2]->isVisibleTo(&f));
     EXPECT_TRUE(f.JobProgressBar->isVisibleTo(&f));
     EXPECT_TRUE(f.JobElapsedLabel->isVisibleTo(&f));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+:\\d\\d $")).match(f.JobElapsedLabel->text()).hasMatch())

@@ -44,8 +44,13 @@ void TMainForm::CreateStopAndProgress()
             menuAction->menu()->addSeparator();
             menuAction->menu()->addAction(ac_TestsStop);
         }
-    MainToolBar->addSeparator();
-    MainToolBar->addAction(ac_TestsStop);
+    // Beside Print, ahead of the database field, so that it stays in view in a narrow window.
+    QAction* databaseItem = nullptr;
+    for (QAction* a : MainToolBar->actions())
+        if (MainToolBar->widgetForAction(a) == DatabaseLabel)
+            databaseItem = a;
+    MainToolBar->insertAction(databaseItem, ac_TestsStop);
+    MainToolBar->insertSeparator(databaseItem);
     TBItemStop = qobject_cast<QToolButton*>(MainToolBar->widgetForAction(ac_TestsStop));
     if (TBItemStop)
         TBItemStop->setObjectName(QStringLiteral("TBItemStop"));
