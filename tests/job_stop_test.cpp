@@ -327,6 +327,7 @@ TEST_P(JobManners, CloseAsksRefusalsNameTheJobAndProgressShows)
 }
 
 // The bar's range follows the job: records, passes, or a busy bar; a finished job leaves it full, then it goes.
+// Escape stops a job.
 TEST_P(JobManners, ProgressRangesAndEnd)
 {
     TMainForm& f = StartOnEngine();
@@ -361,6 +362,15 @@ TEST_P(JobManners, ProgressRangesAndEnd)
         EXPECT_TRUE(f.JobElapsedLabel->isHidden());
         EXPECT_FALSE(f.ac_TestsStop->isEnabled());
     }
+
+    // Escape while a job runs (and nothing prints) is Stop.
+    AnswerRecordCount(100000);
+    Trigger("ac_TestsInsertTest");
+    WaitForProgress();
+    EXPECT_TRUE(f.FormKeyDown(Qt::Key_Escape));
+    WaitForJob();
+    EXPECT_TRUE(kStoppedWithCount.match(lines(f.TestMemo).last()).hasMatch()) << lines(f.TestMemo).last().toStdString();
+    EXPECT_FALSE(f.FormKeyDown(Qt::Key_Escape)) << "no job: Escape is left to the focused control";
 }
 
 // Run SQL on a text it cannot run says why instead of staying silent.
