@@ -187,6 +187,7 @@ set(TARNWICK_WINDOW_SOURCES
   src/ui/Icons.h
   src/ui/InpDlg.cpp
   src/ui/InpDlg.h
+  src/ui/JobProgress.cpp
   src/ui/MainFormActions.cpp
   src/ui/MainFormLayout.cpp
   src/ui/PageBehaviour.cpp

@@ -436,8 +436,8 @@ TEST_P(CreateTestData, TestCommandsRefuseWhileBusyAndOnMissingOrEmptyTables)
 {
     TMainForm& f = StartOnEngine();
 
-    // An SQL run counts as a job from the moment it is started, before its worker has done anything. No
-    // test is running, so the name before the line break is empty.
+    // An SQL run counts as a job from the moment it is started, before its worker has done anything; the
+    // refusal names it.
     f.SQLMemo->setPlainText(QStringLiteral("CREATE TABLE Busy1 (ID INTEGER)"));
     f.RefreshCommands();
     ASSERT_TRUE(f.ac_DataRunSQL->isEnabled());
@@ -449,7 +449,7 @@ TEST_P(CreateTestData, TestCommandsRefuseWhileBusyAndOnMissingOrEmptyTables)
         f.findChild<QAction*>(QLatin1String(action))->trigger();
         ASSERT_EQ(newBoxes().size(), 1u);
         EXPECT_EQ(newBoxes()[0].type, TMsgType::Information);
-        EXPECT_EQ(newBoxes()[0].text, QStringLiteral("\r\nis executing in another thread."));
+        EXPECT_EQ(newBoxes()[0].text, QStringLiteral("Run SQL\r\nis executing in another thread."));
         EXPECT_EQ(f.DatabasePath, startFolder);
     }
     WaitForJob();

@@ -65,6 +65,8 @@ void runAddTest(TJob& job, AddKind kind)
                 statements.Prepare();
             }
             int added = 0;
+            job.CommittedRecords = 0;
+            job.Host.ProgressStart(count);
             int batch = count >= kBatchSize ? kBatchSize : count;
             // Each batch is timed from the end of the one before, its status text included.
             uint32_t mark = TickCount();
@@ -75,6 +77,7 @@ void runAddTest(TJob& job, AddKind kind)
                 engine.StartBenchTransaction();
                 transactionOpen = true;
                 for (int i = 0; i < batch; ++i) {
+                    job.CheckStop();
                     if (append) {
                         data->Insert();
                         for (int field = 1; field <= 8; ++field)
@@ -92,6 +95,7 @@ void runAddTest(TJob& job, AddKind kind)
                 }
                 engine.CommitBenchTransaction();
                 transactionOpen = false;
+                job.CommittedRecords = added;
                 if (count - added < batch)
                     batch = count - added;
                 job.Host.ShowStatus(
@@ -100,6 +104,7 @@ void runAddTest(TJob& job, AddKind kind)
                 job.RecordSpan(step, TSpanKind::Batch, ++batchIndex, now - mark, added - markAdded);
                 mark = now;
                 markAdded = added;
+                job.Host.Progress(added);
             }
             s.ExecTime = int(TickCount() - start);
             s.RecordCount = added;

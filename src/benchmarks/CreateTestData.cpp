@@ -58,6 +58,24 @@ bool IsMissingTableDrop(TEngineOperations& engine, const QString& line)
     return table.isEmpty() || !engine.TableExists(table);
 }
 
+// The lines of the table script and the six data scripts: the steps of the job's progress. A script that
+// cannot be read counts none here; the job reports it when it comes to it.
+int ScriptLineCount(const QString& scriptsFolder, const QString& engineFolder)
+{
+    int total = 0;
+    TStrings lines;
+    for (int j = 0; j <= kDataScripts; ++j) {
+        try {
+            LoadScript(j == 0 ? QStringLiteral("%1%2/Tables.SQL").arg(scriptsFolder, engineFolder)
+                              : QStringLiteral("%1Table%2.SQL").arg(scriptsFolder).arg(j),
+                       lines);
+            total += lines.Count();
+        } catch (const Exception&) {
+        }
+    }
+    return total;
+}
+
 // A line of a data script that counts as one record of its table once executed.
 bool IsRecordLine(const QString& line) { return Contains(line, "INSERT"); }
 
@@ -78,12 +96,17 @@ void CreateTestDataJob(TJob& job)
     int index = 0;
     bool inTransaction = false;
     bool failed = false;
+    int linesDone = 0; // lines of all scripts run so far, for the progress
+    host.ProgressStart(ScriptLineCount(job.Params.ScriptsFolder, job.Params.EngineFolderName));
+    job.CommittedRecords = 0;
     const uint32_t start = TickCount();
     try {
         LoadScript(QStringLiteral("%1%2/Tables.SQL").arg(job.Params.ScriptsFolder, job.Params.EngineFolderName),
                    script);
         for (index = 0; index < script.Count(); ++index) {
+            job.CheckStop();
             const QString& line = script.Lines()[index];
+            ++linesDone;
             if (IsMissingTableDrop(engine, line))
                 continue;
             statements.Load(line);
@@ -94,6 +117,7 @@ void CreateTestDataJob(TJob& job)
         // batch before, status text included.
         uint32_t mark = TickCount();
         job.RecordSpan(QStringLiteral("Tables"), TSpanKind::Execute, 1, mark - start);
+        host.Progress(linesDone);
         testLine = QStringLiteral("ATable created - 0 records");
         host.AddTestLine(testLine);
         logLine = QStringLiteral("  %1").arg(testLine);
@@ -114,6 +138,7 @@ void CreateTestDataJob(TJob& job)
                 engine.StartBenchTransaction();
                 inTransaction = true;
                 for (int i = 0; i < batch; ++i) {
+                    job.CheckStop();
                     statements.Load(lines[index]);
                     statements.Execute();
                     if (IsRecordLine(lines[index]))
@@ -124,6 +149,7 @@ void CreateTestDataJob(TJob& job)
                     batch = count - index;
                 engine.CommitBenchTransaction();
                 inTransaction = false;
+                job.CommittedRecords = total + records;
                 host.ShowStatus(QStringLiteral(" Table%1: INSERT transactions executing - %2 records processed")
                                     .arg(j)
                                     .arg(records));
@@ -131,8 +157,10 @@ void CreateTestDataJob(TJob& job)
                 job.RecordSpan(step, TSpanKind::Batch, ++batchIndex, now - mark, records - markRecords);
                 mark = now;
                 markRecords = records;
+                host.Progress(linesDone + index);
             }
             total += records;
+            linesDone += count;
             testLine = QStringLiteral("Table%1 created - %2 records").arg(j).arg(records);
             host.AddTestLine(testLine);
             logLine = QStringLiteral("  %1").arg(testLine);
@@ -151,6 +179,7 @@ void CreateTestDataJob(TJob& job)
                       .arg(total);
     } catch (...) {
         failed = true;
+        job.SettleStop();
         if (inTransaction) {
             try {
                 engine.RollbackBenchTransaction();
@@ -159,7 +188,10 @@ void CreateTestDataJob(TJob& job)
             }
         }
         ReportCurrentException([&](const Exception& e) {
-            if (dynamic_cast<const EDatabaseError*>(&e)) {
+            if (job.StopRequested()) {
+                // Whatever ended the work (the interrupted call, or the check between lines) is the stop.
+                logLine = QStringLiteral("%1: %2").arg(DateTimeToStr(QDateTime::currentDateTime()), job.StopLine());
+            } else if (dynamic_cast<const EDatabaseError*>(&e)) {
                 const QString line = index < script.Count() ? script.Lines()[index].trimmed() : QString();
                 testLine = QStringLiteral("Error line %1: %2").arg(index + 1).arg(line);
                 host.AddTestLine(testLine);

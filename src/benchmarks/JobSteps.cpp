@@ -33,13 +33,14 @@ void RunGuarded(TJob& job, QString& logLine, const std::function<void()>& body, 
         body();
     } catch (...) {
         ReportCurrentException([&](const Exception& e) {
+            job.SettleStop();
             if (undo) {
                 try {
                     undo();
                 } catch (...) {
                 }
             }
-            logLine = Stamped(QStringLiteral("The query was interrupted by an execution error."));
+            logLine = Stamped(job.FailureLine());
             job.ReportError(e);
         });
     }

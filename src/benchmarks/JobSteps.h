@@ -17,8 +17,8 @@ QString Stamped(const QString& text);
 QString ExecutionTimeLine(uint32_t execTimeMs, int records);
 
 // Runs the body. When it raises, undo runs first (its own errors are swallowed: the error reported is the
-// one that stopped the body), then logLine becomes the stamped interruption line and the error is
-// reported. Nothing escapes, whatever the body raises.
+// one that stopped the body; after a stop the engine is settled first), then logLine becomes the stamped
+// interruption line (or stop line) and the error is reported. Nothing escapes, whatever the body raises.
 void RunGuarded(TJob& job, QString& logLine, const std::function<void()>& body, const std::function<void()>& undo = {});
 
 // Clears the loaded statement (closing and unpreparing it); an error here is reported like any other.

@@ -55,6 +55,7 @@ void QueryTestJob(TJob& job)
     bool failed = false;
     QString logLine;
     try {
+        host.ProgressStart(kQueryCount);
         for (int n = 1; n <= kQueryCount; ++n) {
             host.AddLogLine(QStringLiteral("Query # %1:").arg(n));
             const QString folder =
@@ -84,6 +85,7 @@ void QueryTestJob(TJob& job)
 
             // Every opening counts; none is taken as a warm-up.
             for (int r = 1; r <= kOpenings; ++r) {
+                job.CheckStop();
                 statements.Open();
                 queryTotal += uint32_t(s.ExecTime);
                 job.RecordSpan(step, TSpanKind::Open, r, uint32_t(s.ExecTime), s.RecordCount);
@@ -99,13 +101,16 @@ void QueryTestJob(TJob& job)
                                         .arg(s.RecordCount);
             host.AddTestLine(QStringLiteral("Query #%1:  %2").arg(n).arg(average));
             host.AddLogLine(average + QStringLiteral("\r\n"));
+            host.Progress(n);
         }
         logLine = QStringLiteral("%1: Query Performance Test completed - Elapsed time %2 sec.")
                       .arg(Now(), Seconds(grandTotal));
     } catch (...) {
         failed = true;
-        const QString interrupted = QStringLiteral("The query was interrupted by an execution error.");
-        host.AddTestLine(interrupted);
+        job.SettleStop();
+        const QString interrupted = job.FailureLine();
+        if (!job.StopRequested()) // a stop's line ends the Test Center's lines after the job
+            host.AddTestLine(interrupted);
         logLine = QStringLiteral("%1: %2").arg(Now(), interrupted);
         job.ReportCurrentError();
     }

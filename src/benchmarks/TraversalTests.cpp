@@ -16,12 +16,13 @@
 
 namespace {
 
-// One pass over the open result; returns the records walked.
-int walk(TDataSet& data, bool readFields)
+// One pass over the open result; returns the records walked. A stop ends it at the next record.
+int walk(const TJob& job, TDataSet& data, bool readFields)
 {
     int counter = 0;
     data.First();
     while (!data.Eof()) {
+        job.CheckStop();
         if (readFields) {
             const int fields = data.FieldCount();
             for (int i = 0; i < fields; ++i)
@@ -52,11 +53,12 @@ void TraversalTestJob(TJob& job, bool extended)
         job.RecordSpan(step, TSpanKind::Prepare, 0, uint32_t(s.PrepareTime));
         TDataSet& data = *job.Engine.CurrentEngine->MainDataSet();
         int counter = 0;
+        job.Host.ProgressStart(kTraversalPasses);
         for (int pass = 1; pass <= kTraversalPasses; ++pass) {
             job.Host.ShowStatus(QStringLiteral(" ATable: %1 executing - loop %2").arg(name).arg(pass));
             const uint32_t start = TickCount();
             data.Open();
-            counter = walk(data, extended);
+            counter = walk(job, data, extended);
             data.Close();
             const uint32_t d = TickCount() - start;
             s.ExecTime = int(uint32_t(s.ExecTime) + d);
@@ -66,6 +68,7 @@ void TraversalTestJob(TJob& job, bool extended)
                                          .arg(FormatFloat(QStringLiteral("#,#0.000"), d / 1000.0));
             job.Host.AddTestLine(testLine);
             job.Host.AddLogLine(QStringLiteral("  %1").arg(testLine));
+            job.Host.Progress(pass);
         }
         const TTraversalAverage average = TraversalAverage(uint32_t(s.PrepareTime), uint32_t(s.ExecTime));
         s.ExecTime = average.execTime;

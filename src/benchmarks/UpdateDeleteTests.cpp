@@ -33,6 +33,7 @@ void runSetTest(TJob& job, SetKind kind)
     const bool update = kind == SetKind::Update;
     const QString name = update ? QStringLiteral("SQL Update Test") : QStringLiteral("SQL Delete Test");
     job.Host.ShowStatus(QStringLiteral(" ATable: %1 executing...").arg(name));
+    job.Host.ProgressStart(0);
     AddTestHeader(job, name);
     job.BeginRecord(name, {{QStringLiteral("records"), job.Params.RecordCount}});
     const uint32_t start = TickCount();

@@ -67,7 +67,7 @@ void TMainForm::RefreshCommands()
         return;
     enable(ac_FilePrint, (sqlText && sqlPage) || (testText && testPage) || (logText && logPage));
     enable(tbtn_ClearSQLMemo->defaultAction(), sqlText);
-    enable(ac_DataRunSQL, SQLRunnable);
+    enable(ac_DataRunSQL, true); // a text it cannot run is answered with the reason
     if (SQLGrid->isHidden()) {
         const int h = centralWidget()->height() / 4;
         if (SQLGrid->height() != h)
@@ -85,13 +85,20 @@ void TMainForm::RefreshCommands()
 
 void TMainForm::RefreshStatusBar()
 {
-    const int w1 = InfoText1.isEmpty() ? 0 : InfoWidth1;
-    const int w2 = InfoText2.isEmpty() ? 0 : InfoWidth2;
-    setWidth(StatusPanels[1], w1);
-    setWidth(StatusPanels[2], w2);
-    setText(StatusPanels[0], QStringLiteral(" %1").arg(HintText));
-    setText(StatusPanels[1], QStringLiteral(" %1").arg(InfoText1));
-    setText(StatusPanels[2], QStringLiteral(" %1").arg(InfoText2));
+    if (Busy) {
+        // The running job's worker writes the statement texts as it goes and panel 0 shows its progress: a
+        // resize while it runs neither reads those texts nor shows figures of a result not yet complete.
+        setWidth(StatusPanels[1], 0);
+        setWidth(StatusPanels[2], 0);
+    } else {
+        const int w1 = InfoText1.isEmpty() ? 0 : InfoWidth1;
+        const int w2 = InfoText2.isEmpty() ? 0 : InfoWidth2;
+        setWidth(StatusPanels[1], w1);
+        setWidth(StatusPanels[2], w2);
+        setText(StatusPanels[0], QStringLiteral(" %1").arg(HintText));
+        setText(StatusPanels[1], QStringLiteral(" %1").arg(InfoText1));
+        setText(StatusPanels[2], QStringLiteral(" %1").arg(InfoText2));
+    }
     setText(StatusPanels[3],
             isMaximized() ? QStringLiteral("%1 ").arg(QueryStateText) : QStringLiteral("%1     ").arg(QueryStateText));
     // Panel 0 stretches over what the other three leave.
@@ -105,5 +112,7 @@ void TMainForm::ClearStatus()
         InfoText1.clear();
         InfoText2.clear();
         RefreshStatusBar();
+        if (Busy)
+            setText(StatusPanels[0], QStringLiteral(" "));
     });
 }

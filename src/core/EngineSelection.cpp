@@ -129,7 +129,7 @@ void TMainForm::DatabaseComboChange()
 
 void TMainForm::ac_DataDatabaseExecute()
 {
-    if (Busy)
+    if (RefuseWhileBusy())
         return;
     const QString folder = BrowseDatabaseFolder(DatabasePath);
     if (folder == DatabasePath)

@@ -16,18 +16,26 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <utility>
 
 void TMainForm::StartJob(TQueryJob job)
 {
-    // The job counts as running from here, before its thread has begun its work.
+    // The job counts as running from here, before its thread has begun its work; the figures of the last
+    // result go at once.
     Busy = true;
+    RunningJobName = job == qjRunSQL        ? QStringLiteral("Run SQL")
+                     : job == qjOpenDataset ? QStringLiteral("Open Dataset")
+                                            : TestName;
+    ClearStatus();
+    ac_TestsStop->setEnabled(true);
     TJobParams params;
     params.TestName = TestName;
     params.RecordCount = RecordCount;
@@ -83,10 +91,43 @@ void TMainForm::ShowThreadException(const Exception& e)
     ShowError(e.Message);
 }
 
+void TMainForm::ac_TestsStopExecute()
+{
+    if (!QueryThread)
+        return;
+    QueryThread->Run().RequestStop();
+    // Repeated until the job ends: a request that came just before an engine call began reaches that call.
+    if (!stopRepeat_) {
+        stopRepeat_ = new QTimer(this);
+        stopRepeat_->setInterval(200);
+        connect(stopRepeat_, &QTimer::timeout, this, [this] {
+            if (QueryThread)
+                QueryThread->Run().RequestStop();
+        });
+    }
+    stopRepeat_->start();
+}
+
+bool TMainForm::RefuseWhileBusy()
+{
+    if (!Busy)
+        return false;
+    dialogs_->MessageBox(this, TMsgType::Information, QCoreApplication::applicationName(),
+                         QStringLiteral("%1\r\nis executing in another thread.").arg(RunningJobName), mbOK, mbOK);
+    return true;
+}
+
 void TMainForm::QueryThreadTerminate(TQueryThread* thread)
 {
     Busy = false;
+    RunningJobName.clear();
+    ac_TestsStop->setEnabled(false);
+    if (stopRepeat_)
+        stopRepeat_->stop();
+    HideJobProgress();
     HintText = CurrentAppHint;
+    if (thread->Run().Stopped())
+        HintText = thread->Run().StopLine();
     if (!JobFailed) {
         const QString elapsed = FormatElapsed(uint32_t(ExecTime));
         auto timed = [&](const char* done, const char* timeLabel, int width1) {

@@ -10,6 +10,7 @@
 #include "query/Statements.h"
 #include "ui/Dialogs.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <atomic>
 #include <functional>
@@ -21,6 +22,8 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
+class QTimer;
 class QPushButton;
 class QRadioButton;
 class QSplitter;
@@ -86,6 +89,7 @@ public:
     QString TestName;
     QString SavedTimeFormat;
     QString CurrentAppHint; // the hint of what the mouse is over, also while a job runs
+    QString RunningJobName; // the running job's name, as the refusals of other commands give it
 
     // ---- controls ----
     QToolBar* MainToolBar = nullptr;
@@ -134,6 +138,10 @@ public:
     QPlainTextEdit* LogMemo = nullptr;
     // Status bar panels 0 to 3
     QLabel* StatusPanels[4] = {nullptr, nullptr, nullptr, nullptr};
+    // The running job's progress and elapsed time, beside panel 0; hidden while no job runs.
+    QProgressBar* JobProgressBar = nullptr;
+    QLabel* JobElapsedLabel = nullptr;
+    QToolButton* TBItemStop = nullptr;
 
     // ---- commands ----
     QAction *ac_FileNewSQL = nullptr, *ac_FileNewLog = nullptr, *ac_FileOpen = nullptr, *ac_FileSave = nullptr,
@@ -143,7 +151,8 @@ public:
             *ac_DataOpenDataset = nullptr, *ac_DataCloseDataset = nullptr;
     QAction *ac_TestsCreateTestdata = nullptr, *ac_TestsQueryTest = nullptr, *ac_TestsAppendTest = nullptr,
             *ac_TestsInsertTest = nullptr, *ac_TestsUpdateTest = nullptr, *ac_TestsDeleteTest = nullptr,
-            *ac_TestsPlainTraversal = nullptr, *ac_TestsExtTraversal = nullptr, *ac_TestsCompareResults = nullptr;
+            *ac_TestsPlainTraversal = nullptr, *ac_TestsExtTraversal = nullptr, *ac_TestsCompareResults = nullptr,
+            *ac_TestsStop = nullptr;
     QAction *ac_HelpReadMe = nullptr, *ac_HelpAbout = nullptr;
     QAction* File_Print = nullptr; // the menu item of Print, with its own click handler
 
@@ -161,7 +170,7 @@ public:
     bool FormCloseQuery();
     void FormClose();
     void FormResize();
-    void WaitForJob(); // asks a running job to end and waits for it
+    void WaitForJob(); // serves the running job's hand-offs until its completion has run
     // The folder taken as the executable's (tests give each window a program folder of its own).
     static QString ExeFolderOverride;
     static QString WorkOutAppFolder(const QString& currentDir, const QString& exeDir);
@@ -232,6 +241,14 @@ public:
     void UnlockAfterRun();
     void QueryThreadTerminate(TQueryThread* thread);
     void ShowStatusText(const QString& text); // status panel 0, as it is
+    // Stop: asks the running job to end (its engine call is interrupted); nothing when none runs.
+    void ac_TestsStopExecute();
+    // While a job runs: tells which job is executing and returns true; otherwise false.
+    bool RefuseWhileBusy();
+    // The progress of the running job in the status bar (ui/JobProgress.cpp): total 0 shows a busy bar.
+    void ShowJobProgress(int total);
+    void SetJobProgress(int done);
+    void HideJobProgress();
     void ShowThreadException(const Exception& e);
 
     // ---- statement classification and the statement operations ----
@@ -318,10 +335,12 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void CreateLayout();    // ui/MainFormLayout.cpp
-    void CreateGrids();     // ui/DataBrowsing.cpp
-    void CreateActions();   // ui/MainFormActions.cpp
-    void ConnectHandlers(); // ui/MainFormActions.cpp
+    void CreateLayout();          // ui/MainFormLayout.cpp
+    void CreateGrids();           // ui/DataBrowsing.cpp
+    void CreateActions();         // ui/MainFormActions.cpp
+    void ConnectHandlers();       // ui/MainFormActions.cpp
+    void CreateStopAndProgress(); // ui/JobProgress.cpp: the Stop command and the progress widgets
+    void ShowElapsed();
     void DestroyEngine();
     // The three steps every test command begins with; false when a job runs (the busy box was shown).
     bool BeginTestCommand();
@@ -342,4 +361,7 @@ private:
     QWidget* enteredPage_ = nullptr;
     QAction* pasteIdle_ = nullptr; // what TBItemPaste shows while it is detached from ac_EditPaste
     bool refreshing_ = false;
+    QTimer* elapsedTimer_ = nullptr; // refreshes the elapsed time while a job runs
+    QTimer* stopRepeat_ = nullptr;   // repeats a stop request until the job has ended
+    QElapsedTimer jobClock_;
 };

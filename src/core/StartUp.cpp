@@ -49,6 +49,7 @@ TMainForm::TMainForm(TDialogs* dialogs, QWidget* parent) : QMainWindow(parent)
     CreateLayout();
     CreateGrids();
     ConnectHandlers();
+    CreateStopAndProgress();
     Guarded([this] { FormCreate(); });
     InputDlg = new TInputDlg(this);
 }
@@ -116,8 +117,15 @@ void TMainForm::FormCreate()
 
 bool TMainForm::FormCloseQuery()
 {
-    if (Busy)
-        return false;
+    if (Busy) {
+        // The job goes only when the user says so; the exit waits until it has ended.
+        if (dialogs_->MessageBox(this, TMsgType::Confirmation, QCoreApplication::applicationName(),
+                                 QStringLiteral("A test is running. Stop it and exit?"), mbYes | mbNo, mbNo)
+            != mbYes)
+            return false;
+        ac_TestsStopExecute();
+        WaitForJob();
+    }
     bool canClose = true;
     if (SQLModified && SQLFileName != QLatin1String("New.SQL")) {
         const int answer = AskSaveChanges(SQLFileName);
@@ -138,6 +146,7 @@ bool TMainForm::FormCloseQuery()
 
 void TMainForm::FormClose()
 {
+    ac_TestsStopExecute();
     WaitForJob();
     if (MainDataSet)
         MainDataSet->Close();

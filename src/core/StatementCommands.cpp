@@ -5,6 +5,7 @@
 #include "core/WindowJobHost.h"
 
 #include "db/DataSet.h"
+#include "query/QueryThread.h"
 #include "rtl/Exceptions.h"
 #include "ui/Dialogs.h"
 
@@ -52,6 +53,9 @@ void TMainForm::MainQueryAfterClose(TDataSet*)
 bool TMainForm::MainQueryScriptError(const Exception& e)
 {
     bool abortScript = true;
+    // After a stop the failed statement is the interrupted one: the script ends without asking.
+    if (QueryThread && QueryThread->Run().StopRequested())
+        return abortScript;
     OnWindowThread([&] {
         const int answer =
             dialogs_->MessageBox(this, TMsgType::Error, QCoreApplication::applicationName(),
@@ -67,15 +71,25 @@ bool TMainForm::MainQueryScriptError(const Exception& e)
 
 void TMainForm::ac_DataRunSQLExecute()
 {
-    if (Busy)
+    if (RefuseWhileBusy())
         return;
+    // Run SQL stays enabled on any text: a text it cannot run is answered with the reason.
+    if (!SQLRunnable) {
+        const QString reason =
+            SQLMemo->toPlainText().trimmed().isEmpty()
+                ? QStringLiteral("There is no SQL to run.")
+                : QStringLiteral("Run SQL cannot run this text: it must begin with SELECT, INSERT, UPDATE, DELETE, "
+                                 "ALTER, CREATE or DROP.");
+        dialogs_->MessageBox(this, TMsgType::Information, QCoreApplication::applicationName(), reason, mbOK, mbOK);
+        return;
+    }
     SavedDatabasePath.clear();
     StartJob(qjRunSQL);
 }
 
 void TMainForm::ac_DataRequestLiveExecute()
 {
-    if (Busy)
+    if (RefuseWhileBusy())
         return;
     ac_DataRequestLive->setChecked(!ac_DataRequestLive->isChecked());
     UnprepareStatement();
@@ -86,7 +100,7 @@ void TMainForm::ac_DataRequestLiveExecute()
 
 void TMainForm::ac_DataOpenDatasetExecute()
 {
-    if (Busy)
+    if (RefuseWhileBusy())
         return;
     SavedDatabasePath.clear();
     StartJob(qjOpenDataset);
@@ -94,7 +108,7 @@ void TMainForm::ac_DataOpenDatasetExecute()
 
 void TMainForm::ac_DataCloseDatasetExecute()
 {
-    if (Busy)
+    if (RefuseWhileBusy())
         return;
     MainDataSet->Close();
     ac_DataOpenDataset->setEnabled(true);

@@ -15,11 +15,8 @@
 
 bool TMainForm::BeginTestCommand()
 {
-    if (Busy) {
-        dialogs_->MessageBox(this, TMsgType::Information, QCoreApplication::applicationName(),
-                             QStringLiteral("%1\r\nis executing in another thread.").arg(TestName), mbOK, mbOK);
+    if (RefuseWhileBusy())
         return false;
-    }
     SavedDatabasePath = DatabasePath;
     SelectDatabase(DataFolder + EngineFolderName);
     return true;

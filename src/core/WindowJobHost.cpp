@@ -3,6 +3,7 @@
 #include "core/MainForm.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
+#include "rtl/Timer.h"
 
 #include <QAction>
 #include <QLabel>
@@ -133,3 +134,31 @@ void TWindowJobHost::ReportError(const Exception& e)
 void TWindowJobHost::MarkFailed() { form_.JobFailed = true; }
 
 bool TWindowJobHost::AskAbortScript(const Exception& e) { return form_.MainQueryScriptError(e); }
+
+void TWindowJobHost::ReportStopped(const QString&)
+{
+    TMainForm& f = form_;
+    f.OnWindowThread([&f] {
+        f.JobFailed = true;
+        f.ClearStatus();
+    });
+}
+
+void TWindowJobHost::ProgressStart(int total)
+{
+    progressTotal_ = total;
+    lastProgressPost_ = TickCount();
+    TMainForm* f = &form_;
+    f->PostToWindowThread([f, total] { f->ShowJobProgress(total); });
+}
+
+// Called as often as a job's batches come: a reading of the clock, and a post only when the bar is due.
+void TWindowJobHost::Progress(int done)
+{
+    const uint32_t now = TickCount();
+    if (done < progressTotal_ && now - lastProgressPost_ < kProgressInterval)
+        return;
+    lastProgressPost_ = now;
+    TMainForm* f = &form_;
+    f->PostToWindowThread([f, done] { f->SetJobProgress(done); });
+}

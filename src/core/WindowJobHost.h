@@ -4,6 +4,8 @@
 // waits. Either way the window sees every call in the order the job made it.
 #include "query/JobHost.h"
 
+#include <cstdint>
+
 class TMainForm;
 
 class TWindowJobHost : public TJobHost {
@@ -28,7 +30,14 @@ public:
     void ReportError(const Exception& e) override;
     void MarkFailed() override;
     bool AskAbortScript(const Exception& e) override;
+    void ReportStopped(const QString& line) override;
+    void ProgressStart(int total) override;
+    void Progress(int done) override;
 
 private:
     TMainForm& form_;
+    // The worker's side of the progress: the bar is posted at most every kProgressInterval ms, and at the end.
+    static constexpr uint32_t kProgressInterval = 100;
+    int progressTotal_ = 0;
+    uint32_t lastProgressPost_ = 0;
 };

@@ -6,6 +6,10 @@
 
 TCustomDatabase::~TCustomDatabase()
 {
+    {
+        const std::lock_guard<std::mutex> lock(interruptLock_);
+        interruptible_.store(nullptr);
+    }
     // Datasets that outlive their database lose their statements, never their memory.
     for (TDataSet* ds : datasets_) {
         ds->Close();
@@ -17,9 +21,24 @@ TCustomDatabase::~TCustomDatabase()
 
 db::Connection& TCustomDatabase::Connection()
 {
-    if (!conn_)
+    if (!conn_) {
         conn_ = OpenConnection();
+        interruptible_.store(conn_.get());
+    }
     return *conn_;
+}
+
+void TCustomDatabase::Interrupt()
+{
+    const std::lock_guard<std::mutex> lock(interruptLock_);
+    if (db::Connection* c = interruptible_.load())
+        c->interrupt();
+}
+
+void TCustomDatabase::ClearInterrupt()
+{
+    if (conn_)
+        conn_->clearInterrupt();
 }
 
 void TCustomDatabase::CloseConnection()
@@ -28,6 +47,11 @@ void TCustomDatabase::CloseConnection()
     for (TDataSet* ds : bound) {
         ds->Close();
         ds->releaseStatement();
+    }
+    {
+        // No interruption may reach the connection once it begins to go.
+        const std::lock_guard<std::mutex> lock(interruptLock_);
+        interruptible_.store(nullptr);
     }
     conn_.reset();
 }

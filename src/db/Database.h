@@ -4,7 +4,9 @@
 #include "db/Driver.h"
 #include "rtl/Component.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TDataSet;
@@ -27,6 +29,11 @@ public:
     virtual void Rollback();
     bool InTransaction() const { return conn_ && conn_->inTransaction(); }
 
+    // Ends the engine call in flight on the connection (see db::Connection::interrupt); any thread.
+    void Interrupt();
+    // Forgets an interruption no call took up; on the thread that uses the connection.
+    void ClearInterrupt();
+
 protected:
     // Creates the driver connection for the current settings; raises EDatabaseError on failure.
     virtual std::unique_ptr<db::Connection> OpenConnection() = 0;
@@ -37,5 +44,8 @@ private:
     void detach(TDataSet* ds);
 
     std::unique_ptr<db::Connection> conn_;
+    // conn_ as another thread may see it: set once it is open, cleared (under the lock) before it goes.
+    std::atomic<db::Connection*> interruptible_{nullptr};
+    std::mutex interruptLock_;
     std::vector<TDataSet*> datasets_;
 };

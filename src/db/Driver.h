@@ -105,6 +105,13 @@ public:
     }
     // The real engine and its version, for the About box and the ReadMe introduction.
     virtual QString engineDescription() = 0;
+    // Asks the engine to end the call in flight on this connection as soon as it can; that call then raises
+    // EDatabaseError. Callable from any thread while the connection lives; with no call in flight it may end
+    // the next one instead, or nothing.
+    virtual void interrupt() {}
+    // Forgets an interruption that no call has taken up yet, so that the work after a stop (a rollback)
+    // runs. Called on the thread that uses the connection.
+    virtual void clearInterrupt() {}
 };
 
 // The statements of one connection that still live. The connection orphans them before it goes: each

@@ -1,6 +1,7 @@
 #include "engines/EngineOperations.h"
 
 #include "db/DataSet.h"
+#include "db/Database.h"
 #include "engines/EngineBackEnd.h"
 #include "rtl/Exceptions.h"
 
@@ -37,4 +38,18 @@ void TEngineOperations::ApplyRequestLive(bool checked)
 {
     if (CurrentEngine)
         CurrentEngine->MainDataSet()->RequestLive = checked;
+}
+
+void TEngineOperations::Interrupt()
+{
+    if (CurrentEngine)
+        if (TCustomDatabase* db = CurrentEngine->DatabaseComponent())
+            db->Interrupt();
+}
+
+void TEngineOperations::ClearInterrupt()
+{
+    if (CurrentEngine)
+        if (TCustomDatabase* db = CurrentEngine->DatabaseComponent())
+            db->ClearInterrupt();
 }

@@ -18,6 +18,11 @@ public:
     void CommitBenchTransaction();
     void RollbackBenchTransaction();
 
+    // Ends the engine call in flight on the current engine's database (any thread; no engine: nothing).
+    void Interrupt();
+    // Forgets an interruption no call took up (on the thread that runs the engine's work).
+    void ClearInterrupt();
+
     // The main query's RequestLive := the checked state of the RequestLive command.
     void ApplyRequestLive(bool checked);
 };

@@ -15,8 +15,73 @@ TJob::TJob(TJobHost& host, TStatements& statements, TJobParams params)
     : Host(host), Statements(statements), Engine(statements.Engine), State(statements.State), Params(std::move(params))
 {}
 
+void TJob::RequestStop()
+{
+    stop_.store(true);
+    const std::lock_guard<std::mutex> lock(stopLock_);
+    if (!stopSettled_)
+        Engine.Interrupt();
+}
+
+void TJob::SettleStop()
+{
+    if (!StopRequested())
+        return;
+    {
+        // From here on the rollback and the clean-up must run: no later request interrupts them.
+        const std::lock_guard<std::mutex> lock(stopLock_);
+        stopSettled_ = true;
+    }
+    try {
+        if (TEngineBackEnd* engine = Engine.CurrentEngine)
+            engine->MainDataSet()->Close();
+    } catch (...) {
+        // The result was abandoned; what counts is that the batch goes.
+    }
+    try {
+        Engine.ClearInterrupt();
+    } catch (...) {
+    }
+}
+
+void TJob::EndStop()
+{
+    if (!StopRequested())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(stopLock_);
+        stopSettled_ = true;
+    }
+    try {
+        Engine.ClearInterrupt();
+    } catch (...) {
+    }
+}
+
+QString TJob::StopLine() const
+{
+    const QString stopped = QStringLiteral("Stopped by the user.");
+    if (CommittedRecords < 0)
+        return stopped;
+    return QStringLiteral("%1 The committed batches hold %2 records.").arg(stopped).arg(CommittedRecords);
+}
+
+QString TJob::FailureLine() const
+{
+    return StopRequested() ? StopLine() : QStringLiteral("The query was interrupted by an execution error.");
+}
+
 void TJob::ReportError(const Exception& e)
 {
+    if (StopRequested()) {
+        if (stopped_)
+            return; // one report per job
+        stopped_ = true;
+        failed_ = true;
+        errorText_ = StopLine();
+        Host.ReportStopped(errorText_);
+        return;
+    }
     if (dynamic_cast<const EAbort*>(&e))
         return;
     failed_ = true;
@@ -37,6 +102,7 @@ TJobFigures TJob::Figures() const
     f.RecordCount = State.RecordCount;
     f.Failed = failed_;
     f.ErrorText = errorText_;
+    f.Stopped = stopped_;
     TEngineBackEnd* engine = Engine.CurrentEngine;
     f.ResultOpen = engine && engine->MainDataSet()->Active();
     return f;

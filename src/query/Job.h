@@ -2,17 +2,25 @@
 // One run of a job: the host it reports to, the engine and the statement operations it works with, what the
 // command that started it handed over, and the figures it leaves.
 #include "results/RunRecord.h"
+#include "rtl/Exceptions.h"
 
 #include <QJsonObject>
 #include <QString>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 class TJobHost;
 class TRunRecorder;
 class TStatements;
 class TEngineOperations;
 struct TStatementState;
-class Exception;
+
+// What a job raises between engine calls once a stop was asked.
+class EJobStopped : public Exception {
+public:
+    EJobStopped() : Exception(QStringLiteral("Stopped by the user.")) {}
+};
 
 // What the command hands to the job when it starts it.
 struct TJobParams {
@@ -36,6 +44,7 @@ struct TJobFigures {
     bool Failed = false;
     QString ErrorText;
     bool ResultOpen = false;
+    bool Stopped = false; // ended by a stop request
 };
 
 class TJob {
@@ -48,11 +57,40 @@ public:
     TStatementState& State;
     const TJobParams Params;
 
-    // Reports the error that ended the job to the host; an abort is never reported.
+    // Asks the job to end as soon as it can: the engine call in flight is interrupted and the body stops
+    // before its next one. Callable from any thread while the job runs. A request that came just before an
+    // engine call began may go unseen by the engine: calling again (every fraction of a second until the
+    // job ends) interrupts that call too. Once the body has taken up the stop, calls do nothing more.
+    void RequestStop();
+    bool StopRequested() const { return stop_.load(std::memory_order_relaxed); }
+    // Raises EJobStopped once a stop was asked; the bodies call it between engine calls.
+    void CheckStop() const
+    {
+        if (StopRequested())
+            throw EJobStopped();
+    }
+    // After a stop ended the body's work: closes the main query's result and lets the engine forget the
+    // interruption, so that the rollback and the clean-up after it run. Nothing when no stop was asked.
+    void SettleStop();
+    // When the body has returned: no interruption reaches the engine any more and none is left pending for
+    // the next job. Nothing when no stop was asked.
+    void EndStop();
+
+    // Records in the batches the job has committed; jobs that commit no batches leave it at -1.
+    int CommittedRecords = -1;
+    // The line a stopped job ends with: "Stopped by the user." and, for a job that commits batches, the
+    // records they hold.
+    QString StopLine() const;
+    // The closing line of a failed body: the stop line, or "The query was interrupted by an execution error."
+    QString FailureLine() const;
+
+    // Reports the error that ended the job to the host; an abort is never reported. Once a stop was asked,
+    // whatever ended the body is reported as the stop.
     void ReportError(const Exception& e);
     // Reports the exception being handled (inside a catch block).
     void ReportCurrentError();
 
+    bool Stopped() const { return stopped_; } // a stop ended the job (it was reported)
     TJobFigures Figures() const;
 
     // The run's record. BeginRecord comes after the job's log header (it also reads the engine's settings,
@@ -65,6 +103,10 @@ public:
     void EndRecord();
 
 private:
+    std::atomic<bool> stop_{false};
+    std::mutex stopLock_;      // orders the interruptions against the settling of the stop
+    bool stopSettled_ = false; // under stopLock_: no interruption may reach the engine any more
+    bool stopped_ = false;
     bool failed_ = false;
     QString errorText_;
 };

@@ -28,6 +28,19 @@ public:
     // error is shown. MarkFailed only marks it, when not even the report could be made.
     virtual void ReportError(const Exception& e) = 0;
     virtual void MarkFailed() = 0;
+    // A stop asked by the user ended the job: it counts as failed and the status texts are cleared, but no
+    // error is shown; line is the job's stop line.
+    virtual void ReportStopped(const QString& line)
+    {
+        (void)line;
+        MarkFailed();
+    }
+
+    // Progress of the job: ProgressStart with the number of steps of its whole work (0 when it has no
+    // known total: a busy indicator), then Progress with the steps done so far. A host shows them as it
+    // likes; they come as often as a job's batches, so a host that shows them must keep them cheap.
+    virtual void ProgressStart(int total) { (void)total; }
+    virtual void Progress(int done) { (void)done; }
 
     // A statement of a script failed: true ends the script there, false goes on with the next statement.
     virtual bool AskAbortScript(const Exception& e) = 0;

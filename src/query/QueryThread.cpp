@@ -28,6 +28,11 @@ void TQueryThread::run()
     try {
         run_->Host.JobStarting();
         body_(*run_);
+        run_->EndStop();
+        // A stopped test ends the Test Center's lines with its stop line, after whatever the body left there
+        // (the SQL Center's runs write only to the log).
+        if (run_->Stopped() && Job != qjRunSQL && Job != qjOpenDataset)
+            run_->Host.AddTestLine(run_->StopLine());
     } catch (...) {
         try {
             run_->ReportCurrentError();

@@ -18,6 +18,7 @@ void RunSQLJob(TJob& job)
     TStatementState& s = job.State;
     TStatements& statements = job.Statements;
     job.Host.ShowStatus(QStringLiteral(" Query executing..."));
+    job.Host.ProgressStart(0);
     const bool logHasText = job.Host.LogHasText();
     const bool scriptMode = job.Host.ScriptMode();
     QString logLine = logHasText ? QStringLiteral("\r\n") : QString();
@@ -42,6 +43,7 @@ void RunSQLJob(TJob& job)
         if (s.StatementKind == QLatin1String("Select")) {
             statements.Open();
             job.RecordSpan(step, TSpanKind::Open, 1, uint32_t(s.ExecTime), s.RecordCount);
+            job.CheckStop();
             logLine = QStringLiteral("%1.%2 returned %3 records in %4 sec.")
                           .arg(queryName, QStringLiteral("Open"))
                           .arg(s.RecordCount)
@@ -49,6 +51,7 @@ void RunSQLJob(TJob& job)
         } else {
             statements.Execute();
             job.RecordSpan(step, TSpanKind::Execute, 1, uint32_t(s.ExecTime), s.RecordCount);
+            job.CheckStop(); // a script ends early, without an error, when a stop comes between statements
             const QString method = scriptMode ? QStringLiteral("ExecSQLScript") : QStringLiteral("ExecSQL");
             logLine = QStringLiteral("%1.%2 executed in %3 sec - %4 records processed.")
                           .arg(queryName, method,
@@ -56,7 +59,8 @@ void RunSQLJob(TJob& job)
                           .arg(s.RecordCount);
         }
     } catch (...) {
-        logLine = QStringLiteral("The query was interrupted by an execution error.");
+        job.SettleStop();
+        logLine = job.FailureLine();
         job.ReportCurrentError();
     }
     job.EndRecord();
@@ -66,10 +70,13 @@ void RunSQLJob(TJob& job)
 void OpenDatasetJob(TJob& job)
 {
     job.Host.ShowStatus(QStringLiteral(" Query executing..."));
+    job.Host.ProgressStart(0);
     try {
         job.Statements.Open();
+        job.CheckStop();
         job.Host.ResultShown();
     } catch (...) {
+        job.SettleStop();
         job.ReportCurrentError();
     }
 }

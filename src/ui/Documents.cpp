@@ -68,7 +68,7 @@ QStringList TMainForm::MemoLines(const QPlainTextEdit* memo)
 
 void TMainForm::ac_FileNewSQLExecute()
 {
-    if (Busy)
+    if (RefuseWhileBusy())
         return;
     NewSQL();
     NoteBook->setCurrentWidget(SQLSheet);
@@ -77,7 +77,7 @@ void TMainForm::ac_FileNewSQLExecute()
 
 void TMainForm::ac_FileNewLogExecute()
 {
-    if (Busy)
+    if (RefuseWhileBusy())
         return;
     NewLog();
     NoteBook->setCurrentWidget(LogSheet);
@@ -85,14 +85,14 @@ void TMainForm::ac_FileNewLogExecute()
 
 void TMainForm::ac_FileOpenExecute()
 {
-    if (Busy)
+    if (RefuseWhileBusy())
         return;
     OpenDocument();
 }
 
 void TMainForm::ac_FileSaveExecute()
 {
-    if (Busy)
+    if (RefuseWhileBusy())
         return;
     if (NoteBook->currentWidget() == SQLSheet) {
         DocumentExt = QStringLiteral(".SQL");
@@ -105,7 +105,7 @@ void TMainForm::ac_FileSaveExecute()
 
 void TMainForm::ac_FileSaveAsExecute()
 {
-    if (Busy)
+    if (RefuseWhileBusy())
         return;
     if (NoteBook->currentWidget() == SQLSheet) {
         DocumentExt = QStringLiteral(".SQL");

@@ -190,5 +190,9 @@ bool TMainForm::FormKeyDown(int key)
         PrintControl().Abort();
         return true;
     }
+    if (key == Qt::Key_Escape && Busy) {
+        ac_TestsStopExecute();
+        return true;
+    }
     return false;
 }

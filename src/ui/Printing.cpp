@@ -46,7 +46,7 @@ void TMainForm::TBItemPrintClick()
 
 void TMainForm::ac_FilePrintSetupExecute()
 {
-    if (Busy)
+    if (RefuseWhileBusy())
         return;
     dialogs_->PrinterSetup(this, CurrentPrinter());
 }

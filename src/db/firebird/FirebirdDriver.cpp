@@ -185,6 +185,21 @@ void FirebirdConnection::rollback()
     tx.release(); // rolled back, and let go with it
 }
 
+// The cancel calls take a status of their own: the connection's status belongs to the thread using it.
+void FirebirdConnection::interrupt()
+{
+    fb::Status st;
+    att_->cancelOperation(st.get(), fb_cancel_raise);
+}
+
+// Disabling cancellation drops a request that is still pending; enabling it again restores the default.
+void FirebirdConnection::clearInterrupt()
+{
+    fb::Status st;
+    att_->cancelOperation(st.get(), fb_cancel_disable);
+    att_->cancelOperation(st.get(), fb_cancel_enable);
+}
+
 QStringList FirebirdConnection::texts(const QString& sql, const QStringList& params)
 {
     std::unique_ptr<Statement> st = prepare(parseSql(sql, SqlDialect::Firebird));

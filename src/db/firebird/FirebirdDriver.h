@@ -37,6 +37,8 @@ public:
     QString keyGenerator(const QString& table, const QString& column) override;
     std::vector<int64_t> takeKeys(const QString& generator, int count) override;
     QString engineDescription() override;
+    void interrupt() override;
+    void clearInterrupt() override;
 
 private:
     friend class FirebirdStatement;

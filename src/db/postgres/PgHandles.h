@@ -5,6 +5,7 @@
 
 struct pg_conn;
 struct pg_result;
+struct pg_cancel;
 
 namespace db::pg {
 
@@ -15,7 +16,12 @@ struct FinishConnection {
     void operator()(pg_conn* conn) const;
 };
 
+struct FreeCancel {
+    void operator()(pg_cancel* cancel) const;
+};
+
 using ResultHandle = std::unique_ptr<pg_result, ClearResult>;
 using ConnectionHandle = std::unique_ptr<pg_conn, FinishConnection>;
+using CancelHandle = std::unique_ptr<pg_cancel, FreeCancel>;
 
 } // namespace db::pg

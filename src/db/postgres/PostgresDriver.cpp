@@ -13,6 +13,7 @@ namespace pg {
 
 void ClearResult::operator()(pg_result* res) const { PQclear(res); }
 void FinishConnection::operator()(pg_conn* conn) const { PQfinish(conn); }
+void FreeCancel::operator()(pg_cancel* cancel) const { PQfreeCancel(cancel); }
 
 } // namespace pg
 
@@ -42,6 +43,17 @@ PostgresConnection::PostgresConnection(const PgConnectionParams& params)
     const char* style = PQparameterStatus(c, "DateStyle");
     if (!style || std::strncmp(style, "ISO", 3) != 0)
         exec("SET DateStyle = ISO");
+    cancel_.reset(PQgetCancel(c));
+}
+
+// A cancel request goes to the server on a link of its own; the server ends the command its session runs,
+// if any. Failing to send it leaves the command running, as if no stop had been asked.
+void PostgresConnection::interrupt()
+{
+    if (!cancel_)
+        return;
+    char error[256];
+    PQcancel(cancel_.get(), error, int(sizeof error));
 }
 
 PostgresConnection::~PostgresConnection() { statements_.orphanAll(); }

@@ -34,6 +34,7 @@ public:
     QString keyGenerator(const QString& table, const QString& column) override;
     std::vector<int64_t> takeKeys(const QString& generator, int count) override;
     QString engineDescription() override;
+    void interrupt() override;
 
     // True once the link to the server is lost: the connection cannot be used any more.
     bool broken() const;
@@ -59,6 +60,7 @@ private:
     QStringList texts(const char* sql, int count, const char* const* values);
 
     pg::ConnectionHandle conn_;
+    pg::CancelHandle cancel_; // made once connected: a cancel request needs no use of conn_
     PostgresStatement* reader_ = nullptr;
     unsigned statementCount_ = 0;
     LiveStatements<PostgresStatement> statements_; // declared after conn_: orphaned before it finishes

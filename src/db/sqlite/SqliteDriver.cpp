@@ -63,6 +63,8 @@ void SqliteConnection::exec(const char* sql)
 void SqliteConnection::begin() { exec("BEGIN"); }
 void SqliteConnection::commit() { exec("COMMIT"); }
 void SqliteConnection::rollback() { exec("ROLLBACK"); }
+// The engine forgets an interruption by itself once none of the connection's statements runs.
+void SqliteConnection::interrupt() { sqlite3_interrupt(db_.get()); }
 bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
 
 QStringList SqliteConnection::tableTexts(const char* sql, const QString& table)

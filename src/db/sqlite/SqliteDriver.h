@@ -27,6 +27,7 @@ public:
     bool keyIsRowId(const QString& table, const QStringList& key) override;
     int64_t lastInsertId() override;
     QString engineDescription() override;
+    void interrupt() override;
 
     // Splits a script into its statements, the way the engine itself reads them.
     static QStringList splitScript(const QString& script);
