@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QRandomGenerator>
+#include <QSettings>
 
 int main(int argc, char** argv)
 {
@@ -14,6 +15,10 @@ int main(int argc, char** argv)
     PinLocalTimeZone();
     QApplication app(argc, argv);
     TitleApplication();
+    // The window keeps its place between runs in the user's settings folder.
+    TMainForm::WindowSettingsFile =
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tarnwick"), QStringLiteral("Tarnwick"))
+            .fileName();
     TMainForm form;
     form.show();
     return QApplication::exec();
