@@ -191,7 +191,10 @@ void TMainForm::SetDocumentKeys()
     ac_FileNewLog->setShortcutContext(Qt::WindowShortcut);
     key(ac_FileOpen, QKeySequence::Open);
     key(ac_FileSave, QKeySequence::Save);
-    key(ac_FileExit, QKeySequence::Quit);
+    // Exit: where the platform's scheme has no key for it, the key most desktops use.
+    const QList<QKeySequence> quit = QKeySequence::keyBindings(QKeySequence::Quit);
+    ac_FileExit->setShortcuts(quit.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)} : quit);
+    ac_FileExit->setShortcutContext(Qt::WindowShortcut);
 }
 
 void TMainForm::ConnectHandlers()
