@@ -7,11 +7,11 @@
 
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QPageSize>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>

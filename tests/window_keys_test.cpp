@@ -209,7 +209,7 @@ TEST_F(WindowKeys, AFileThatIsNotTextIsRefusedAndTheDocumentStays)
         file.close();
         dialogs.fileAnswers.push_back(path);
         f.NoteBook->setCurrentWidget(QString::fromLatin1(c.name).endsWith(QLatin1String(".log")) ? f.LogSheet
-                                                                                                  : f.SQLSheet);
+                                                                                                 : f.SQLSheet);
         Pump();
         Trigger("ac_FileOpen");
         ASSERT_EQ(dialogs.boxes.size(), 1u);

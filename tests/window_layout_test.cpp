@@ -5,6 +5,7 @@
 #include "db/DataSet.h"
 #include "support/WindowFixture.h"
 #include "ui/About.h"
+#include "ui/GridNavigator.h"
 #include "ui/InpDlg.h"
 
 #include <QComboBox>
@@ -55,6 +56,20 @@ TEST_F(WindowLayout, AtTheSmallestSizeEveryToolBarItemAndStatusTextShowsWhole)
             EXPECT_LE(w->geometry().right(), f.MainToolBar->contentsRect().right()) << w->objectName().toStdString();
         }
         EXPECT_TRUE(f.TBItemDatabase->isVisible());
+        // The pages' bars too, the navigator in its edit layout.
+        f.GridNavigator->SetEditLayout(true);
+        for (QToolBar* bar : {f.SQLBar, f.DataBar, f.TestBar, f.LogBar}) {
+            f.NoteBook->setCurrentWidget(bar->parentWidget());
+            Pump();
+            for (QAction* a : bar->actions()) {
+                QWidget* w = bar->widgetForAction(a);
+                ASSERT_NE(w, nullptr);
+                EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+                EXPECT_LE(w->geometry().right(), bar->contentsRect().right()) << w->objectName().toStdString();
+            }
+        }
+        f.GridNavigator->SetEditLayout(false);
+        f.NoteBook->setCurrentWidget(f.SQLSheet);
         EXPECT_GE(f.DatabaseCombo->width(), 150);
         EXPECT_LE(f.DatabaseCombo->width(), 280);
 

@@ -33,7 +33,8 @@ QToolBar* pageBar(QWidget* page, const char* name)
     auto* bar = named(new QToolBar(page), name);
     bar->setMovable(false);
     bar->setFloatable(false);
-    bar->setIconSize(QSize(20, 20));
+    // The pictures at their own 16 x 16: every item of the SQL Center's bar shows at the smallest window.
+    bar->setIconSize(QSize(16, 16));
     return bar;
 }
 
