@@ -121,6 +121,14 @@ TEST_F(WindowKeys, InsertAndDownOnTheLastRowAddRecords)
     EXPECT_EQ(grid->model()->rowCount(), 4);
     EXPECT_EQ(grid->currentIndex().row(), 3);
 
+    // Up from it, with nothing typed, drops it; Down appends it again.
+    key(Qt::Key_Up);
+    EXPECT_EQ(f.MainDataSet->State(), dsBrowse);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    key(Qt::Key_Down);
+    ASSERT_EQ(f.MainDataSet->State(), dsInsert);
+
     // Typed values and Enter post it.
     grid->setCurrentIndex(grid->model()->index(3, 0));
     QTest::keyClicks(grid, QStringLiteral("9"));

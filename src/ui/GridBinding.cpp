@@ -157,11 +157,17 @@ bool TGridBinding::eventFilter(QObject* watched, QEvent* event)
         return true;
     case Qt::Key_Down:
         // Down on the last record of an editable result appends a record, as the desktop's grids do (one
-        // that is given no values goes again when the grid is left or the record moves).
+        // that is given no values goes again on Up or when the grid is left).
         if (!canInsert || key->modifiers() != Qt::NoModifier || editingRecord || model_->rowCount() == 0
             || model_->CurrentRow() != model_->rowCount() - 1)
             return false;
         RunGridOperation(model_->OnError, [&] { ds->Append(); });
+        return true;
+    case Qt::Key_Up:
+        // Up from a new record that was given no values drops it instead of posting an empty record.
+        if (!ds || ds->State() != dsInsert || model_->InsertModified() || key->modifiers() != Qt::NoModifier)
+            return false;
+        model_->Cancel();
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
