@@ -179,6 +179,8 @@ set(TARNWICK_WINDOW_SOURCES
   src/ui/Documents.cpp
   src/ui/GridBinding.cpp
   src/ui/GridBinding.h
+  src/ui/GridColumnWidths.cpp
+  src/ui/GridColumnWidths.h
   src/ui/GridNavigator.cpp
   src/ui/GridNavigator.h
   src/ui/GridOperation.cpp
@@ -197,4 +199,5 @@ set(TARNWICK_WINDOW_SOURCES
   src/ui/ReadMeViewer.cpp
   src/ui/SQLCenterAids.cpp
   src/ui/TestInfo.cpp
-  src/ui/TestInfo.h)
+  src/ui/TestInfo.h
+  src/ui/WindowMemory.cpp)

@@ -69,7 +69,9 @@ TEST_F(MainWindow, StartsOnDBISAMWithItsFoldersAndState)
     EXPECT_EQ(f.LogFileName, QStringLiteral("New.log"));
     f.RefreshCommands();
     EXPECT_EQ(panel(3), QStringLiteral("DBISAMQuery Unprepared     "));
-    EXPECT_EQ(f.StatusPanels[3]->width(), 155);
+    // 155 wide, or wider where the desktop's font needs it for the whole text.
+    EXPECT_GE(f.StatusPanels[3]->width(), 155);
+    EXPECT_LE(f.StatusPanels[3]->fontMetrics().horizontalAdvance(panel(3)), f.StatusPanels[3]->contentsRect().width());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 

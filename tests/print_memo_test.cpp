@@ -6,9 +6,12 @@
 #include "ui/PrntMemo.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPageSize>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -311,6 +314,110 @@ TEST_F(PrintMemoTest, TheMenuEntryPrintsAfterTheDialogAndTheToolBarEntryAtOnce)
             EXPECT_EQ(record.lines[2].y, 700) << c.entry << ": the pane's font";
         }
     }
+}
+
+// The text layer of a PDF file, by poppler's pdftotext.
+QString PdfText(const QString& file)
+{
+    QProcess extract;
+    extract.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")});
+    if (!extract.waitForFinished(60000) || extract.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed (scripts/setup installs poppler-utils): "
+                      << extract.readAllStandardError().toStdString();
+        return QString();
+    }
+    return QString::fromUtf8(extract.readAllStandardOutput());
+}
+
+QString WithoutBlanks(QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); }
+
+TEST_F(PrintMemoTest, LongLinesWrapAtThePrintableWidthAndLoseNoText)
+{
+    // Log lines of 113 and 212 characters, with words and without, as a pane shows them unwrapped.
+    QString words;
+    for (int i = 0; words.size() < 212; ++i)
+        words += QStringLiteral("word%1 ").arg(i);
+    words.truncate(212);
+    const QString numbers = [] {
+        QString s;
+        for (int i = 0; s.size() < 113; ++i)
+            s += QString::number(i % 10);
+        return s.left(113);
+    }();
+    const QStringList text = {QStringLiteral("short line"), words, numbers, QStringLiteral("last line")};
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPointSize(10);
+
+    struct Case {
+        const char* name;
+        QPageSize size;
+        QPageLayout::Orientation orientation;
+    } cases[] = {
+        {"A4", QPageSize(QPageSize::A4), QPageLayout::Portrait},
+        {"A4 landscape", QPageSize(QPageSize::A4), QPageLayout::Landscape},
+        {"letter", QPageSize(QPageSize::Letter), QPageLayout::Portrait},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = folder.sub(QStringLiteral("wrap.pdf"));
+        QFile::remove(file);
+        QPrinter p(QPrinter::HighResolution);
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(file);
+        p.setPageSize(c.size);
+        p.setPageOrientation(c.orientation);
+
+        TPrintControl control;
+        PrintRecord record;
+        record.Follow(control);
+        PrintMemo(TStringListLines(text), font, p, &control);
+        ASSERT_GT(record.lines.size(), text.size()) << "the long lines wrap";
+
+        // Every part of a wrapped line fits between the margins, the right one as wide as the left.
+        const TPageLayout page = MemoPageLayout(p);
+        const int printWidth = p.width() - 2 * page.LeftMargin;
+        const QFontMetrics metrics(PrintFont(font), &p);
+        for (const QString& line : text) {
+            const QStringList parts = WrapToWidth(line, PrintFont(font), p, printWidth);
+            EXPECT_EQ(parts.join(QString()), line);
+            for (const QString& part : parts)
+                EXPECT_LE(metrics.horizontalAdvance(part.trimmed()), printWidth) << part.toStdString();
+        }
+
+        // The printed page holds every character, in order.
+        const QString printed = WithoutBlanks(PdfText(file));
+        for (const QString& line : text)
+            EXPECT_TRUE(printed.contains(WithoutBlanks(line))) << line.toStdString();
+    }
+}
+
+TEST_F(PrintMemoTest, WithoutAUsablePrinterPrintingSaysSo)
+{
+    auto pane = Pane(QStringLiteral("one"));
+    QPrinter noFile(QPrinter::HighResolution);
+    noFile.setOutputFormat(QPrinter::PdfFormat); // a PDF printer that was given no file
+    noFile.setOutputFileName(QString());
+    EXPECT_FALSE(PrinterUsable(noFile));
+    EXPECT_TRUE(PrinterUsable(*printer));
+    TPrintControl control;
+    EXPECT_THROW(PrintPane(pane.get(), noFile, control), EPrinterError);
+    EXPECT_FALSE(control.Printing());
+    // A page without a pane prints nothing and asks for no printer.
+    EXPECT_FALSE(PrintPane(nullptr, noFile, control));
+}
+
+class PrintEntries : public WindowFixture {};
+
+TEST_F(PrintEntries, TheToolBarPrintWithoutAPrinterShowsWhy)
+{
+    TMainForm& f = Start();
+    f.SQLMemo->setPlainText(QStringLiteral("select 1"));
+    CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
+    CurrentPrinter().setOutputFileName(QString());
+    Trigger("ac_FilePrint");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].type, TMsgType::Error);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("no printer"))) << dialogs.boxes[0].text.toStdString();
 }
 
 } // namespace

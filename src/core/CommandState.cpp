@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -26,6 +27,12 @@ void setText(QLabel* label, const QString& text)
 {
     if (label->text() != text)
         label->setText(text);
+}
+
+// The width a panel needs to show its text whole: the text in the panel's font, its frame and a margin.
+int fittingWidth(const QLabel* label, const QString& text)
+{
+    return label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() + 2 * label->margin() + 4;
 }
 
 void setWidth(QLabel* label, int width)
@@ -91,16 +98,28 @@ void TMainForm::RefreshStatusBar()
         setWidth(StatusPanels[1], 0);
         setWidth(StatusPanels[2], 0);
     } else {
-        const int w1 = InfoText1.isEmpty() ? 0 : InfoWidth1;
-        const int w2 = InfoText2.isEmpty() ? 0 : InfoWidth2;
+        // The panels have the widths the statement operations give them, or more where the text needs it in
+        // the desktop's font.
+        const QString text1 = QStringLiteral(" %1").arg(InfoText1), text2 = QStringLiteral(" %1").arg(InfoText2);
+        const int w1 = InfoText1.isEmpty() ? 0 : std::max(InfoWidth1, fittingWidth(StatusPanels[1], text1));
+        const int w2 = InfoText2.isEmpty() ? 0 : std::max(InfoWidth2, fittingWidth(StatusPanels[2], text2));
         setWidth(StatusPanels[1], w1);
         setWidth(StatusPanels[2], w2);
         setText(StatusPanels[0], QStringLiteral(" %1").arg(HintText));
-        setText(StatusPanels[1], QStringLiteral(" %1").arg(InfoText1));
-        setText(StatusPanels[2], QStringLiteral(" %1").arg(InfoText2));
+        setText(StatusPanels[1], text1);
+        setText(StatusPanels[2], text2);
     }
-    setText(StatusPanels[3],
-            isMaximized() ? QStringLiteral("%1 ").arg(QueryStateText) : QStringLiteral("%1     ").arg(QueryStateText));
+    const QString text3 =
+        isMaximized() ? QStringLiteral("%1 ").arg(QueryStateText) : QStringLiteral("%1     ").arg(QueryStateText);
+    setText(StatusPanels[3], text3);
+    // Panel 3 grows to its longest text (the query's name with "Unprepared" and the five blanks) and stays
+    // so, so that it does not jump between the prepared and unprepared states.
+    QString longest = QStringLiteral("%1     ").arg(QueryStateText);
+    if (longest.contains(QLatin1String(" Prepared")))
+        longest.replace(QLatin1String(" Prepared"), QLatin1String(" Unprepared"));
+    const int w3 = fittingWidth(StatusPanels[3], longest);
+    if (w3 > StatusPanels[3]->minimumWidth())
+        StatusPanels[3]->setFixedWidth(w3);
     // Panel 0 stretches over what the other three leave.
 }
 

@@ -52,6 +52,7 @@ TMainForm::TMainForm(TDialogs* dialogs, QWidget* parent) : QMainWindow(parent)
     CreateStopAndProgress();
     Guarded([this] { FormCreate(); });
     InputDlg = new TInputDlg(this);
+    RestoreWindowState();
 }
 
 TMainForm::~TMainForm()
@@ -166,6 +167,7 @@ void TMainForm::DestroyEngine()
 
 void TMainForm::FormResize()
 {
+    FitMainToolBar();
     if (!SQLGrid->isHidden())
         SQLGrid->setFixedHeight(centralWidget()->height() / 4);
     RefreshStatusBar();
@@ -177,6 +179,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    SaveWindowState();
     FormClose();
     event->accept();
 }
@@ -218,5 +221,8 @@ void TMainForm::ac_HelpAboutExecute()
 {
     if (!AboutBox)
         AboutBox = new TAboutBox(this);
+    // The server's version is read while no job uses the back-end; during a job the box shows the last one.
+    if (!Busy)
+        AboutBox->SetServerVersion(CurrentEngine ? CurrentEngine->ServerVersion() : QString());
     AboutBox->exec();
 }

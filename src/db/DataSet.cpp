@@ -438,8 +438,11 @@ void TDataSet::Insert()
 
 void TDataSet::Append()
 {
+    checkLive();
+    if (state_ == dsEdit || state_ == dsInsert)
+        Post();
+    cursor_ = rows_.rowCount(); // the new record goes after the last, and the listeners see it there
     Insert();
-    cursor_ = rows_.rowCount(); // the new record goes after the last
 }
 
 void TDataSet::Edit()

@@ -5,7 +5,7 @@
 namespace db {
 
 QString sqliteLibraryVersion();  // e.g. "3.40.1"
-QString firebirdClientVersion(); // e.g. "Firebird 3.0"
-QString libpqVersion();          // e.g. "15.4"
+QString firebirdClientVersion(); // e.g. "Firebird 3.0.11.33637"
+QString libpqVersion();          // e.g. "15.10"
 
 } // namespace db

@@ -90,6 +90,19 @@ void TAds::Connect(const QString& folder)
 
 QString TAds::Title() const { return EngineTitle(); }
 
+QString TAds::ServerVersion() const
+{
+    if (!Database->Connected())
+        return QString();
+    // "PostgreSQL 15.10 (Debian 15.10-0+deb12u1)": the name and the version, without the build's note.
+    QString version = Database->Connection().engineDescription();
+    const int note = version.indexOf(u' ', version.indexOf(u' ') + 1);
+    if (note > 0)
+        version.truncate(note);
+    const bool remote = Database->GetConnectionType() == QLatin1String("Remote");
+    return QStringLiteral("%1 (%2)").arg(version, remote ? QStringLiteral("remote") : QStringLiteral("local"));
+}
+
 // Only the local server takes part in the bench transaction; on a remote one it does nothing.
 void TAds::StartBenchTransaction()
 {

@@ -19,6 +19,7 @@ public:
     TDataSet* MainDataSet() const override;
     TDataSet* LookupDataSet() const override;
     TCustomDatabase* DatabaseComponent() const override;
+    QString ServerVersion() const override;
     TDataSource* DataSourceComponent() const override { return DataSource; }
     TEngineSettings EngineSettings() override;
 

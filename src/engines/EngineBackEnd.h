@@ -63,6 +63,10 @@ public:
     // The real engine behind the slot, its version, the connection and the settings that change timings,
     // read from the connected engine (connecting first when it is not). Engine errors raise.
     virtual TEngineSettings EngineSettings() = 0;
+    // The engine and version of the server the back-end is connected to, with the kind of connection
+    // ("PostgreSQL 15.10 (local)"); empty for an engine without a server and while not connected. Asks the
+    // server nothing: call it only while no job uses the back-end.
+    virtual QString ServerVersion() const { return QString(); }
 
 protected:
     // Every row of a statement without parameters, each value as text (null as empty text), run on a

@@ -75,8 +75,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
     Comments->setObjectName(QStringLiteral("Comments"));
     Comments->setGeometry(8, 94, 265, 59);
     Comments->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Comments->setText(AcknowledgementText());
-    Comments->setFont(FittingFont(Comments->font(), Comments->text(), Comments->size()));
+    commentsFont_ = Comments->font();
+    SetServerVersion(QString());
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
@@ -101,14 +101,24 @@ void TAboutBox::FormCreate()
     Version->adjustSize();
 }
 
-QString TAboutBox::AcknowledgementText()
+QString TAboutBox::AcknowledgementText(const QString& serverVersion)
 {
+    const QString server = serverVersion.isEmpty() ? QStringLiteral("PostgreSQL") : serverVersion;
     return QStringLiteral("Built with Qt %1. The engine slots run:\n"
                           "DBISAM: SQLite %2, in process\n"
                           "BDE/Paradox: %3, embedded\n"
-                          "Advantage: PostgreSQL, libpq %4")
-        .arg(QString::fromLatin1(qVersion()), db::sqliteLibraryVersion(), db::firebirdClientVersion(),
+                          "Advantage: %4, libpq %5")
+        .arg(QString::fromLatin1(qVersion()), db::sqliteLibraryVersion(), db::firebirdClientVersion(), server,
              db::libpqVersion());
+}
+
+void TAboutBox::SetServerVersion(const QString& serverVersion)
+{
+    const QString text = AcknowledgementText(serverVersion);
+    if (text == Comments->text())
+        return;
+    Comments->setText(text);
+    Comments->setFont(FittingFont(commentsFont_, text, Comments->size()));
 }
 
 void TAboutBox::OKButtonClick() { accept(); }

@@ -2,6 +2,7 @@
 // The About box: the program's title, its version from the version record, a credit line and the engines
 // and libraries the program runs on. The main window creates it on first use and keeps it.
 #include <QDialog>
+#include <QFont>
 
 class QFrame;
 class QLabel;
@@ -20,8 +21,11 @@ public:
     QLabel* Comments;
     QPushButton* OKButton;
 
-    // The four lines of the acknowledgement, with the versions of the libraries loaded.
-    static QString AcknowledgementText();
+    // The four lines of the acknowledgement, with the full versions of the libraries loaded and, when the
+    // window is connected to a server, the server's version.
+    static QString AcknowledgementText(const QString& serverVersion = QString());
+    // Shows the server the window is connected to (empty: none) in the acknowledgement.
+    void SetServerVersion(const QString& serverVersion);
 
 public slots:
     void OKButtonClick();
@@ -31,4 +35,5 @@ protected:
 
 private:
     void FormCreate();
+    QFont commentsFont_;
 };

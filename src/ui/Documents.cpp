@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QStringDecoder>
 #include <QTabWidget>
 
 namespace {
@@ -48,7 +49,13 @@ QString readText(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    QString text = QString::fromLocal8Bit(file.readAll());
+    const QByteArray bytes = file.readAll();
+    // A document is text: a file with NUL bytes or bytes that are no text in the system's encoding (a
+    // picture, a program) is refused, and the document in the pane stays as it was.
+    QStringDecoder decode(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+    QString text = decode(bytes);
+    if (bytes.contains('\0') || decode.hasError())
+        throw EFileError(QStringLiteral("\"%1\" is not a text file.").arg(fileName));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
     if (text.endsWith(u'\n')) // the last line's end starts no new line

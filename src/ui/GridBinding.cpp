@@ -2,6 +2,7 @@
 
 #include "db/DataSet.h"
 #include "ui/DataGridModel.h"
+#include "ui/GridColumnWidths.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -30,6 +31,24 @@ public:
 private:
     QPointer<TDataGridModel> model_;
 };
+
+// Moves the focus from the view to the next (or previous) control of the window that takes the focus by
+// Tab, as Tab does between other controls: Ctrl+Tab leaves a control that uses Tab itself.
+void LeaveView(QAbstractItemView* view, bool forward)
+{
+    QWidget* w = view;
+    for (int guard = 0; guard < 10000; ++guard) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == view)
+            return;
+        if (view->isAncestorOf(w) || w->window() != view->window())
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && !w->focusProxy()) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
 
 } // namespace
 
@@ -62,6 +81,7 @@ TGridBinding::TGridBinding(QTableView* view, TDataGridModel* model) : QObject(vi
             });
     connect(qApp, &QApplication::focusChanged, this, &TGridBinding::focusChanged);
     view->installEventFilter(this);
+    new TGridColumnWidths(view, model);
     followDataSet();
 }
 
@@ -121,7 +141,34 @@ bool TGridBinding::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     TDataSet* ds = model_->DataSet();
     const bool editingRecord = ds && (ds->State() == dsEdit || ds->State() == dsInsert);
+    const bool canInsert = model_->Editing() && ds && ds->Active() && ds->CanModify();
     switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        // Tab and Shift+Tab move between cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid.
+        if (!(key->modifiers() & Qt::ControlModifier))
+            return false;
+        LeaveView(view_, key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+        return true;
+    case Qt::Key_Insert:
+        if (!canInsert || key->modifiers() != Qt::NoModifier)
+            return false;
+        model_->InsertRow();
+        return true;
+    case Qt::Key_Down:
+        // Down on the last record of an editable result appends a record, as the desktop's grids do (one
+        // that is given no values goes again on Up or when the grid is left).
+        if (!canInsert || key->modifiers() != Qt::NoModifier || editingRecord || model_->rowCount() == 0
+            || model_->CurrentRow() != model_->rowCount() - 1)
+            return false;
+        RunGridOperation(model_->OnError, [&] { ds->Append(); });
+        return true;
+    case Qt::Key_Up:
+        // Up from a new record that was given no values drops it instead of posting an empty record.
+        if (!ds || ds->State() != dsInsert || model_->InsertModified() || key->modifiers() != Qt::NoModifier)
+            return false;
+        model_->Cancel();
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!editingRecord)

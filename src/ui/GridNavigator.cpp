@@ -102,8 +102,9 @@ TGridNavigator::TGridNavigator(QWidget* parent) : QWidget(parent), listener_([th
         b->setIconSize(QSize(16, 16));
         b->setFixedWidth(ButtonWidth);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-        // As on the platform's navigators, a click leaves the focus where it was (in the grid).
-        b->setFocusPolicy(Qt::NoFocus);
+        // As on the platform's navigators, a click leaves the focus where it was (in the grid); Tab reaches
+        // the buttons, and Space presses the one with the focus.
+        b->setFocusPolicy(Qt::TabFocus);
         connect(b, &QToolButton::clicked, this, [this, i] { BtnClick(TNavigateBtn(i)); });
         layout->addWidget(b);
         buttons_[i] = b;

@@ -43,8 +43,22 @@ TInputDlg::TInputDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
     setTabOrder(OKBtn, CancelBtn);
 }
 
+void TInputDlg::FitQuestion()
+{
+    // The question shows whole in the label's fixed frame: in the dialog's font where it fits, else in the
+    // largest smaller one that holds every line, wrapped lines included.
+    QFont font = this->font();
+    Label1->setFont(font);
+    while (Label1->heightForWidth(Label1->width()) > Label1->height() && font.pointSizeF() > 6) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        Label1->setFont(font);
+    }
+}
+
 void TInputDlg::showEvent(QShowEvent* event)
 {
+    if (!event->spontaneous())
+        FitQuestion();
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();

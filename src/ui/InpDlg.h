@@ -20,6 +20,9 @@ public:
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 
+    // Sizes the question's font so that the whole question shows in Label1 (done when the dialog shows).
+    void FitQuestion();
+
 protected:
     void showEvent(QShowEvent* event) override;
 

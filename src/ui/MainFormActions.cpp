@@ -115,6 +115,7 @@ void TMainForm::CreateActions()
         addAction(a);
         *d.target = a;
     }
+    SetDocumentKeys();
     ac_DataRequestLive->setCheckable(true);
     ac_HelpReadMe->setCheckable(true);
     ac_DataRequestLive->setChecked(true);
@@ -173,6 +174,27 @@ void TMainForm::CreateActions()
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     item(help, ac_HelpReadMe, "Help_ReadMe");
     item(help, ac_HelpAbout, "Help_About");
+}
+
+void TMainForm::SetDocumentKeys()
+{
+    // The platform's standard keys of the document commands (the action table gives these none). New goes to
+    // the document of the page the focus entered last: the log on the Test Log page, else the SQL document.
+    auto key = [](QAction* a, QKeySequence::StandardKey k) {
+        a->setShortcuts(k);
+        a->setShortcutContext(Qt::WindowShortcut);
+    };
+    const bool log = enteredPage_ == LogSheet;
+    ac_FileNewSQL->setShortcuts(log ? QList<QKeySequence>() : QKeySequence::keyBindings(QKeySequence::New));
+    ac_FileNewLog->setShortcuts(log ? QKeySequence::keyBindings(QKeySequence::New) : QList<QKeySequence>());
+    ac_FileNewSQL->setShortcutContext(Qt::WindowShortcut);
+    ac_FileNewLog->setShortcutContext(Qt::WindowShortcut);
+    key(ac_FileOpen, QKeySequence::Open);
+    key(ac_FileSave, QKeySequence::Save);
+    // Exit: where the platform's scheme has no key for it, the key most desktops use.
+    const QList<QKeySequence> quit = QKeySequence::keyBindings(QKeySequence::Quit);
+    ac_FileExit->setShortcuts(quit.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)} : quit);
+    ac_FileExit->setShortcutContext(Qt::WindowShortcut);
 }
 
 void TMainForm::ConnectHandlers()

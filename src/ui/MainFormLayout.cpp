@@ -33,7 +33,8 @@ QToolBar* pageBar(QWidget* page, const char* name)
     auto* bar = named(new QToolBar(page), name);
     bar->setMovable(false);
     bar->setFloatable(false);
-    bar->setIconSize(QSize(20, 20));
+    // The pictures at their own 16 x 16: every item of the SQL Center's bar shows at the smallest window.
+    bar->setIconSize(QSize(16, 16));
     return bar;
 }
 
@@ -100,7 +101,7 @@ void TMainForm::CreateLayout()
     DatabaseLabel = named(new QLabel(QStringLiteral("  Database: "), MainToolBar), "DatabaseLabel");
     MainToolBar->addWidget(DatabaseLabel);
     DatabaseCombo = named(new QComboBox(MainToolBar), "DatabaseCombo");
-    DatabaseCombo->setFixedWidth(280);
+    DatabaseCombo->setFixedWidth(280); // narrower when the window is (FitMainToolBar)
     DatabaseCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     MainToolBar->addWidget(DatabaseCombo);
     TBItemDatabase = toolButton(MainToolBar, ac_DataDatabase, "TBItemDatabase");
@@ -288,4 +289,25 @@ void TMainForm::CreateLayout()
     StatusPanels[3]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setStatusBar(bar);
     NoteBook->setCurrentIndex(0);
+    FitMainToolBar();
+}
+
+void TMainForm::FitMainToolBar()
+{
+    // What the other items take, with the bar's margins and spacing; the bar spans the window.
+    const QLayout* layout = MainToolBar->layout();
+    const QMargins margins = layout ? layout->contentsMargins() : QMargins();
+    const int spacing = layout ? std::max(0, layout->spacing()) : 0;
+    int used = margins.left() + margins.right() + 2;
+    for (QAction* a : MainToolBar->actions()) {
+        QWidget* w = MainToolBar->widgetForAction(a);
+        if (!w || w == DatabaseCombo)
+            continue;
+        const bool fixed = w->minimumWidth() > 0 && w->minimumWidth() == w->maximumWidth();
+        used += (fixed ? w->minimumWidth() : w->sizeHint().width()) + spacing;
+    }
+    const int available = std::max(MainToolBar->width(), width()) - used - spacing;
+    const int comboWidth = std::clamp(available, 150, 280);
+    if (DatabaseCombo->width() != comboWidth || DatabaseCombo->minimumWidth() != comboWidth)
+        DatabaseCombo->setFixedWidth(comboWidth);
 }

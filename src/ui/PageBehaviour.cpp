@@ -100,6 +100,7 @@ void TMainForm::EnterPage(QWidget* page)
         TestSheetEnter();
     else if (page == LogSheet)
         LogSheetEnter();
+    SetDocumentKeys();
 }
 
 bool TMainForm::IsToolBarGuarded(QWidget* w) const

@@ -71,6 +71,28 @@ QString DisplayedLine(const QTextBlock& block, int lineInBlock)
     return block.text().mid(line.textStart(), line.textLength());
 }
 
+} // namespace
+
+QStringList WrapToWidth(const QString& text, const QFont& font, QPaintDevice& device, int width)
+{
+    QTextLayout layout(text, font, &device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList parts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        parts << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    if (parts.isEmpty())
+        parts << QString();
+    return parts;
+}
+
+namespace {
+
 QString StartFailure(const QPrinter& printer)
 {
     if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName().isEmpty())
@@ -180,11 +202,15 @@ void PrintMemo(const TMemoLines& lines, const QFont& font, QPrinter& printer, TP
     painter.setPen(Qt::black);
     const int lineHeight = PrintLineHeight(font, printer);
 
-    // 4. The lines, a page break whenever the next line's top would lie at or below the bottom limit.
+    // 4. The lines, each wrapped at the printable width (the right margin is the left one), a page break
+    // whenever a line's top would lie at or below the bottom limit and another line follows.
+    const int printWidth = std::max(1, pageWidth - 2 * page.LeftMargin);
+    const QFont printFont = PrintFont(font);
     int pageNumber = 1;
     if (control && control->OnPageStart)
         control->OnPageStart(pageNumber);
     int y = page.TopMargin;
+    bool pageFull = false;
     QString text;
     for (int i = 0;; ++i) {
         if (control) {
@@ -196,19 +222,22 @@ void PrintMemo(const TMemoLines& lines, const QFont& font, QPrinter& printer, TP
         }
         if (!lines.Line(i, &text))
             break;
-        // A line wider than the page is cut at the printable edge.
-        painter.drawText(QRect(page.LeftMargin, y, std::max(0, pageWidth - page.LeftMargin), lineHeight),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs, text);
-        if (control && control->OnLineDrawn)
-            control->OnLineDrawn(i, pageNumber, y);
-        y += lineHeight;
-        if (y >= page.BottomLimit && lines.Line(i + 1, nullptr)) {
-            if (!printer.newPage())
-                throw EPrinterError(QStringLiteral("The printer could not start page %1.").arg(pageNumber + 1));
-            ++pageNumber;
-            y = page.TopMargin;
-            if (control && control->OnPageStart)
-                control->OnPageStart(pageNumber);
+        for (const QString& part : WrapToWidth(text, printFont, printer, printWidth)) {
+            if (pageFull) {
+                if (!printer.newPage())
+                    throw EPrinterError(QStringLiteral("The printer could not start page %1.").arg(pageNumber + 1));
+                ++pageNumber;
+                y = page.TopMargin;
+                pageFull = false;
+                if (control && control->OnPageStart)
+                    control->OnPageStart(pageNumber);
+            }
+            painter.drawText(QRect(page.LeftMargin, y, printWidth, lineHeight),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs, part);
+            if (control && control->OnLineDrawn)
+                control->OnLineDrawn(i, pageNumber, y);
+            y += lineHeight;
+            pageFull = y >= page.BottomLimit;
         }
     }
 }
@@ -227,6 +256,13 @@ QPrinter& CurrentPrinter()
     return *printer;
 }
 
+bool PrinterUsable(const QPrinter& printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return !printer.outputFileName().isEmpty();
+    return !printer.printerName().isEmpty() && printer.isValid();
+}
+
 bool PrintPane(const QPlainTextEdit* pane, QPrinter& printer, TPrintControl& control,
                const std::function<bool(QPrinter&)>& askDialog)
 {
@@ -234,6 +270,9 @@ bool PrintPane(const QPlainTextEdit* pane, QPrinter& printer, TPrintControl& con
         return false;
     if (!pane)
         return false;
+    if (!PrinterUsable(printer))
+        throw EPrinterError(QStringLiteral("There is no printer to print on. Install a printer, or choose one "
+                                           "(or a file to print into) with Print Setup."));
     TPaneLines lines(*pane);
     PrintMemo(lines, pane->font(), printer, &control);
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 // Printing a text pane: its lines as the pane shows them, one line under the other from one inch below the
-// top of the page, three quarters of an inch from the left, in the pane's font at the printer's resolution.
+// top of the page, three quarters of an inch from the left and from the right (a longer line wraps), in the
+// pane's font at the printer's resolution.
 // No header, no footer, no page numbers.
 #include "rtl/Exceptions.h"
 
@@ -70,6 +71,10 @@ QFont PrintFont(const QFont& paneFont);
 // The height of one printed line: that of "Ay" in the print font on the device.
 int PrintLineHeight(const QFont& paneFont, const QPaintDevice& device);
 
+// The text of one line as the lines a page of the given width holds: broken between words where it can,
+// inside a word where the word alone is wider. An empty line gives one empty part.
+QStringList WrapToWidth(const QString& text, const QFont& font, QPaintDevice& device, int width);
+
 // The window's handle on a running print: it learns whether a job prints and can abort it (Escape), and
 // may follow the pages and lines as they are drawn.
 class TPrintControl {
@@ -93,7 +98,8 @@ private:
     bool aborted_ = false;
 };
 
-// Prints all lines as one job on the printer. With a control, the window's input is handled between lines
+// Prints all lines as one job on the printer, each line wrapped at the printable width: the page less the
+// left margin on both sides. With a control, the window's input is handled between lines
 // (which is how Escape reaches the window) and the job stops when the control is aborted. Errors of the
 // printing platform raise EPrinterError; the job is ended in every case.
 void PrintMemo(const TMemoLines& lines, const QFont& font, QPrinter& printer, TPrintControl* control = nullptr);
@@ -102,7 +108,10 @@ void PrintMemo(const TMemoLines& lines, const QFont& font, QPrinter& printer, TP
 // printer-setup dialogs change it.
 QPrinter& CurrentPrinter();
 
-// The two print entries of the window. The menu entry passes askDialog (the print dialog: true when the user
+// A printer to print on: a named, installed printer or a file to print into.
+bool PrinterUsable(const QPrinter& printer);
+
+// The two print entries of the window. A page with a pane but no usable printer raises EPrinterError. The menu entry passes askDialog (the print dialog: true when the user
 // confirms) and prints only after a confirmation; the tool-bar entry passes none and prints at once. A page
 // without a text pane passes no pane and nothing prints. True when a job was printed.
 bool PrintPane(const QPlainTextEdit* pane, QPrinter& printer, TPrintControl& control,

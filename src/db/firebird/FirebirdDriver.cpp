@@ -90,12 +90,23 @@ FirebirdConnection::~FirebirdConnection()
 
 QString FirebirdConnection::libraryVersion()
 {
-    // e.g. "LI-V6.3.11.33637 Firebird 3.0": the name and version follow the build tag.
+    // e.g. "LI-V6.3.11.33637 Firebird 3.0": a build tag whose first two numbers are those of the older
+    // product line the client keeps for compatibility, then the name with the major and minor version. The
+    // full version takes the name's major and minor and the tag's release and build: "Firebird 3.0.11.33637".
     char text[256] = {};
     isc_get_client_version(text);
     const QString version = QString::fromLatin1(text).trimmed();
     const int space = version.indexOf(u' ');
-    return space < 0 ? version : version.mid(space + 1);
+    if (space < 0)
+        return version;
+    const QString tag = version.left(space), name = version.mid(space + 1);
+    const int v = tag.indexOf(QLatin1String("-V"));
+    const QStringList tagNumbers = v < 0 ? QStringList() : tag.mid(v + 2).split(u'.');
+    const int lastSpace = name.lastIndexOf(u' ');
+    const QStringList nameNumbers = lastSpace < 0 ? QStringList() : name.mid(lastSpace + 1).split(u'.');
+    if (tagNumbers.size() < 3 || nameNumbers.size() != 2)
+        return name;
+    return QStringLiteral("%1 %2").arg(name.left(lastSpace), (nameNumbers + tagNumbers.mid(2)).join(u'.'));
 }
 
 FirebirdConnection::Transaction FirebirdConnection::start(const std::vector<unsigned char>& tpb)

@@ -1,0 +1,234 @@
+// Working the window from the keyboard: the data grids let the focus go with Ctrl+Tab, the navigator and
+// "Edit in grid" are reached by keys, Insert and Down on the last row add records; the platform's document
+// keys; a file that is not text is not opened as a document.
+#include "db/DataSet.h"
+#include "support/WindowFixture.h"
+#include "ui/GridNavigator.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class WindowKeys : public WindowFixture {
+protected:
+    void exec(const QString& sql)
+    {
+        form->LookupDataSet->SetSQLText(sql);
+        form->LookupDataSet->ExecSQL();
+    }
+    // An editable result of three records on the Browse Data page, "Edit in grid" ticked, the grid focused.
+    TMainForm& editableResult()
+    {
+        TMainForm& f = Start();
+        activate();
+        exec(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, Name VARCHAR(20))"));
+        for (int i = 1; i <= 3; ++i)
+            exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (%1, 'n%1')").arg(i));
+        f.SQLMemo->setPlainText(QStringLiteral("select * from T"));
+        RunJob("ac_DataRunSQL");
+        f.NoteBook->setCurrentWidget(f.DataSheet);
+        Pump();
+        f.RefreshCommands(); // the idle moment after the run: "Edit in grid" is enabled for the live result
+        f.EditableCB->setChecked(true);
+        Pump();
+        f.DataGrid->setFocus();
+        Pump();
+        return f;
+    }
+    void activate()
+    {
+        form->activateWindow();
+        QApplication::setActiveWindow(form.get());
+        Pump();
+    }
+    static void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key(k), mods);
+        Pump();
+    }
+    static QWidget* focus() { return QApplication::focusWidget(); }
+    bool inGrid() const { return focus() && (focus() == form->DataGrid || form->DataGrid->isAncestorOf(focus())); }
+};
+
+TEST_F(WindowKeys, TabMovesBetweenCellsAndCtrlTabLeavesTheGridForTheNavigatorAndEditInGrid)
+{
+    TMainForm& f = editableResult();
+    ASSERT_TRUE(inGrid());
+    const int column = f.DataGrid->currentIndex().column();
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(inGrid());
+    EXPECT_NE(f.DataGrid->currentIndex().column(), column);
+
+    // Ctrl+Tab leaves the grid forward, Ctrl+Shift+Tab back onto the tool bar's navigator.
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_FALSE(inGrid());
+    f.DataGrid->setFocus();
+    Pump();
+    key(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_NE(focus(), nullptr);
+    EXPECT_EQ(focus()->parentWidget(), f.GridNavigator) << focus()->objectName().toStdString();
+
+    // Shift+Tab walks back over the navigator's buttons to the Insert button, and Space presses it.
+    QToolButton* insert = f.GridNavigator->Button(TNavigateBtn::Insert);
+    for (int i = 0; i < 10 && focus() != insert; ++i)
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(focus(), insert);
+    key(Qt::Key_Space);
+    EXPECT_EQ(f.MainDataSet->State(), dsInsert);
+    f.MainDataSet->Cancel();
+    Pump();
+
+    // On back to "Edit in grid", which Space unticks.
+    for (int i = 0; i < 10 && focus() != f.EditableCB; ++i)
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(focus(), f.EditableCB);
+    key(Qt::Key_Space);
+    EXPECT_FALSE(f.EditableCB->isChecked());
+}
+
+TEST_F(WindowKeys, InsertAndDownOnTheLastRowAddRecords)
+{
+    TMainForm& f = editableResult();
+    QTableView* grid = f.DataGrid;
+    ASSERT_TRUE(inGrid());
+
+    // Insert: a new record before the current one; Escape drops it.
+    key(Qt::Key_Insert);
+    EXPECT_EQ(f.MainDataSet->State(), dsInsert);
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(f.MainDataSet->State(), dsBrowse);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+
+    // Down on a row that is not the last moves; on the last row it appends a record after it.
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    Pump();
+    key(Qt::Key_Down);
+    EXPECT_EQ(f.MainDataSet->State(), dsBrowse);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    key(Qt::Key_Down);
+    ASSERT_EQ(f.MainDataSet->State(), dsInsert);
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+
+    // Up from it, with nothing typed, drops it; Down appends it again.
+    key(Qt::Key_Up);
+    EXPECT_EQ(f.MainDataSet->State(), dsBrowse);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    key(Qt::Key_Down);
+    ASSERT_EQ(f.MainDataSet->State(), dsInsert);
+
+    // Typed values and Enter post it.
+    grid->setCurrentIndex(grid->model()->index(3, 0));
+    QTest::keyClicks(grid, QStringLiteral("9"));
+    Pump();
+    key(Qt::Key_Return);
+    if (f.MainDataSet->State() == dsInsert)
+        key(Qt::Key_Return);
+    EXPECT_EQ(f.MainDataSet->State(), dsBrowse);
+    EXPECT_EQ(f.TableRecordCount(QStringLiteral("T")), 4);
+
+    // Without "Edit in grid" neither key adds a record.
+    f.EditableCB->setChecked(false);
+    Pump();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(grid->model()->rowCount() - 1, 0));
+    Pump();
+    key(Qt::Key_Insert);
+    key(Qt::Key_Down);
+    EXPECT_EQ(f.MainDataSet->State(), dsBrowse);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(WindowKeys, DocumentKeysRunNewOpenSaveAndExit)
+{
+    TMainForm& f = Start();
+    activate();
+    const QString sqlFile = app.sub(QStringLiteral("SQL/Keys.SQL"));
+    {
+        QFile file(sqlFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("select 1\r\n");
+    }
+    f.SQLMemo->setFocus();
+    Pump();
+    dialogs.fileAnswers.push_back(sqlFile);
+    key(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(f.SQLFileName, sqlFile);
+    EXPECT_EQ(f.SQLMemo->toPlainText(), QStringLiteral("select 1"));
+
+    f.SQLMemo->setPlainText(QStringLiteral("select 2"));
+    key(Qt::Key_S, Qt::ControlModifier);
+    {
+        QFile file(sqlFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("select 2\r\n"));
+    }
+
+    key(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(f.SQLFileName, QStringLiteral("New.SQL"));
+    EXPECT_TRUE(f.SQLMemo->toPlainText().isEmpty());
+
+    // On the Test Log page the same key makes a new log.
+    f.NoteBook->setCurrentWidget(f.LogSheet);
+    Pump();
+    f.LogMemo->setPlainText(QStringLiteral("a line"));
+    f.LogMemo->setFocus();
+    Pump();
+    key(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(f.LogMemo->toPlainText().isEmpty());
+
+    key(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(f.isVisible()) << "Ctrl+Q closes the window";
+    EXPECT_TRUE(dialogs.AllUsed());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(WindowKeys, AFileThatIsNotTextIsRefusedAndTheDocumentStays)
+{
+    TMainForm& f = Start();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"Picture.SQL", QByteArray::fromHex("89504e470d0a1a0a0000000d49484452")}, // a PNG's first bytes
+        {"Binary.SQL", QByteArray("select\0\x01\x02", 9)},
+        {"Bad.log", QByteArray("\xff\xfe\xfd not text")},
+    };
+    f.SQLMemo->setPlainText(QStringLiteral("select 42"));
+    f.LogMemo->setPlainText(QStringLiteral("a log line"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = app.sub(QStringLiteral("SQL/")) + QLatin1String(c.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        dialogs.fileAnswers.push_back(path);
+        f.NoteBook->setCurrentWidget(QString::fromLatin1(c.name).endsWith(QLatin1String(".log")) ? f.LogSheet
+                                                                                                 : f.SQLSheet);
+        Pump();
+        Trigger("ac_FileOpen");
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].type, TMsgType::Error);
+        EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("\"%1\" is not a text file.").arg(path));
+        dialogs.boxes.clear();
+        EXPECT_EQ(f.SQLMemo->toPlainText(), QStringLiteral("select 42"));
+        EXPECT_EQ(f.LogMemo->toPlainText(), QStringLiteral("a log line"));
+        EXPECT_EQ(f.SQLFileName, QStringLiteral("New.SQL"));
+        EXPECT_EQ(f.LogFileName, QStringLiteral("New.log"));
+    }
+}
+
+} // namespace
