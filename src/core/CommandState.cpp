@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -28,8 +29,15 @@ void setText(QLabel* label, const QString& text)
         label->setText(text);
 }
 
-void setWidth(QLabel* label, int width)
+// A panel is the width its text is given, or wider when the text needs more (a longer time, another font):
+// a status text is never cut.
+void setWidth(QLabel* label, int width, const QString& text)
 {
+    if (width > 0) {
+        const int margins = 2 * label->frameWidth() + label->contentsMargins().left() + label->contentsMargins().right()
+                            + 2 * label->margin() + label->fontMetrics().averageCharWidth();
+        width = std::max(width, label->fontMetrics().horizontalAdvance(text) + margins);
+    }
     if (label->width() != width || label->minimumWidth() != width)
         label->setFixedWidth(width);
     label->setVisible(width > 0);
@@ -87,11 +95,12 @@ void TMainForm::RefreshStatusBar()
 {
     const int w1 = InfoText1.isEmpty() ? 0 : InfoWidth1;
     const int w2 = InfoText2.isEmpty() ? 0 : InfoWidth2;
-    setWidth(StatusPanels[1], w1);
-    setWidth(StatusPanels[2], w2);
+    const QString text1 = QStringLiteral(" %1").arg(InfoText1), text2 = QStringLiteral(" %1").arg(InfoText2);
+    setWidth(StatusPanels[1], w1, text1);
+    setWidth(StatusPanels[2], w2, text2);
     setText(StatusPanels[0], QStringLiteral(" %1").arg(HintText));
-    setText(StatusPanels[1], QStringLiteral(" %1").arg(InfoText1));
-    setText(StatusPanels[2], QStringLiteral(" %1").arg(InfoText2));
+    setText(StatusPanels[1], text1);
+    setText(StatusPanels[2], text2);
     setText(StatusPanels[3],
             isMaximized() ? QStringLiteral("%1 ").arg(QueryStateText) : QStringLiteral("%1     ").arg(QueryStateText));
     // Panel 0 stretches over what the other three leave.

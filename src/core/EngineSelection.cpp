@@ -135,7 +135,9 @@ void TMainForm::SelectDatabase(const QString& folder)
 
 void TMainForm::ConnectDatabase()
 {
-    CurrentEngine->Connect(DatabasePath);
+    TEngineBackEnd* engine = CurrentEngine;
+    const QString folder = DatabasePath;
+    ConnectOffWindowThread(engine->ConnectTarget(folder), [engine, folder] { engine->Connect(folder); });
     // The title may name the connection (Advantage: local or remote server), so it follows every connect.
     EngineTitle = CurrentEngine->Title();
     setWindowTitle(titled(EngineTitle));

@@ -191,6 +191,15 @@ public:
     void DatabaseComboKeyPress();
     void SetPasteAttached(bool attached);
 
+    // ---- connecting without holding up the window ----
+    // Runs connect on a thread of its own while the window's events are served: the status bar says
+    // "Connecting to <target>..." and offers Cancel, the rest of the window waits. Errors of the connect
+    // come back here; a cancelled connect ends with a silent abort.
+    void ConnectOffWindowThread(const QString& target, const std::function<void()>& connect);
+    void CancelConnect(); // the status bar's Cancel
+    bool Connecting = false;
+    QPushButton* ConnectCancelButton = nullptr;
+
     // ---- command state and status bar ----
     void AppIdle();
     void AppHint(const QString& hint);
@@ -304,6 +313,8 @@ public:
 signals:
     // A job's completion has run (tests wait on it).
     void JobCompleted();
+    // A connect has begun on its own thread; the window's events are served until it ends.
+    void ConnectStarted();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -334,4 +345,5 @@ private:
     QWidget* enteredPage_ = nullptr;
     QAction* pasteIdle_ = nullptr; // what TBItemPaste shows while it is detached from ac_EditPaste
     bool refreshing_ = false;
+    std::atomic<bool> connectCancel_{false};
 };

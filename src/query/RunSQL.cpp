@@ -26,6 +26,10 @@ void RunSQLJob(TJob& job)
     else
         logLine += QStringLiteral("[ Query ]\r\n\r\n") + s.StatementText.trimmed() + QStringLiteral("\r\n");
     job.Host.AddLogLine(logLine);
+    // In SQL mode the text is one statement: an engine runs the first of several, or refuses them.
+    TEngineBackEnd* engine = job.Engine.CurrentEngine;
+    const bool several = !scriptMode && engine->HoldsSeveralStatements(s.StatementText);
+    s.RunNote.clear();
     try {
         if (!scriptMode) {
             statements.Unprepare();
@@ -48,7 +52,11 @@ void RunSQLJob(TJob& job)
                                FormatFloat(QStringLiteral("#,#0.000"), (s.PrepareTime + s.ExecTime) / 1000.0))
                           .arg(s.RecordCount);
         }
+        if (several && engine->RunsScripts())
+            s.RunNote = QStringLiteral("Only the first statement ran: Script runs them all.");
     } catch (...) {
+        if (several && !engine->RunsScripts())
+            s.RunNote = QStringLiteral("Only one statement can run: this engine runs one statement at a time.");
         logLine = QStringLiteral("The query was interrupted by an execution error.");
         job.ReportCurrentError();
     }
