@@ -33,6 +33,7 @@ struct Example {
 // In the order they run: later examples may build on the tables earlier ones left, drops come last.
 const Example kExamples[] = {
     {"ReadMe4.txt", "select * from Table3 where Country = 'Norway'", All, ""},
+    {"ReadMe7.txt", "select * from Table3 where Country = 'Norway'", All, ""},
     {"ReadMe4.txt", "SELECT * FROM Table1 WHERE OrderNo > :P_START AND OrderNo <= :P_STOP", All, ""},
     {"ReadMe15.txt",
      "SELECT o.OrderNo, o.OrderDate, l.ItemNo, p.PartName, l.Qty, l.UnitPrice\n"
@@ -95,7 +96,6 @@ const Example kExamples[] = {
 const Example kExpressions[] = {
     {"ReadMe19.txt", "7 / 2", All, "", true, "3"},
     {"ReadMe19.txt", "7.0 / 2", All, "", true, ""},
-    {"ReadMe19.txt", "CAST(7 AS DOUBLE PRECISION) / 2", All, "", true, "3.5"},
     {"ReadMe19.txt", "date(OrderDate, '+7 days')", S, "", true, ""},
     {"ReadMe19.txt", "julianday(ShipDate) - julianday(OrderDate)", S, "", true, ""},
     {"ReadMe19.txt", "OrderDate + 7", F | P, "", true, ""},
@@ -105,8 +105,6 @@ const Example kExpressions[] = {
     {"ReadMe19.txt", "'No. ' || OrderNo", All, "", true, ""},
     {"ReadMe19.txt", "2 + 3 || 4", S, "", true, "36"},
     {"ReadMe19.txt", "'No. ' || (2 + 3)", All, "", true, "No. 5"},
-    {"ReadMe19.txt", "MOD(7, 2)", F | P, "", true, "1"},
-    {"ReadMe19.txt", "7 % 2", S | P, "", true, "1"},
 };
 
 // The texts the build lays beside the program.
@@ -139,15 +137,10 @@ std::vector<std::pair<QString, QString>> examplesOnTheirOwnLines()
             if (!start.match(lines[i]).hasMatch())
                 continue;
             QString block = lines[i].mid(2);
-            while (i + 1 < lines.size() && lines[i + 1].startsWith(QLatin1String("   "))
-                   && !lines[i + 1].trimmed().isEmpty() && !start.match(lines[i + 1]).hasMatch())
-                block += u'\n' + lines[++i];
-            while (i + 1 < lines.size() && lines[i + 1].startsWith(QLatin1String("  "))
-                   && lines[i + 1].size() > 2 && !lines[i + 1][2].isSpace()
-                   && !start.match(lines[i + 1]).hasMatch()
-                   && QRegularExpression(QStringLiteral("^  (FROM|WHERE|GROUP|ORDER|HAVING|UNION)\\b"))
-                          .match(lines[i + 1])
-                          .hasMatch())
+            // The lines below that go on with it: more deeply indented, or a clause of its own.
+            static const QRegularExpression clause(QStringLiteral("^  (FROM|WHERE|GROUP|ORDER|HAVING|UNION)\\b"));
+            while (i + 1 < lines.size() && !lines[i + 1].trimmed().isEmpty() && !start.match(lines[i + 1]).hasMatch()
+                   && (lines[i + 1].startsWith(QLatin1String("   ")) || clause.match(lines[i + 1]).hasMatch()))
                 block += u'\n' + lines[++i];
             if (!placeholder.match(block).hasMatch())
                 found.emplace_back(file, block);

@@ -337,11 +337,11 @@ TEST_F(SQLCenter, SQLModeSaysWhenItRunsOneStatementOfSeveral)
     f.RefreshCommands();
     EXPECT_FALSE(f.StatusPanels[0]->text().contains(QStringLiteral("statement")));
     f.ScriptRadio->setChecked(true);
-    type(three);
+    type(QStringLiteral("CREATE TABLE S6 (X INTEGER);\nCREATE TABLE S7 (X INTEGER)"));
     RunJob("ac_DataRunSQL");
     f.RefreshCommands();
     EXPECT_FALSE(f.StatusPanels[0]->text().contains(QStringLiteral("statement")));
-    EXPECT_TRUE(f.TableExists(QStringLiteral("S3")));
+    EXPECT_TRUE(f.TableExists(QStringLiteral("S7")));
 }
 
 TEST_F(SQLCenter, QueryPickerLoadsTheBenchmarkQueries)
