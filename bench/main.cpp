@@ -2,6 +2,7 @@
 // alternating the two, and prints one line per engine and workload:
 //   <engine> <workload> layer_ms=<n> raw_ms=<n> ratio=<layer/raw> spread=<lo>..<hi> [suspect]
 // Options: --engines=sqlite,firebird,postgres  --workloads=insert,append,...  --rows=N  --runs=N
+#include "ConnectProbe.h"
 #include "CreateDataWorkload.h"
 #include "EventLoopProbe.h"
 #include "JobWorkloads.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv)
                 PrintJobExtras(engine, w);
             }
             PrintEventLoopLine(engine.id);
+            PrintConnectEventLoopLine(engine);
         } catch (const Exception& e) {
             std::fprintf(stderr, "%s: %s\n", engine.id.c_str(), e.what());
             status = 1;

@@ -67,8 +67,7 @@ const Example kExamples[] = {
      "UPDATE Table1 SET Freight = (SELECT MIN(x.Freight) FROM Table1 x WHERE x.CustNo = Table1.CustNo) WHERE "
      "ShipVia = 'Pickup'",
      All, ""},
-    {"ReadMe17.txt", "UPDATE t SET v = s.v FROM s WHERE s.k = t.k", S | P,
-     "CREATE TABLE s (k INTEGER, v VARCHAR(5))"},
+    {"ReadMe17.txt", "UPDATE t SET v = s.v FROM s WHERE s.k = t.k", S | P, "CREATE TABLE s (k INTEGER, v VARCHAR(5))"},
     {"ReadMe17.txt", "MERGE INTO t USING s ON s.k = t.k WHEN MATCHED THEN UPDATE SET v = s.v", F,
      "CREATE TABLE s (k INTEGER, v VARCHAR(5))"},
     {"ReadMe17.txt",
@@ -76,8 +75,8 @@ const Example kExamples[] = {
      "value', SField4 = 'SField4 New value', SField5 = 'SField5 New value', SField6 = 'SField6 New value', "
      "SField7 = 'SField7 New value', SField8 = 'SField8 New value', TLastUpdate = :p0",
      All, ""},
-    {"ReadMe18.txt", "DELETE FROM Table2 WHERE OrderNo IN (SELECT OrderNo FROM Table1 WHERE Status = 'Cancelled')",
-     All, ""},
+    {"ReadMe18.txt", "DELETE FROM Table2 WHERE OrderNo IN (SELECT OrderNo FROM Table1 WHERE Status = 'Cancelled')", All,
+     ""},
     {"ReadMe18.txt", "DELETE FROM t USING s WHERE s.k = t.k", P, ""},
     {"ReadMe18.txt", "DELETE FROM ATable WHERE ID > 0", All, ""},
     {"ReadMe11.txt", "ALTER TABLE Table3 ADD COLUMN Email VARCHAR(60)", S | P, ""},
@@ -161,7 +160,7 @@ TEST(ReadMeExamples, EveryExampleOnALineOfItsOwnIsListedAndEveryListedOneIsInIts
     all.insert(all.end(), std::begin(kExpressions), std::end(kExpressions));
     for (const Example& e : all)
         EXPECT_TRUE(readDoc(QLatin1String(e.file)).contains(QString::fromUtf8(e.text)))
-                << e.file << " no longer holds: " << e.text;
+            << e.file << " no longer holds: " << e.text;
 }
 
 class ReadMeExamplesOn : public WindowFixture, public ::testing::WithParamInterface<int> {
@@ -209,8 +208,9 @@ TEST_P(ReadMeExamplesOn, Engine)
         SCOPED_TRACE(e.text);
         QString value;
         try {
-            run(q, QStringLiteral("SELECT %1 FROM Table1 WHERE OrderNo = (SELECT MIN(OrderNo) FROM Table1)")
-                       .arg(QLatin1String(e.text)),
+            run(q,
+                QStringLiteral("SELECT %1 FROM Table1 WHERE OrderNo = (SELECT MIN(OrderNo) FROM Table1)")
+                    .arg(QLatin1String(e.text)),
                 true, &value);
         } catch (const Exception& x) {
             ADD_FAILURE() << e.file << ": " << e.text << " fails: " << x.Message.toStdString();
@@ -240,9 +240,8 @@ TEST_P(ReadMeExamplesOn, Engine)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, ReadMeExamplesOn, ::testing::Values(0, 1, 2),
-                         [](const ::testing::TestParamInfo<int>& i) {
-                             return std::string(i.param == 0 ? "DBISAM" : i.param == 1 ? "BDE" : "ADS");
-                         });
+INSTANTIATE_TEST_SUITE_P(All, ReadMeExamplesOn, ::testing::Values(0, 1, 2), [](const ::testing::TestParamInfo<int>& i) {
+    return std::string(i.param == 0 ? "DBISAM" : i.param == 1 ? "BDE" : "ADS");
+});
 
 } // namespace

@@ -113,8 +113,7 @@ void TDBISAM::SetScriptErrorQuestion(std::function<bool(const Exception&)> askAb
         MainQuery->OnScriptError = nullptr;
         return;
     }
-    MainQuery->OnScriptError = [this, ask = std::move(askAbort)](TDBISAMQuery*, const Exception& e,
-                                                                  bool& abortScript) {
+    MainQuery->OnScriptError = [this, ask = std::move(askAbort)](TDBISAMQuery*, const Exception& e, bool& abortScript) {
         const uint32_t asked = TickCount();
         abortScript = ask(e);
         scriptQuestionMs_ += TickCount() - asked;

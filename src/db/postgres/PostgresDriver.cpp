@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <poll.h>
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace db {
 
@@ -80,8 +80,8 @@ void PostgresConnection::connectWatched(const char* const* keys, const char* con
         if (ConnectCancelled())
             throw EDatabaseError(QStringLiteral("The connect to the PostgreSQL server was cancelled."));
         if (timeoutSeconds > 0 && std::chrono::steady_clock::now() >= end)
-            throw EDatabaseError(QStringLiteral("The PostgreSQL server did not answer within %1 seconds.")
-                                     .arg(timeoutSeconds));
+            throw EDatabaseError(
+                QStringLiteral("The PostgreSQL server did not answer within %1 seconds.").arg(timeoutSeconds));
         if (ready < 0 && errno != EINTR)
             break;
         if (ready > 0)
