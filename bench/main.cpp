@@ -4,6 +4,7 @@
 // and, for a workload run through the window, what writing its run record took (BenchWindow.h).
 // Options: --engines=sqlite,firebird,postgres  --workloads=insert,append,...  --rows=N  --runs=N
 #include "BenchWindow.h"
+#include "ConnectProbe.h"
 #include "CreateDataWorkload.h"
 #include "EventLoopProbe.h"
 #include "JobWorkloads.h"
@@ -137,6 +138,7 @@ int main(int argc, char** argv)
                 PrintRecordShare(engine.id, w.toStdString());
             }
             PrintEventLoopLine(engine.id);
+            PrintConnectEventLoopLine(engine);
         } catch (const Exception& e) {
             std::fprintf(stderr, "%s: %s\n", engine.id.c_str(), e.what());
             status = 1;

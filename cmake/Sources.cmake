@@ -3,6 +3,8 @@
 set(TARNWICK_DB_SOURCES
   src/db/ColumnValue.cpp
   src/db/ColumnValue.h
+  src/db/ConnectCancel.cpp
+  src/db/ConnectCancel.h
   src/db/DataSet.cpp
   src/db/DataSet.h
   src/db/DataSource.cpp
@@ -158,6 +160,7 @@ set(TARNWICK_WINDOW_SOURCES
   src/core/ApplicationTitle.cpp
   src/core/ApplicationTitle.h
   src/core/CommandState.cpp
+  src/core/Connecting.cpp
   src/core/EngineSelection.cpp
   src/core/JobCompletion.cpp
   src/core/MainForm.h

@@ -400,6 +400,59 @@ TEST_F(MainWindow, AFailedConnectLeavesTheSwitchHalfDone)
     EXPECT_TRUE(f.QueryStateText.isEmpty());
 }
 
+TEST_F(MainWindow, AFailedChangeDatabaseGoesBackToTheFolderInUse)
+{
+    // A damaged database file in a folder of each embedded engine: the folder fails to open, the window
+    // goes back to the folder in use, keeps the broken one out of the list, and runs statements there.
+    struct Case {
+        int engine;
+        const char* file;
+    };
+    TMainForm& f = Start();
+    for (const Case& c : {Case{1, "tarnwick.fdb"}, Case{0, "tarnwick.sqlite3"}}) {
+        SCOPED_TRACE(c.file);
+        pickEngine(c.engine);
+        dialogs.boxes.clear();
+        const QString inUse = f.DatabasePath;
+        const QString kept = app.sub(QStringLiteral("Kept%1").arg(c.engine));
+        QDir().mkpath(kept);
+        dialogs.folderAnswers = {kept};
+        Trigger("ac_DataDatabase");
+        ASSERT_EQ(f.DatabasePath, kept);
+        const QString broken = app.sub(QStringLiteral("Broken%1").arg(c.engine));
+        QDir().mkpath(broken);
+        writeFile(broken + QLatin1Char('/') + QLatin1String(c.file), QByteArray(8192, 'x'));
+        dialogs.folderAnswers = {broken};
+        dialogs.boxAnswers = {mbOK};
+        Trigger("ac_DataDatabase");
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].type, TMsgType::Error);
+        EXPECT_EQ(f.DatabasePath, kept);
+        EXPECT_EQ(f.DatabaseCombo->currentText(), kept);
+        EXPECT_EQ(QDir::currentPath(), kept);
+        QStringList listed;
+        for (int i = 0; i < f.DatabaseCombo->count(); ++i)
+            listed << f.DatabaseCombo->itemText(i);
+        EXPECT_FALSE(listed.contains(broken)) << listed.join(u',').toStdString();
+        EXPECT_TRUE(listed.contains(inUse));
+        // The list's own way to the broken folder, once listed, goes back too.
+        f.DatabaseCombo->addItem(broken);
+        f.DatabaseCombo->setCurrentIndex(f.DatabaseCombo->count() - 1);
+        dialogs.boxAnswers = {mbOK};
+        f.Guarded([&] { f.DatabaseComboChange(); });
+        EXPECT_EQ(dialogs.boxes.size(), 2u);
+        EXPECT_EQ(f.DatabasePath, kept);
+        EXPECT_EQ(f.DatabaseCombo->currentText(), kept);
+        // Later runs work on the folder in use.
+        f.SQLMemo->setPlainText(QStringLiteral("CREATE TABLE KeptProbe (ID INTEGER)"));
+        f.RefreshCommands();
+        RunJob("ac_DataRunSQL");
+        EXPECT_FALSE(f.JobFailed);
+        EXPECT_EQ(dialogs.boxes.size(), 2u);
+        EXPECT_TRUE(f.TableExists(QStringLiteral("KeptProbe")));
+    }
+}
+
 TEST_F(MainWindow, ARefusedEngineSwitchShowsTheEngineInUseAgain)
 {
     TMainForm& f = Start();

@@ -3,6 +3,7 @@
 #include "db/DataSet.h"
 #include "engines/EngineBackEnd.h"
 #include "rtl/Format.h"
+#include "rtl/Timer.h"
 #include "support/WindowFixture.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QThread>
 #include <QTreeWidget>
 
 namespace {
@@ -248,6 +250,98 @@ TEST_F(SQLCenter, ScriptErrorsAskWhetherToGoOn)
     }
     EXPECT_EQ(f.TableRecordCount(QStringLiteral("T")), 3);
     EXPECT_FALSE(f.SQLPrepared);
+}
+
+TEST_F(SQLCenter, AScriptsTimeLeavesOutTheQuestionAndIsShownWhole)
+{
+    TMainForm& f = Start();
+    f.resize(650, 450);
+    f.show();
+    exec(QStringLiteral("CREATE TABLE T (A INTEGER)"));
+    f.ScriptRadio->setChecked(true);
+    type(QStringLiteral("INSERT INTO T VALUES (1);\nINSERT INTO Missing VALUES (2);\nINSERT INTO T VALUES (3);"));
+    // The question stays open for a while (the user reads it); its time is not the engine's.
+    constexpr uint32_t kOpenMs = 300;
+    dialogs.whileAsking = [](const AskedBox&) {
+        const uint32_t t0 = TickCount();
+        while (TickCount() - t0 < kOpenMs)
+            QThread::msleep(5);
+    };
+    dialogs.boxAnswers = {mbNo};
+    const uint32_t t0 = TickCount();
+    RunJob("ac_DataRunSQL");
+    const uint32_t run = TickCount() - t0;
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_LE(uint32_t(f.ExecTime) + kOpenMs, run) << f.ExecTime;
+    EXPECT_EQ(f.InfoText1, QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(f.ExecTime))));
+    EXPECT_TRUE(f.InfoText2.contains(QStringLiteral("Records: 2")));
+
+    // The time panel shows its whole text, also the longest time in milliseconds.
+    f.InfoText1 = QStringLiteral("Execution time: 9999 ms");
+    f.InfoWidth1 = 150;
+    f.RefreshStatusBar();
+    Pump();
+    for (QLabel* panel : {f.StatusPanels[1], f.StatusPanels[2]}) {
+        SCOPED_TRACE(panel->text().toStdString());
+        EXPECT_GE(panel->contentsRect().width() - 2 * panel->margin(),
+                  panel->fontMetrics().horizontalAdvance(panel->text()));
+    }
+    const QString grabs = qEnvironmentVariable("TARNWICK_TEST_GRABS");
+    if (!grabs.isEmpty())
+        f.grab().save(grabs + QStringLiteral("/script-time.png"));
+}
+
+TEST_F(SQLCenter, SQLModeSaysWhenItRunsOneStatementOfSeveral)
+{
+    TMainForm& f = Start();
+    const QString three = QStringLiteral("CREATE TABLE S1 (X INTEGER);\nCREATE TABLE S2 (X INTEGER);\n"
+                                         "CREATE TABLE S3 (X INTEGER)");
+    struct Case {
+        int engine;
+        bool runsFirst; // the engine runs the first statement; the others refuse the text
+        const char* note;
+    } cases[] = {
+        {0, true, " Only the first statement ran: Script runs them all."},
+        {1, false, " Only one statement can run: this engine runs one statement at a time."},
+        {2, false, " Only one statement can run: this engine runs one statement at a time."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        f.DBEngineCombo->setCurrentIndex(c.engine);
+        f.Guarded([&] { f.DBEngineComboChange(); });
+        ASSERT_EQ(f.EngineIndex, c.engine);
+        dialogs.boxes.clear();
+        type(three);
+        if (!c.runsFirst)
+            dialogs.boxAnswers = {mbOK};
+        RunJob("ac_DataRunSQL");
+        EXPECT_EQ(f.JobFailed, !c.runsFirst);
+        EXPECT_EQ(dialogs.boxes.size(), c.runsFirst ? 0u : 1u);
+        f.RefreshCommands();
+        EXPECT_EQ(f.StatusPanels[0]->text(), QLatin1String(c.note));
+        EXPECT_EQ(f.TableExists(QStringLiteral("S1")), c.runsFirst);
+        EXPECT_FALSE(f.TableExists(QStringLiteral("S2")));
+        // One statement, with semicolons in a text and a comment, says nothing more.
+        type(QStringLiteral("CREATE TABLE S4 (X VARCHAR(5) DEFAULT 'a;b') -- made; once"));
+        RunJob("ac_DataRunSQL");
+        EXPECT_FALSE(f.JobFailed);
+        f.RefreshCommands();
+        EXPECT_FALSE(f.StatusPanels[0]->text().contains(QStringLiteral("statement")));
+        EXPECT_TRUE(f.TableExists(QStringLiteral("S4")));
+    }
+    // A trailing semicolon is one statement too; in Script mode all of them run.
+    f.DBEngineCombo->setCurrentIndex(0);
+    f.Guarded([&] { f.DBEngineComboChange(); });
+    type(QStringLiteral("CREATE TABLE S5 (X INTEGER);  "));
+    RunJob("ac_DataRunSQL");
+    f.RefreshCommands();
+    EXPECT_FALSE(f.StatusPanels[0]->text().contains(QStringLiteral("statement")));
+    f.ScriptRadio->setChecked(true);
+    type(QStringLiteral("CREATE TABLE S6 (X INTEGER);\nCREATE TABLE S7 (X INTEGER)"));
+    RunJob("ac_DataRunSQL");
+    f.RefreshCommands();
+    EXPECT_FALSE(f.StatusPanels[0]->text().contains(QStringLiteral("statement")));
+    EXPECT_TRUE(f.TableExists(QStringLiteral("S7")));
 }
 
 TEST_F(SQLCenter, QueryPickerLoadsTheBenchmarkQueries)

@@ -91,25 +91,53 @@ void TMainForm::SelectDatabase(const QString& folder)
     QString path = folder;
     if (!QDir(path).exists() && !QDir().mkdir(path))
         path = QDir::currentPath();
+    const QString previous = DatabasePath;
     int index = -1;
     for (int i = 0; i < DatabaseCombo->count(); ++i)
         if (DatabaseCombo->itemText(i).compare(path, Qt::CaseInsensitive) == 0) {
             index = i;
             break;
         }
-    if (index < 0) {
+    const bool added = index < 0;
+    if (added) {
         DatabaseCombo->addItem(path);
         index = DatabaseCombo->count() - 1;
     }
     DatabaseCombo->setCurrentIndex(index);
     DatabasePath = path;
     QDir::setCurrent(path);
-    ConnectDatabase();
+    try {
+        ConnectDatabase();
+    } catch (...) {
+        // A folder the engine cannot open does not stay the database in use: the one in use before the
+        // attempt comes back, and a folder first tried now stays out of the list. An engine switch has no
+        // folder of its own to go back to (it starts at its default one).
+        if (previous.isEmpty() || previous.compare(path, Qt::CaseInsensitive) == 0)
+            throw;
+        if (added)
+            DatabaseCombo->removeItem(index);
+        for (int i = 0; i < DatabaseCombo->count(); ++i)
+            if (DatabaseCombo->itemText(i).compare(previous, Qt::CaseInsensitive) == 0) {
+                const QSignalBlocker block(DatabaseCombo);
+                DatabaseCombo->setCurrentIndex(i);
+                break;
+            }
+        DatabasePath = previous;
+        QDir::setCurrent(previous);
+        try {
+            ConnectDatabase();
+        } catch (...) {
+            // The folder in use before could not be opened again either: the first error is the one told.
+        }
+        throw;
+    }
 }
 
 void TMainForm::ConnectDatabase()
 {
-    CurrentEngine->Connect(DatabasePath);
+    TEngineBackEnd* engine = CurrentEngine;
+    const QString folder = DatabasePath;
+    ConnectOffWindowThread(engine->ConnectTarget(folder), [engine, folder] { engine->Connect(folder); });
     // The title may name the connection (Advantage: local or remote server), so it follows every connect.
     EngineTitle = CurrentEngine->Title();
     setWindowTitle(titled(EngineTitle));

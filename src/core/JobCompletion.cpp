@@ -186,6 +186,9 @@ void TMainForm::QueryThreadTerminate(TQueryThread* thread)
             break;
         }
     }
+    // A run of the SQL Center that ran, or could not run, only one statement of several says so.
+    if (thread->Job == qjRunSQL && !RunNote.isEmpty())
+        HintText = RunNote;
     SetLongTimeFormat(SavedTimeFormat);
     if (!SavedDatabasePath.isEmpty())
         Guarded([this] { SelectDatabase(SavedDatabasePath); });

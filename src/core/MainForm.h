@@ -209,6 +209,15 @@ public:
     void DatabaseComboKeyPress();
     void SetPasteAttached(bool attached);
 
+    // ---- connecting without holding up the window ----
+    // Runs connect on a thread of its own while the window's events are served: the status bar says
+    // "Connecting to <target>..." and offers Cancel, the rest of the window waits. Errors of the connect
+    // come back here; a cancelled connect ends with a silent abort.
+    void ConnectOffWindowThread(const QString& target, const std::function<void()>& connect);
+    void CancelConnect(); // the status bar's Cancel
+    bool Connecting = false;
+    QPushButton* ConnectCancelButton = nullptr;
+
     // ---- command state and status bar ----
     void AppIdle();
     void AppHint(const QString& hint);
@@ -336,6 +345,8 @@ public:
 signals:
     // A job's completion has run (tests wait on it).
     void JobCompleted();
+    // A connect has begun on its own thread; the window's events are served until it ends.
+    void ConnectStarted();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -373,4 +384,5 @@ private:
     QTimer* elapsedTimer_ = nullptr; // refreshes the elapsed time while a job runs
     QTimer* stopRepeat_ = nullptr;   // repeats a stop request until the job has ended
     QElapsedTimer jobClock_;
+    std::atomic<bool> connectCancel_{false};
 };

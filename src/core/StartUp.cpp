@@ -175,6 +175,12 @@ void TMainForm::FormResize()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    if (Connecting) {
+        // Closing while a connect waits gives the connect up; the window stays.
+        CancelConnect();
+        event->ignore();
+        return;
+    }
     if (!FormCloseQuery()) {
         event->ignore();
         return;

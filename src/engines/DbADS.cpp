@@ -2,6 +2,8 @@
 
 #include "db/DataSource.h"
 #include "db/postgres/AdsComponents.h"
+#include "db/postgres/PgConnectionFile.h"
+#include "rtl/Exceptions.h"
 
 #include <QStringList>
 #include <iterator>
@@ -86,6 +88,28 @@ void TAds::Connect(const QString& folder)
     Database->SetIsConnected(false);
     Database->ConnectPath = folder;
     Database->SetIsConnected(true);
+}
+
+QString TAds::ConnectTarget(const QString& folder) const
+{
+    // A folder with a connection file reaches the server it names; a file that cannot be read fails the
+    // connect itself, which says why.
+    if (!db::hasPgConnectionFile(folder))
+        return folder;
+    try {
+        QString host, port;
+        for (const auto& [key, value] : db::readPgConnectionFile(folder)) {
+            if (key == "host" || (key == "hostaddr" && host.isEmpty()))
+                host = QString::fromUtf8(value);
+            else if (key == "port")
+                port = QString::fromUtf8(value);
+        }
+        if (host.isEmpty())
+            return folder;
+        return port.isEmpty() ? host : QStringLiteral("%1:%2").arg(host, port);
+    } catch (const Exception&) {
+        return folder;
+    }
 }
 
 QString TAds::Title() const { return EngineTitle(); }

@@ -24,6 +24,7 @@ public:
     TEngineSettings EngineSettings() override;
 
     void Connect(const QString& folder) override;
+    QString ConnectTarget(const QString& folder) const override;
     QString Title() const override;
     void StartBenchTransaction() override;
     void CommitBenchTransaction() override;

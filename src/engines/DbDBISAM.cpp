@@ -3,6 +3,7 @@
 #include "db/DataSource.h"
 #include "db/sqlite/DBISAMComponents.h"
 #include "db/sqlite/SqliteDriver.h"
+#include "rtl/Timer.h"
 
 TDBISAM::TDBISAM(TComponent* owner) : TEngineBackEnd(nullptr)
 {
@@ -95,7 +96,16 @@ void TDBISAM::RollbackBenchTransaction() { Database->Rollback(); }
 
 void TDBISAM::SetScriptText(const QString& text) { MainQuery->SQLScript.SetText(text); }
 
-int TDBISAM::ExecScript() { return MainQuery->ExecScript(); }
+int TDBISAM::ExecScript()
+{
+    scriptQuestionMs_ = 0;
+    return MainQuery->ExecScript();
+}
+
+bool TDBISAM::HoldsSeveralStatements(const QString& text) const
+{
+    return db::SqliteConnection::splitScript(text).size() > 1;
+}
 
 void TDBISAM::SetScriptErrorQuestion(std::function<bool(const Exception&)> askAbort)
 {
@@ -103,7 +113,9 @@ void TDBISAM::SetScriptErrorQuestion(std::function<bool(const Exception&)> askAb
         MainQuery->OnScriptError = nullptr;
         return;
     }
-    MainQuery->OnScriptError = [ask = std::move(askAbort)](TDBISAMQuery*, const Exception& e, bool& abortScript) {
+    MainQuery->OnScriptError = [this, ask = std::move(askAbort)](TDBISAMQuery*, const Exception& e, bool& abortScript) {
+        const uint32_t asked = TickCount();
         abortScript = ask(e);
+        scriptQuestionMs_ += TickCount() - asked;
     };
 }

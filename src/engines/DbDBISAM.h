@@ -31,6 +31,8 @@ public:
     bool RunsScripts() const override { return true; }
     void SetScriptText(const QString& text) override;
     int ExecScript() override;
+    // By the engine's own rule for where a statement of a script ends.
+    bool HoldsSeveralStatements(const QString& text) const override;
     void SetScriptErrorQuestion(std::function<bool(const Exception&)> askAbort) override;
 
     static QString UniqueSessionName();

@@ -19,6 +19,35 @@ int TEngineBackEnd::TableRecordCount(const QString& tableName)
     return count;
 }
 
+bool TEngineBackEnd::HoldsSeveralStatements(const QString& text) const
+{
+    const qsizetype n = text.size();
+    bool ended = false; // a semicolon has ended a statement
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text[i];
+        if (c == u'-' && i + 1 < n && text[i + 1] == u'-') {
+            const qsizetype end = text.indexOf(u'\n', i);
+            i = end < 0 ? n : end + 1;
+        } else if (c == u'/' && i + 1 < n && text[i + 1] == u'*') {
+            const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u';') {
+            ended = true;
+            ++i;
+        } else if (c.isSpace()) {
+            ++i;
+        } else if (ended) {
+            return true;
+        } else if (c == u'\'' || c == u'"') {
+            const qsizetype end = text.indexOf(c, i + 1); // a doubled quote closes and opens again
+            i = end < 0 ? n : end + 1;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
 int TEngineBackEnd::ExecScript() { throw Exception(QStringLiteral("%1 does not run scripts").arg(Name)); }
 
 QString MakeUniqueSessionName(const QString& prefix)

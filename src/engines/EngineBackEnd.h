@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -32,7 +33,10 @@ public:
     int TableRecordCount(const QString& tableName);
 
     // Closes the database and opens it on the folder (for Advantage, a path or a remote server's name).
+    // It may run on a thread of its own; a connect that can be given up watches db/ConnectCancel.h.
     virtual void Connect(const QString& folder) = 0;
+    // What a connect to the folder reaches, as the user knows it: the folder, or a remote server's host.
+    virtual QString ConnectTarget(const QString& folder) const { return folder; }
     // The engine's title in the window's caption; for Advantage it names the connection type, so it is known
     // only once connected.
     virtual QString Title() const = 0;
@@ -50,6 +54,13 @@ public:
     virtual int ExecScript();
     // Asked when a statement of a script fails; true ends the script there, false goes on with the next.
     virtual void SetScriptErrorQuestion(std::function<bool(const Exception&)> askAbort) { (void)askAbort; }
+    // The milliseconds the question was open during the last ExecScript: the user's time, not the engine's.
+    uint32_t ScriptQuestionTime() const { return scriptQuestionMs_; }
+
+    // True when the text holds more than one statement (a semicolon followed by more than blanks and
+    // comments), by the engine's own rule where it has one. The default reads quotes and comments only: it
+    // may take a body with semicolons (a procedure's) for several statements.
+    virtual bool HoldsSeveralStatements(const QString& text) const;
 
     // True when the engine has its own copy of the numbered query file n in its folder of the scripts.
     virtual bool HasOwnQueryFile(int n) const
@@ -69,6 +80,8 @@ public:
     virtual QString ServerVersion() const { return QString(); }
 
 protected:
+    uint32_t scriptQuestionMs_ = 0;
+
     // Every row of a statement without parameters, each value as text (null as empty text), run on a
     // statement of its own so that the main and lookup queries stay as they are.
     std::vector<QStringList> QueryRows(const QString& sql);

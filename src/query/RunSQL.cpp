@@ -31,6 +31,10 @@ void RunSQLJob(TJob& job)
     const QString step = QStringLiteral("Run SQL");
     job.BeginRecord(step,
                     {{QStringLiteral("statement_kind"), s.StatementKind}, {QStringLiteral("script_mode"), scriptMode}});
+    // In SQL mode the text is one statement: an engine runs the first of several, or refuses them.
+    TEngineBackEnd* engine = job.Engine.CurrentEngine;
+    const bool several = !scriptMode && engine->HoldsSeveralStatements(s.StatementText);
+    s.RunNote.clear();
     try {
         if (!scriptMode) {
             statements.Unprepare();
@@ -58,8 +62,12 @@ void RunSQLJob(TJob& job)
                                FormatFloat(QStringLiteral("#,#0.000"), (s.PrepareTime + s.ExecTime) / 1000.0))
                           .arg(s.RecordCount);
         }
+        if (several && engine->RunsScripts())
+            s.RunNote = QStringLiteral("Only the first statement ran: Script runs them all.");
     } catch (...) {
         job.SettleStop();
+        if (several && !engine->RunsScripts())
+            s.RunNote = QStringLiteral("Only one statement can run: this engine runs one statement at a time.");
         logLine = job.FailureLine();
         job.ReportCurrentError();
     }

@@ -19,4 +19,5 @@ struct TStatementState {
     QString QueryStateText;
     QString StatementText;
     QString StatementKind;
+    QString RunNote; // what the status bar adds after a run of the SQL Center (empty: nothing)
 };

@@ -229,14 +229,17 @@ void TStatements::Execute()
     const bool script = s.StatementKind == QLatin1String("Script") && engine->RunsScripts();
     const uint32_t t0 = TickCount();
     try {
+        uint32_t asked = 0;
         if (script) {
             s.RecordCount = engine->ExecScript();
+            // The time the error question was open is the user's, not the engine's.
+            asked = engine->ScriptQuestionTime();
         } else {
             TDataSet* main = engine->MainDataSet();
             main->ExecSQL();
             s.RecordCount = main->RowsAffected();
         }
-        s.ExecTime = int(TickCount() - t0);
+        s.ExecTime = int(TickCount() - t0 - asked);
         s.InfoText1 = executionTimeText(uint32_t(s.PrepareTime + s.ExecTime));
         s.InfoWidth1 = 150;
         const bool noCount = s.StatementKind == QLatin1String("Alter") || s.StatementKind == QLatin1String("Create")

@@ -6,6 +6,8 @@ int ScriptedDialogs::MessageBox(QWidget*, TMsgType type, const QString& caption,
                                 int defaultButton)
 {
     boxes.push_back({type, caption, text, buttons, defaultButton});
+    if (whileAsking)
+        whileAsking(boxes.back());
     if (boxAnswers.empty()) {
         // An unexpected box is a failure of the test, unless it only informs.
         if (buttons != mbOK)

@@ -22,6 +22,8 @@ public:
     std::deque<QString> folderAnswers; // folder picker; empty text = Cancel
     std::deque<std::function<bool(TInputDlg&)>> inputAnswers;
     std::deque<bool> printAnswers;
+    // Runs while a message box is open, before it is answered (a test that looks at the window meanwhile).
+    std::function<void(const AskedBox&)> whileAsking;
 
     std::vector<AskedBox> boxes;
     std::vector<TFileDialogRequest> fileRequests;

@@ -1,5 +1,6 @@
 #include "db/postgres/AdsComponents.h"
 
+#include "db/ConnectCancel.h"
 #include "db/DatabaseError.h"
 #include "db/postgres/PgConnectionFile.h"
 #include "db/postgres/PostgresDriver.h"
@@ -92,7 +93,10 @@ std::unique_ptr<db::Connection> TAdsConnection::openLocal()
     std::unique_ptr<db::PostgresConnection> conn;
     try {
         conn = std::make_unique<db::PostgresConnection>(server->connectionParams(deadline));
-    } catch (const EDatabaseError&) {
+    } catch (const EDatabaseError& e) {
+        if (db::ConnectCancelled())
+            throw EDatabaseError(
+                QStringLiteral("Cannot connect to the PostgreSQL server of %1:\n%2").arg(ConnectPath, e.Message));
         // The server went away since it was last used (stopped, or crashed): start it again.
         try {
             server->ensureRunning(deadline);

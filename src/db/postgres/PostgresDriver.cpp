@@ -1,11 +1,15 @@
 #include "db/postgres/PostgresDriver.h"
 
+#include "db/ConnectCancel.h"
 #include "db/DatabaseError.h"
 #include "db/postgres/PgSecrets.h"
 #include "db/postgres/PostgresStatement.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace db {
 
@@ -32,7 +36,10 @@ PostgresConnection::PostgresConnection(const PgConnectionParams& params)
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    conn_.reset(PQconnectdbParams(keys.data(), values.data(), 0)); // finished by its owner on every way out
+    if (ConnectCancelFlag())
+        connectWatched(keys.data(), values.data(), params);
+    else
+        conn_.reset(PQconnectdbParams(keys.data(), values.data(), 0)); // finished by its owner on every way out
     PGconn* c = conn_.get();
     if (!c)
         throw EDatabaseError(QStringLiteral("Out of memory while connecting to the PostgreSQL server."));
@@ -57,6 +64,42 @@ void PostgresConnection::interrupt()
 }
 
 PostgresConnection::~PostgresConnection() { statements_.orphanAll(); }
+
+void PostgresConnection::connectWatched(const char* const* keys, const char* const* values,
+                                        const PgConnectionParams& params)
+{
+    // The connect goes step by step, waiting for the server a short while at a time, so that a cancel is
+    // seen at once. libpq keeps the connect timeout only in its blocking connect: it is kept here, over
+    // the whole connect.
+    int timeoutSeconds = 0;
+    for (const auto& [key, value] : params)
+        if (key == "connect_timeout")
+            timeoutSeconds = value.trimmed().toInt();
+    if (timeoutSeconds > 0 && timeoutSeconds < 2)
+        timeoutSeconds = 2; // as libpq takes it
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    conn_.reset(PQconnectStartParams(keys, values, 0));
+    PGconn* c = conn_.get();
+    if (!c || PQstatus(c) == CONNECTION_BAD)
+        return;
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        const int fd = PQsocket(c);
+        if (fd < 0)
+            break;
+        pollfd wait{fd, short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int ready = ::poll(&wait, 1, 50);
+        if (ConnectCancelled())
+            throw EDatabaseError(QStringLiteral("The connect to the PostgreSQL server was cancelled."));
+        if (timeoutSeconds > 0 && std::chrono::steady_clock::now() >= end)
+            throw EDatabaseError(
+                QStringLiteral("The PostgreSQL server did not answer within %1 seconds.").arg(timeoutSeconds));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0)
+            state = PQconnectPoll(c);
+    }
+}
 
 QString PostgresConnection::libraryVersion()
 {

@@ -55,6 +55,8 @@ public:
 
 private:
     friend class PostgresStatement;
+    // The connect while another thread may cancel it (db/ConnectCancel.h); leaves conn_ as libpq left it.
+    void connectWatched(const char* const* keys, const char* const* values, const PgConnectionParams& params);
     void exec(const char* sql);
     // The first column of every row a catalogue query returns, as text.
     QStringList texts(const char* sql, int count, const char* const* values);

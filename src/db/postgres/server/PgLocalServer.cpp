@@ -391,6 +391,8 @@ void PgLocalServer::startLocked(const pgfiles::Folder& folder, const PgDeadline&
         pause();
     }
     stop();
+    if (ConnectCancelled())
+        throw EDatabaseError(QStringLiteral("The start of the PostgreSQL server of %1 was cancelled.").arg(folder_));
     throw EDatabaseError(QStringLiteral("The PostgreSQL server of %1 did not start within %2 seconds:\n%3")
                              .arg(folder_)
                              .arg(limit)
@@ -549,6 +551,9 @@ bool PgLocalServer::takeOverRunning(const PgDeadline& deadline)
             break;
         pause();
     }
+    // A cancelled connect leaves the server as it is.
+    if (ConnectCancelled())
+        throw EDatabaseError(QStringLiteral("The connect to the PostgreSQL server of %1 was cancelled.").arg(folder_));
     // A server of this data directory that does not answer: ask it to stop (as an earlier start did), and
     // say so; the next connect starts anew once it has gone.
     kill(recorded.pid, SIGINT);

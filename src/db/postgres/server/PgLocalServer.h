@@ -7,6 +7,7 @@
 // lets it go stops it only when no other client is connected, and a program that ends without letting
 // it go (also one that is killed) leaves it to stop once its last client has gone. A server of the
 // folder that is already running is used; stale lock files of a crashed server are cleared.
+#include "db/ConnectCancel.h"
 #include "db/postgres/PostgresDriver.h"
 #include "db/postgres/server/PgProcess.h"
 
@@ -20,11 +21,12 @@ namespace pgfiles {
 class Folder;
 }
 
-// The moment by which a connect must be done.
+// The moment by which a connect must be done. A connect that was cancelled (db/ConnectCancel.h) is past
+// every deadline.
 class PgDeadline {
 public:
     explicit PgDeadline(int seconds) : end_(std::chrono::steady_clock::now() + std::chrono::seconds(seconds)) {}
-    bool passed() const { return std::chrono::steady_clock::now() >= end_; }
+    bool passed() const { return std::chrono::steady_clock::now() >= end_ || ConnectCancelled(); }
     // Whole seconds left, at least 1 (a connect timeout of 0 would wait for ever).
     int secondsLeft() const;
 

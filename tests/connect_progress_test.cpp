@@ -1,0 +1,184 @@
+// Connecting without holding up the window: a remote server that accepts the connection and never answers,
+// reached through Change Database on the Advantage slot. The window's events are served while the connect
+// waits, the status bar says where it connects and offers Cancel, and Cancel ends the connect as a failed
+// one ends (back to the folder in use).
+#include "engines/EngineBackEnd.h"
+#include "support/WindowFixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A TCP listener on loopback that takes connections (the system completes them) and never says a word.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 8) != 0
+            || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+    }
+    ~SilentServer()
+    {
+        for (int c : taken_)
+            ::close(c);
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    quint16 port() const { return port_; }
+    // True once a client has connected (its connection is kept open, unanswered).
+    bool reached()
+    {
+        for (int c; (c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
+            taken_.push_back(c);
+        return !taken_.empty();
+    }
+
+private:
+    int fd_ = -1;
+    quint16 port_ = 0;
+    std::vector<int> taken_;
+};
+
+class Connecting : public WindowFixture {
+protected:
+    // A folder whose connection file names the listener.
+    QString remoteFolder(const QString& name, quint16 port)
+    {
+        const QString folder = app.sub(name);
+        QDir().mkpath(folder);
+        QFile conf(folder + QStringLiteral("/connection.conf"));
+        EXPECT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(QStringLiteral("host=127.0.0.1 port=%1 dbname=tarnwick user=bench sslmode=disable "
+                                  "connect_timeout=600\n")
+                       .arg(port)
+                       .toUtf8());
+        return folder;
+    }
+};
+
+TEST_F(Connecting, ASilentServerKeepsTheWindowServedAndCancelEndsTheConnect)
+{
+    SilentServer silent;
+    ASSERT_NE(silent.port(), 0);
+
+    TMainForm& f = Start();
+    f.resize(650, 450);
+    f.show();
+    f.DBEngineCombo->setCurrentIndex(2);
+    f.Guarded([&] { f.DBEngineComboChange(); });
+    ASSERT_EQ(f.CurrentEngine->Name, QStringLiteral("ADS"));
+    const QString inUse = f.DatabasePath;
+    const int listed = f.DatabaseCombo->count();
+    const QString folder = remoteFolder(QStringLiteral("Silent"), silent.port());
+
+    // While the connect waits: a timer of the window's thread fires, the status bar tells where the
+    // connect goes, the rest of the window waits, and Cancel is offered. A connect that waits for the
+    // window's thread would never let these run.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    bool seen = false, armed = false;
+    QObject::connect(
+        &f, &TMainForm::ConnectStarted, &f,
+        [&] {
+            // Only the connect to the silent server; the folder in use is connected again after it.
+            if (armed)
+                return;
+            armed = true;
+            ticker.start(0);
+            // Once the listener has the connection, the connect can only wait for an answer.
+            QTimer* check = new QTimer(&f);
+            QObject::connect(check, &QTimer::timeout, [&, check] {
+                if (!silent.reached() || ticks < 20)
+                    return;
+                check->deleteLater();
+                seen = true;
+                EXPECT_TRUE(f.Connecting);
+                EXPECT_EQ(f.StatusPanels[0]->text(),
+                          QStringLiteral(" Connecting to 127.0.0.1:%1...").arg(silent.port()));
+                ASSERT_NE(f.ConnectCancelButton, nullptr);
+                EXPECT_TRUE(f.ConnectCancelButton->isVisible());
+                EXPECT_FALSE(f.centralWidget()->isEnabled());
+                EXPECT_FALSE(f.menuBar()->isEnabled());
+                const QString grabs = qEnvironmentVariable("TARNWICK_TEST_GRABS");
+                if (!grabs.isEmpty())
+                    f.grab().save(grabs + QStringLiteral("/connecting.png"));
+                f.ConnectCancelButton->click();
+            });
+            check->start(0);
+        },
+        Qt::QueuedConnection);
+    dialogs.folderAnswers = {folder};
+    Trigger("ac_DataDatabase");
+    ticker.stop();
+
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(f.Connecting);
+    EXPECT_FALSE(f.Busy);
+    // Ended as a failed connect ends, without an error box: the folder in use is back and connected, the
+    // silent server's folder is not listed, the window is usable again.
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(f.DatabasePath, inUse);
+    EXPECT_EQ(f.DatabaseCombo->currentText(), inUse);
+    EXPECT_EQ(f.DatabaseCombo->count(), listed);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Tarnwick  (Advantage ALS 5.7)"));
+    EXPECT_TRUE(f.centralWidget()->isEnabled());
+    EXPECT_TRUE(f.menuBar()->isEnabled());
+    EXPECT_FALSE(f.ConnectCancelButton->isVisible());
+    EXPECT_FALSE(f.StatusPanels[0]->text().contains(QStringLiteral("Connecting")));
+    f.SQLMemo->setPlainText(QStringLiteral("CREATE TABLE AfterCancel (ID INTEGER)"));
+    f.RefreshCommands();
+    RunJob("ac_DataRunSQL");
+    EXPECT_FALSE(f.JobFailed);
+    EXPECT_TRUE(f.TableExists(QStringLiteral("AfterCancel")));
+}
+
+TEST_F(Connecting, ClosingTheWindowWhileConnectingCancelsTheConnectAndKeepsTheWindow)
+{
+    SilentServer silent;
+    ASSERT_NE(silent.port(), 0);
+    TMainForm& f = Start();
+    f.show();
+    f.DBEngineCombo->setCurrentIndex(2);
+    f.Guarded([&] { f.DBEngineComboChange(); });
+    const QString inUse = f.DatabasePath;
+    bool closed = true, armed = false;
+    QObject::connect(
+        &f, &TMainForm::ConnectStarted, &f,
+        [&] {
+            if (!armed) {
+                armed = true;
+                closed = f.close();
+            }
+        },
+        Qt::QueuedConnection);
+    dialogs.folderAnswers = {remoteFolder(QStringLiteral("SilentToo"), silent.port())};
+    Trigger("ac_DataDatabase");
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.DatabasePath, inUse);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+} // namespace
