@@ -381,6 +381,8 @@ TEST_P(JobManners, RunSQLSaysWhyItCannotRunAText)
         "Run SQL cannot run this text: it must begin with SELECT, INSERT, UPDATE, DELETE, ALTER, CREATE or DROP.");
     const std::pair<QString, QString> cases[] = {{QString(), QStringLiteral("There is no SQL to run.")},
                                                  {QStringLiteral("  \n\t"), QStringLiteral("There is no SQL to run.")},
+                                                 {QStringLiteral("-- a note\n/* and\n another */\n"),
+                                                  QStringLiteral("There is no SQL to run.")},
                                                  {QStringLiteral("PRAGMA user_version"), cannot},
                                                  {QStringLiteral("selectx 1"), cannot}};
     for (const auto& [text, reason] : cases) {
@@ -390,9 +392,8 @@ TEST_P(JobManners, RunSQLSaysWhyItCannotRunAText)
         const QString log = f.LogMemo->toPlainText();
         Trigger("ac_DataRunSQL");
         EXPECT_FALSE(f.Busy);
-        ASSERT_EQ(dialogs.boxes.size(), boxes + 1);
-        EXPECT_EQ(dialogs.boxes.back().type, TMsgType::Information);
-        EXPECT_EQ(dialogs.boxes.back().text, reason);
+        EXPECT_EQ(dialogs.boxes.size(), boxes);
+        EXPECT_EQ(f.StatusPanels[0]->text(), QStringLiteral(" %1").arg(reason));
         EXPECT_EQ(f.LogMemo->toPlainText(), log);
     }
 }

@@ -69,18 +69,39 @@ bool TMainForm::MainQueryScriptError(const Exception& e)
 
 // ---- commands ----
 
+namespace {
+
+// True when the text holds nothing but blanks, -- line comments and /* */ comments.
+bool onlyComments(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i].isSpace()) {
+            ++i;
+        } else if (text.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype end = text.indexOf(u'\n', i);
+            i = end < 0 ? text.size() : end + 1;
+        } else if (text.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? text.size() : end + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void TMainForm::ac_DataRunSQLExecute()
 {
     if (RefuseWhileBusy())
         return;
-    // Run SQL stays enabled on any text: a text it cannot run is answered with the reason.
+    // Run SQL stays enabled on any text: a text it cannot run is answered with the reason in the status bar.
     if (!SQLRunnable) {
-        const QString reason =
-            SQLMemo->toPlainText().trimmed().isEmpty()
-                ? QStringLiteral("There is no SQL to run.")
-                : QStringLiteral("Run SQL cannot run this text: it must begin with SELECT, INSERT, UPDATE, DELETE, "
-                                 "ALTER, CREATE or DROP.");
-        dialogs_->MessageBox(this, TMsgType::Information, QCoreApplication::applicationName(), reason, mbOK, mbOK);
+        AppHint(onlyComments(SQLMemo->toPlainText())
+                    ? QStringLiteral("There is no SQL to run.")
+                    : QStringLiteral("Run SQL cannot run this text: it must begin with SELECT, INSERT, UPDATE, "
+                                     "DELETE, ALTER, CREATE or DROP."));
         return;
     }
     SavedDatabasePath.clear();
