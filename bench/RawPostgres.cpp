@@ -288,15 +288,9 @@ void PrintPostgresConnectTimes()
 
 PGconn* ConnectRawPostgres(const db::PgLocalServer& server)
 {
-    std::vector<const char*> keys, values;
     const db::PgConnectionParams params = server.connectionParams();
-    for (const auto& [k, v] : params) {
-        keys.push_back(k.constData());
-        values.push_back(v.constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    const db::PgKeywordArrays arrays(params);
+    PGconn* conn = PQconnectdbParams(arrays.keys.data(), arrays.values.data(), 0);
     if (PQstatus(conn) != CONNECTION_OK) {
         const std::string message = PQerrorMessage(conn);
         PQfinish(conn);

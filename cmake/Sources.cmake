@@ -172,6 +172,8 @@ set(TARNWICK_WINDOW_SOURCES
   src/core/WindowThread.cpp
   src/ui/About.cpp
   src/ui/About.h
+  src/ui/ActionHint.cpp
+  src/ui/ActionHint.h
   src/ui/CompareResults.cpp
   src/ui/CompareResults.h
   src/ui/DataBrowsing.cpp

@@ -379,12 +379,12 @@ TEST_P(JobManners, RunSQLSaysWhyItCannotRunAText)
     TMainForm& f = StartOnEngine();
     const QString cannot = QStringLiteral(
         "Run SQL cannot run this text: it must begin with SELECT, INSERT, UPDATE, DELETE, ALTER, CREATE or DROP.");
-    const std::pair<QString, QString> cases[] = {{QString(), QStringLiteral("There is no SQL to run.")},
-                                                 {QStringLiteral("  \n\t"), QStringLiteral("There is no SQL to run.")},
-                                                 {QStringLiteral("-- a note\n/* and\n another */\n"),
-                                                  QStringLiteral("There is no SQL to run.")},
-                                                 {QStringLiteral("PRAGMA user_version"), cannot},
-                                                 {QStringLiteral("selectx 1"), cannot}};
+    const std::pair<QString, QString> cases[] = {
+        {QString(), QStringLiteral("There is no SQL to run.")},
+        {QStringLiteral("  \n\t"), QStringLiteral("There is no SQL to run.")},
+        {QStringLiteral("-- a note\n/* and\n another */\n"), QStringLiteral("There is no SQL to run.")},
+        {QStringLiteral("PRAGMA user_version"), cannot},
+        {QStringLiteral("selectx 1"), cannot}};
     for (const auto& [text, reason] : cases) {
         SCOPED_TRACE(text.toStdString());
         f.SQLMemo->setPlainText(text);

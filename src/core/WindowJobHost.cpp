@@ -4,6 +4,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 #include "rtl/Timer.h"
+#include "ui/ActionHint.h"
 
 #include <QAction>
 #include <QLabel>
@@ -13,14 +14,6 @@
 #include <QTableView>
 
 namespace {
-
-void setRunHint(QAction* a, const QString& hint)
-{
-    const int bar = int(hint.indexOf(u'|'));
-    a->setToolTip(bar < 0 ? hint : hint.left(bar));
-    a->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
-    a->setProperty("Hint", hint);
-}
 
 void appendLines(QPlainTextEdit* memo, const QString& text)
 {
@@ -45,7 +38,7 @@ void TWindowJobHost::StatementPrepared(const QString& queryStateText)
     TMainForm& f = form_;
     // Only shown: a job's worker does not wait for it.
     f.PostToWindowThread([&f, state = queryStateText] {
-        setRunHint(f.ac_DataRunSQL, QStringLiteral("Run SQL"));
+        SetActionHint(f.ac_DataRunSQL, QStringLiteral("Run SQL"));
         f.StatusPanels[3]->setText(QStringLiteral("%1     ").arg(state));
     });
 }
@@ -53,7 +46,7 @@ void TWindowJobHost::StatementPrepared(const QString& queryStateText)
 void TWindowJobHost::StatementUnprepared()
 {
     TMainForm& f = form_;
-    f.PostToWindowThread([&f] { setRunHint(f.ac_DataRunSQL, QStringLiteral("Run SQL|Prepare and run SQL")); });
+    f.PostToWindowThread([&f] { SetActionHint(f.ac_DataRunSQL, QStringLiteral("Run SQL|Prepare and run SQL")); });
 }
 
 void TWindowJobHost::ClearStatus() { form_.ClearStatus(); }

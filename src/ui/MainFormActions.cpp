@@ -1,5 +1,6 @@
 // The action list and the main menu, and the wiring of every command, control and event to its handler.
 #include "core/MainForm.h"
+#include "ui/ActionHint.h"
 #include "ui/Icons.h"
 
 #include <QApplication>
@@ -14,18 +15,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-namespace {
-
-// A hint "tool tip|status text" splits at the bar; a hint without a bar serves for both.
-void setHint(QAction* a, const QString& hint)
-{
-    const int bar = int(hint.indexOf(u'|'));
-    a->setToolTip(bar < 0 ? hint : hint.left(bar));
-    a->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
-    a->setProperty("Hint", hint);
-}
-
-} // namespace
+namespace {} // namespace
 
 void TMainForm::CreateActions()
 {
@@ -105,7 +95,7 @@ void TMainForm::CreateActions()
         auto* a = new QAction(QString::fromLatin1(d.caption), this);
         a->setObjectName(QLatin1String(d.name));
         a->setProperty("Category", QLatin1String(d.category));
-        setHint(a, QString::fromLatin1(d.hint));
+        SetActionHint(a, QString::fromLatin1(d.hint));
         if (!d.key.isEmpty()) {
             a->setShortcut(d.key);
             a->setShortcutContext(Qt::WindowShortcut);

@@ -27,19 +27,24 @@ void ignoreNotice(void*, const char*) {}
 
 } // namespace
 
-PostgresConnection::PostgresConnection(const PgConnectionParams& params)
+PgKeywordArrays::PgKeywordArrays(const PgConnectionParams& params)
 {
-    std::vector<const char*> keys, values;
     for (const auto& [key, value] : params) {
         keys.push_back(key.constData());
         values.push_back(value.constData());
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
+}
+
+PostgresConnection::PostgresConnection(const PgConnectionParams& params)
+{
+    const PgKeywordArrays arrays(params);
     if (ConnectCancelFlag())
-        connectWatched(keys.data(), values.data(), params);
+        connectWatched(arrays.keys.data(), arrays.values.data(), params);
     else
-        conn_.reset(PQconnectdbParams(keys.data(), values.data(), 0)); // finished by its owner on every way out
+        conn_.reset(
+            PQconnectdbParams(arrays.keys.data(), arrays.values.data(), 0)); // finished by its owner on every way out
     PGconn* c = conn_.get();
     if (!c)
         throw EDatabaseError(QStringLiteral("Out of memory while connecting to the PostgreSQL server."));

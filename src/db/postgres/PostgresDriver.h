@@ -16,6 +16,13 @@ class PostgresStatement;
 // libpq connection keywords and their values, in order.
 using PgConnectionParams = std::vector<std::pair<QByteArray, QByteArray>>;
 
+// The keywords and values as the null-ended arrays that libpq's ...Params calls take; they point into the
+// parameters, which must outlive them.
+struct PgKeywordArrays {
+    explicit PgKeywordArrays(const PgConnectionParams& params);
+    std::vector<const char*> keys, values;
+};
+
 class PostgresConnection final : public Connection {
 public:
     // Connects; raises EDatabaseError with libpq's reason (never holding a password).

@@ -296,14 +296,8 @@ int PgLocalServer::ping(int timeoutSeconds) const
     if (socketDir_.isEmpty())
         return PQPING_NO_RESPONSE;
     const PgConnectionParams params = connectionParams(PgDeadline(timeoutSeconds));
-    std::vector<const char*> keys, values;
-    for (const auto& [k, v] : params) {
-        keys.push_back(k.constData());
-        values.push_back(v.constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    return PQpingParams(keys.data(), values.data(), 0);
+    const PgKeywordArrays arrays(params);
+    return PQpingParams(arrays.keys.data(), arrays.values.data(), 0);
 }
 
 bool PgLocalServer::running() const { return pid_ > 0 && pgprocess::alive(pid_) && ping(connectSeconds) == PQPING_OK; }
@@ -675,14 +669,8 @@ int PgLocalServer::otherClients() const
     if (socketDir_.isEmpty())
         return -1;
     const PgConnectionParams params = connectionParams(PgDeadline(kAskSeconds));
-    std::vector<const char*> keys, values;
-    for (const auto& [k, v] : params) {
-        keys.push_back(k.constData());
-        values.push_back(v.constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    const PgKeywordArrays arrays(params);
+    PGconn* conn = PQconnectdbParams(arrays.keys.data(), arrays.values.data(), 0);
     int count = -1;
     if (PQstatus(conn) == CONNECTION_OK) {
         PGresult* res = PQexec(conn, "select count(*) from pg_stat_activity "
