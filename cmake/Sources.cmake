@@ -204,5 +204,4 @@ set(TARNWICK_WINDOW_SOURCES
   src/ui/ReadMeViewer.cpp
   src/ui/SQLCenterAids.cpp
   src/ui/TestInfo.cpp
-  src/ui/TestInfo.h
-  src/ui/WindowMemory.cpp)
+  src/ui/TestInfo.h)

@@ -106,40 +106,18 @@ TEST_F(WindowLayout, TheCountQuestionShowsWhole)
     }
 }
 
-TEST_F(WindowLayout, TheWindowComesBackWithItsSizePositionSplitterAndPage)
+TEST_F(WindowLayout, EveryStartHasTheFormsSizeAndPage)
 {
-    const QString settings = app.sub(QStringLiteral("settings/window.ini"));
-    TMainForm::WindowSettingsFile = settings;
     TMainForm& first = Start();
-    EXPECT_EQ(first.size(), QSize(650, 450)) << "the first start has the size of the form";
-    EXPECT_EQ(first.NoteBook->currentWidget(), first.SQLSheet);
+    EXPECT_EQ(first.size(), QSize(650, 450));
     first.setGeometry(40, 60, 820, 610);
-    Pump();
-    const QPoint place = first.pos();
-    first.HelpPanel->setSizes({250, 400});
-    const QList<int> splitter = first.HelpPanel->sizes();
     first.NoteBook->setCurrentWidget(first.LogSheet);
     Pump();
     EXPECT_TRUE(first.close());
     form.reset();
-    EXPECT_TRUE(QFile::exists(settings));
-
     TMainForm& second = Start();
-    EXPECT_EQ(second.size(), QSize(820, 610));
-    EXPECT_EQ(second.pos(), place);
-    EXPECT_EQ(second.NoteBook->currentWidget(), second.LogSheet);
-    EXPECT_EQ(second.DocumentExt, QStringLiteral(".log"));
-    EXPECT_EQ(second.HelpPanel->sizes(), splitter);
-    form.reset();
-
-    // Without a settings file (tests, the benchmark) nothing is read or written.
-    TMainForm::WindowSettingsFile.clear();
-    QFile::remove(settings);
-    TMainForm& plain = Start();
-    EXPECT_EQ(plain.size(), QSize(650, 450));
-    plain.resize(900, 600);
-    EXPECT_TRUE(plain.close());
-    EXPECT_FALSE(QFile::exists(settings));
+    EXPECT_EQ(second.size(), QSize(650, 450)) << "nothing of the window is kept between runs";
+    EXPECT_EQ(second.NoteBook->currentWidget(), second.SQLSheet);
 }
 
 TEST_F(WindowLayout, GridColumnsFitTitlesAndValuesAndKeepTheWidthsTheUserSets)

@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QRandomGenerator>
-#include <QSettings>
 #include <QTextStream>
 #include <cstdio>
 #include <cstring>
@@ -66,10 +65,6 @@ int main(int argc, char** argv)
         return status;
     QApplication app(argc, argv);
     TitleApplication();
-    // The window keeps its place between runs in the user's settings folder.
-    TMainForm::WindowSettingsFile =
-        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tarnwick"), QStringLiteral("Tarnwick"))
-            .fileName();
     TMainForm form;
     form.show();
     return QApplication::exec();

@@ -173,11 +173,6 @@ public:
     // The Database list takes what the main tool bar leaves, up to its own width, so that every item of the
     // bar shows at the smallest window size.
     void FitMainToolBar();
-    // The window's size, position, ReadMe splitter and page are kept between runs in this settings file
-    // (the program names it; empty, as in tests that do not set one, nothing is read or kept).
-    static QString WindowSettingsFile;
-    void RestoreWindowState();
-    void SaveWindowState() const;
     void WaitForJob(); // serves the running job's hand-offs until its completion has run
     // The folder taken as the executable's (tests give each window a program folder of its own).
     static QString ExeFolderOverride;

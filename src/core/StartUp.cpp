@@ -52,7 +52,6 @@ TMainForm::TMainForm(TDialogs* dialogs, QWidget* parent) : QMainWindow(parent)
     CreateStopAndProgress();
     Guarded([this] { FormCreate(); });
     InputDlg = new TInputDlg(this);
-    RestoreWindowState();
 }
 
 TMainForm::~TMainForm()
@@ -185,7 +184,6 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    SaveWindowState();
     FormClose();
     event->accept();
 }
