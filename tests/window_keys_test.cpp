@@ -49,8 +49,10 @@ protected:
         QApplication::setActiveWindow(form.get());
         Pump();
     }
-    static void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    // A key press as the user gives it: after the idle moment in which the window updates its commands.
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
+        form->RefreshCommands();
         QWidget* target = QApplication::focusWidget();
         ASSERT_NE(target, nullptr);
         QTest::keyClick(target, Qt::Key(k), mods);
