@@ -229,8 +229,14 @@ void TCompareResults::RebuildChart()
         chart->addAxis(y, Qt::AlignLeft);
         bars->attachAxis(y);
     }
-    if (figures_.categories.size() > 8)
-        x->setLabelsAngle(-60);
+    if (figures_.categories.size() > 8) {
+        // Many groups (the 25 queries): upright labels in a smaller font, so every one shows whole.
+        x->setLabelsAngle(-90);
+        QFont small = x->labelsFont();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        x->setLabelsFont(small);
+        x->setTruncateLabels(false);
+    }
     connect(bars, &QBarSeries::hovered, this, [this](bool status, int index, QBarSet* set) {
         if (!status) {
             QToolTip::hideText();
