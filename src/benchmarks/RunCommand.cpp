@@ -70,6 +70,8 @@ QString engineEntry(const QString& name)
     return QString();
 }
 
+QString oneLine(QString text);
+
 // Hands what a job shows to the terminal: log lines to standard output (and the --log file), progress and
 // errors to standard error. The worker calls it.
 class ConsoleHost : public TJobHost {
@@ -115,8 +117,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         endProgressLine();
-        err_ << "tarnwick run: " << TestName << ": " << QString(e.Message).replace(QLatin1String("\r\n"), " ")
-             << '\n';
+        err_ << "tarnwick run: " << TestName << ": " << oneLine(e.Message) << '\n';
         err_.flush();
     }
     void MarkFailed() override {}
@@ -124,7 +125,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         endProgressLine();
-        err_ << "tarnwick run: " << TestName << ": " << QString(line).replace(QLatin1String("\r\n"), " ") << '\n';
+        err_ << "tarnwick run: " << TestName << ": " << oneLine(line) << '\n';
         err_.flush();
     }
     void ProgressStart(int total) override
@@ -187,9 +188,17 @@ int badArguments(QTextStream& err, const QString& message)
     return 2;
 }
 
+// The text on one line: an engine's message may hold line breaks.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(u'\n', u' ');
+    return text;
+}
+
 int failure(QTextStream& err, const QString& message)
 {
-    err << "tarnwick run: " << QString(message).replace(QLatin1String("\r\n"), " ") << '\n';
+    err << "tarnwick run: " << oneLine(message) << '\n';
     err.flush();
     return 1;
 }
@@ -332,15 +341,17 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
     if (!QDir().mkpath(database) || !QFileInfo(database).isWritable())
         return badArguments(err, QStringLiteral("cannot make or write the database folder %1").arg(database));
 
-    // Ctrl+C stops the running test as the Stop command does.
     interrupted = 0;
     std::signal(SIGINT, onInterrupt);
-
     try {
         engine->Connect(database);
     } catch (const Exception& e) {
+        std::signal(SIGINT, SIG_DFL);
         return failure(err, QStringLiteral("cannot connect to %1: %2").arg(engine->ConnectTarget(database), e.Message));
     }
+    // Ctrl+C stops the running test as the Stop command does. Set again once connected: an embedded engine
+    // may put its own handler in place when it attaches a database.
+    std::signal(SIGINT, onInterrupt);
 
     ConsoleHost host(out, err, logFile.get());
     engine->SetScriptErrorQuestion([&host](const Exception& e) { return host.AskAbortScript(e); });
@@ -460,7 +471,7 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
                 csv += part;
             }
             if (csv.isEmpty())
-                csv = SpanCsvColumns().join(u',') + u'\n';
+                csv = SpanCsvColumns().join(u',') + QStringLiteral("\r\n");
             if (!writeRecords(csvFile, csv.toUtf8(), error) && status == 0)
                 status = failure(err, error);
         }
