@@ -1,8 +1,8 @@
 // Program entry: without a command, the application titled "Tarnwick", the main window and the input
 // dialog; with one, the command, without a window (exit codes: 0 done, 1 a failure of the work, 2 bad
 // arguments).
-#include "core/ApplicationTitle.h"
 #include "benchmarks/RunCommand.h"
+#include "core/ApplicationTitle.h"
 #include "core/MainForm.h"
 #include "results/CompareCommand.h"
 #include "rtl/LocalTime.h"
@@ -32,9 +32,8 @@ int runCommand(int argc, char** argv)
     if (argc < 2)
         return -1;
     const char* command = argv[1];
-    const bool known =
-        std::strcmp(command, "compare") == 0 || std::strcmp(command, "run") == 0 ||
-        std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0;
+    const bool known = std::strcmp(command, "compare") == 0 || std::strcmp(command, "run") == 0
+                       || std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0;
     // Options of the window's toolkit (-platform, -style, ...) still open the window.
     if (!known && command[0] == '-')
         return -1;

@@ -290,10 +290,12 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
             testNames += v.split(u',', Qt::SkipEmptyParts);
         else if (a == QLatin1String("--records")) {
             if (!positive(v, records))
-                return badArguments(err, QStringLiteral("--records needs a whole number of at least 1, not '%1'").arg(v));
+                return badArguments(err,
+                                    QStringLiteral("--records needs a whole number of at least 1, not '%1'").arg(v));
         } else if (a == QLatin1String("--repeat")) {
             if (!positive(v, repeat))
-                return badArguments(err, QStringLiteral("--repeat needs a whole number of at least 1, not '%1'").arg(v));
+                return badArguments(err,
+                                    QStringLiteral("--repeat needs a whole number of at least 1, not '%1'").arg(v));
         } else if (a == QLatin1String("--json"))
             jsonFile = v;
         else if (a == QLatin1String("--csv"))
@@ -435,7 +437,8 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
             const TQueryJob job = test.job;
             thread = new TQueryThread(
                 std::make_unique<TJob>(host, statements, params), job, [job](TJob& run) { RunJobBody(job, run); },
-                &loop, [&](TQueryThread* done) {
+                &loop,
+                [&](TQueryThread* done) {
                     figures = done->Run().Figures();
                     thread = nullptr;
                     loop.quit();
