@@ -101,6 +101,8 @@ set(TARNWICK_JOBS_SOURCES
   src/benchmarks/JobSteps.cpp
   src/benchmarks/JobSteps.h
   src/benchmarks/QueryTest.cpp
+  src/benchmarks/RunCommand.cpp
+  src/benchmarks/RunCommand.h
   src/benchmarks/TestJobs.h
   src/benchmarks/TraversalFigures.cpp
   src/benchmarks/TraversalFigures.h

@@ -1,6 +1,7 @@
 // Program entry: without a command, the application titled "Tarnwick", the main window and the input
 // dialog; with one, the command, without a window (exit codes: 0 done, 1 a failure of the work, 2 bad
 // arguments).
+#include "benchmarks/RunCommand.h"
 #include "core/ApplicationTitle.h"
 #include "core/MainForm.h"
 #include "results/CompareCommand.h"
@@ -21,7 +22,7 @@ QString usage()
     return QStringLiteral("Usage:\n"
                           "  tarnwick                 opens the window\n"
                           "  tarnwick --help          shows this text\n")
-           + CompareUsage();
+           + RunUsage() + CompareUsage();
 }
 
 // The commands that need no window; -1 when the arguments name none.
@@ -30,8 +31,8 @@ int runCommand(int argc, char** argv)
     if (argc < 2)
         return -1;
     const char* command = argv[1];
-    const bool known =
-        std::strcmp(command, "compare") == 0 || std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0;
+    const bool known = std::strcmp(command, "compare") == 0 || std::strcmp(command, "run") == 0
+                       || std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0;
     // Options of the window's toolkit (-platform, -style, ...) still open the window.
     if (!known && command[0] == '-')
         return -1;
@@ -49,6 +50,14 @@ int runCommand(int argc, char** argv)
             return 0;
         }
         return RunCompareCommand(args, out, err);
+    }
+    if (std::strcmp(command, "run") == 0) {
+        if (args.contains(QStringLiteral("--help"))) {
+            out << usage();
+            return 0;
+        }
+        // The program's folder: the database, scripts and Log folders hang off it, as in the window.
+        return RunRunCommand(args, QCoreApplication::applicationDirPath() + u'/', out, err);
     }
     out << usage();
     return 0;
