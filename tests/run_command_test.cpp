@@ -132,7 +132,7 @@ TEST_P(RunCommand, InterruptStopsTheInsertKeepsCommittedBatchesAndTheServerEnds)
     ASSERT_EQ(run({"--engine", engineOption(GetParam()), "--database", database, "--test", "createdata"}).exitCode, 0);
     QProcess p;
     p.start(program(), {"run", "--engine", engineOption(GetParam()), "--database", database, "--test", "insert",
-                        "--records", "5000000"});
+                        "--records", "200000"});
     ASSERT_TRUE(p.waitForStarted());
     // Standard error is not a terminal: a plain line per tenth of the work. The first one past 0% shows the
     // insert under way with batches committed.
@@ -150,7 +150,7 @@ TEST_P(RunCommand, InterruptStopsTheInsertKeepsCommittedBatchesAndTheServerEnds)
     ASSERT_TRUE(m.hasMatch()) << err.toStdString();
     const int committed = m.captured(1).toInt();
     EXPECT_GT(committed, 0);
-    EXPECT_LT(committed, 5000000);
+    EXPECT_LT(committed, 200000);
     EXPECT_FALSE(processUsing(database));
 
     // The update test works on every record of ATable: the committed batches, nothing of the rolled back one.
