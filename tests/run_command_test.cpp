@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -126,11 +127,11 @@ TEST_P(RunCommand, TestOnMissingTableExitsOneWithTheEngineMessage)
 
 TEST_P(RunCommand, InterruptStopsTheInsertKeepsCommittedBatchesAndTheServerEnds)
 {
-    // Known fault: after an interrupted insert, Firebird embedded takes many minutes to detach the database.
-    if (GetParam().id == "firebird")
-        GTEST_SKIP() << "Firebird embedded is slow to detach after an interrupted insert";
     ASSERT_EQ(run({"--engine", engineOption(GetParam()), "--database", database, "--test", "createdata"}).exitCode, 0);
     QProcess p;
+    // Its own session and process group, as a command started at a terminal: Ctrl+C there goes to the whole
+    // group, the private server's process included were it in it.
+    p.setChildProcessModifier([] { ::setsid(); });
     p.start(program(), {"run", "--engine", engineOption(GetParam()), "--database", database, "--test", "insert",
                         "--records", "200000"});
     ASSERT_TRUE(p.waitForStarted());
@@ -141,7 +142,7 @@ TEST_P(RunCommand, InterruptStopsTheInsertKeepsCommittedBatchesAndTheServerEnds)
         p.waitForReadyRead(1000);
         err += QString::fromUtf8(p.readAllStandardError());
     }
-    ::kill(pid_t(p.processId()), SIGINT);
+    ::kill(-pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(120000));
     err += QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 130) << err.toStdString();

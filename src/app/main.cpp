@@ -36,6 +36,10 @@ int runCommand(int argc, char** argv)
     // Options of the window's toolkit (-platform, -style, ...) still open the window.
     if (!known && command[0] == '-')
         return -1;
+    // Ctrl+C stops a run's test as the Stop command does: the signal is held back from every thread to be
+    // taken up by the run itself, so it must be held before the first thread starts.
+    if (std::strcmp(command, "run") == 0)
+        HoldInterrupts();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

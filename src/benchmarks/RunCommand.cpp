@@ -13,6 +13,7 @@
 #include "results/RunRecordJson.h"
 #include "results/RunRecorder.h"
 #include "results/SpanCsv.h"
+#include "rtl/Termination.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,7 +26,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -34,9 +34,6 @@
 namespace {
 
 constexpr int kDefaultRecords = 100000;
-
-volatile std::sig_atomic_t interrupted = 0;
-extern "C" void onInterrupt(int) { interrupted = 1; }
 
 struct TestKind {
     const char* option;
@@ -343,17 +340,11 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
     if (!QDir().mkpath(database) || !QFileInfo(database).isWritable())
         return badArguments(err, QStringLiteral("cannot make or write the database folder %1").arg(database));
 
-    interrupted = 0;
-    std::signal(SIGINT, onInterrupt);
     try {
         engine->Connect(database);
     } catch (const Exception& e) {
-        std::signal(SIGINT, SIG_DFL);
         return failure(err, QStringLiteral("cannot connect to %1: %2").arg(engine->ConnectTarget(database), e.Message));
     }
-    // Ctrl+C stops the running test as the Stop command does. Set again once connected: an embedded engine
-    // may put its own handler in place when it attaches a database.
-    std::signal(SIGINT, onInterrupt);
 
     ConsoleHost host(out, err, logFile.get());
     engine->SetScriptErrorQuestion([&host](const Exception& e) { return host.AskAbortScript(e); });
@@ -378,7 +369,7 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
         for (size_t k = 0; k < std::size(kTests) && status == 0; ++k) {
             if (!chosen[k])
                 continue;
-            if (interrupted) {
+            if (InterruptArrived()) {
                 status = 130;
                 break;
             }
@@ -426,11 +417,12 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
             TJobFigures figures;
             QEventLoop loop;
             TQueryThread* thread = nullptr;
-            // Repeated while the job runs: a stop that landed between two engine calls is taken up by the next.
+            // Ctrl+C stops the test as the Stop command does, repeated while the job runs: a stop that landed
+            // between two engine calls is taken up by the next.
             QTimer watch;
             watch.setInterval(100);
             QObject::connect(&watch, &QTimer::timeout, [&] {
-                if (interrupted && thread)
+                if (thread && InterruptArrived())
                     thread->Run().RequestStop();
             });
             watch.start();
@@ -447,7 +439,7 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
             watch.stop();
             if (recorder.LastRecord().run.id != lastId)
                 gathered.push_back(recorder.LastRecord());
-            if (figures.Stopped || interrupted)
+            if (figures.Stopped || InterruptArrived())
                 status = 130;
             else if (figures.Failed)
                 status = 1;
@@ -483,6 +475,5 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
     out.flush();
     // Closing the back-end stops a private server it started.
     engine.reset();
-    std::signal(SIGINT, SIG_DFL);
     return status;
 }

@@ -5,7 +5,8 @@
 // progress and errors to standard error.
 //
 // Exit codes: 0 every test ran, 1 a test failed or could not start (the reason on standard error),
-// 2 bad arguments, 130 stopped by an interrupt (SIGINT).
+// 2 bad arguments, 130 stopped by an interrupt (SIGINT, held back by HoldInterrupts before the program's
+// first thread starts, and taken up here between tests and every 100 ms while a test runs).
 #include <QStringList>
 
 class QTextStream;

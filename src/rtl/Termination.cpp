@@ -1,7 +1,9 @@
 #include "rtl/Termination.h"
 
 #include <csignal>
+#include <ctime>
 #include <initializer_list>
+#include <pthread.h>
 
 namespace {
 
@@ -11,6 +13,16 @@ extern "C" void endOnSignal(int signal)
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
+
+sigset_t interruptSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+bool interruptTaken = false;
 
 } // namespace
 
@@ -22,4 +34,20 @@ void KeepDefaultTermination()
         sigemptyset(&action.sa_mask);
         sigaction(signal, &action, nullptr);
     }
+}
+
+void HoldInterrupts()
+{
+    const sigset_t set = interruptSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+bool InterruptArrived()
+{
+    if (!interruptTaken) {
+        const sigset_t set = interruptSet();
+        const timespec now = {0, 0};
+        interruptTaken = sigtimedwait(&set, nullptr, &now) == SIGINT;
+    }
+    return interruptTaken;
 }

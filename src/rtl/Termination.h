@@ -6,3 +6,12 @@
 // attachment, closes its attachments on such a signal and leaves the program running. Call it first in
 // main, before any engine is loaded: a library that comes later calls this handler as well.
 void KeepDefaultTermination();
+
+// For the commands without a window: holds SIGINT back in every thread, so Ctrl+C cuts short no system call
+// of any thread. A thread of the embedded Firebird engine cut short so during an insert leaves the engine
+// spinning for minutes when the database is detached. Call it before any thread starts (threads inherit
+// it); the command takes the signal up with InterruptArrived when it chooses.
+void HoldInterrupts();
+
+// Whether SIGINT has arrived since HoldInterrupts: takes a pending one, and stays true once it has.
+bool InterruptArrived();

@@ -61,6 +61,9 @@ void writeAll(int fd, const char* s)
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGPIPE, SIG_DFL);
+    // A process group of its own: Ctrl+C at a terminal goes to this program only, which stops its server
+    // itself (a run command's test is stopped first); the death signal still ends the child with it.
+    setpgid(0, 0);
     const char* step = "setgroups";
     if (account.switchTo
         && (setgroups(account.groups.size(), account.groups.data()) != 0 || (step = "setgid", setgid(account.gid) != 0)
