@@ -3,6 +3,7 @@
 #include "EventLoopProbe.h"
 
 #include "core/MainForm.h"
+#include "core/WindowJobHost.h"
 #include "query/QueryThread.h"
 #include "results/RunRecorder.h"
 #include "rtl/Timer.h"
@@ -50,6 +51,7 @@ struct RecordShare {
     double recordMs;
     uint32_t jobMs;
     size_t spans;
+    TProgressCost progress;
 };
 
 std::map<std::string, std::vector<RecordShare>>& recordShares()
@@ -77,7 +79,8 @@ uint32_t RunJobCommand(TMainForm& f, QAction* action, const std::string& what, c
     QObject::connect(&f, &TMainForm::JobCompleted, &loop, &QEventLoop::quit);
     loop.exec();
     const TRunRecorder& recorder = f.RunRecorder();
-    recordShares()[what].push_back({recorder.LastEndMs(), end - start, recorder.LastRecord().spans.size()});
+    recordShares()[what].push_back(
+        {recorder.LastEndMs(), end - start, recorder.LastRecord().spans.size(), f.JobHost().ProgressCost()});
     return end - start;
 }
 
@@ -88,9 +91,11 @@ void PrintRecordShare(const std::string& engine, const std::string& workload)
         return;
     std::vector<double> record;
     std::vector<double> job;
+    std::vector<double> progress;
     for (const RecordShare& s : it->second) {
         record.push_back(s.recordMs);
         job.push_back(double(s.jobMs));
+        progress.push_back(s.progress.workerMs + s.progress.windowMs);
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
@@ -100,6 +105,10 @@ void PrintRecordShare(const std::string& engine, const std::string& workload)
     const double j = median(job);
     std::printf("%s %s record_ms=%.2f job_ms=%.0f record_share=%.3f%% spans=%zu\n", engine.c_str(), workload.c_str(), r,
                 j, j > 0 ? 100.0 * r / j : 0.0, it->second.back().spans);
+    const double p = median(progress);
+    const TProgressCost& last = it->second.back().progress;
+    std::printf("%s %s progress_ms=%.3f job_ms=%.0f progress_share=%.3f%% calls=%d posts=%d\n", engine.c_str(),
+                workload.c_str(), p, j, j > 0 ? 100.0 * p / j : 0.0, last.calls, last.posts);
     std::fflush(stdout);
     recordShares().erase(it);
 }

@@ -29,7 +29,9 @@ QString BenchAppFolder();
 uint32_t RunJobCommand(TMainForm& form, QAction* action, const std::string& what, const QStringList& errors,
                        bool probeEventLoop = false);
 
-// Prints, for the runs of the workload through the window so far, what writing the run's record took
-// against the job's time (both medians), and forgets them:
+// Prints, for the runs of the workload through the window so far, what writing the run's record and showing
+// its progress took against the job's time (medians; the progress counts the worker's calls and the
+// window's setting of the bar), and forgets them:
 //   <engine> <workload> record_ms=<n> job_ms=<n> record_share=<percent>% spans=<n>
+//   <engine> <workload> progress_ms=<n> job_ms=<n> progress_share=<percent>% calls=<n> posts=<n>
 void PrintRecordShare(const std::string& engine, const std::string& workload);

@@ -12,8 +12,14 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <chrono>
 
 namespace {
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 void appendLines(QPlainTextEdit* memo, const QString& text)
 {
@@ -55,6 +61,7 @@ bool TWindowJobHost::JobRunning() const { return form_.Busy; }
 
 void TWindowJobHost::JobStarting()
 {
+    cost_ = TProgressCost();
     TMainForm& f = form_;
     f.OnWindowThread([&f] {
         f.Busy = true;
@@ -139,19 +146,38 @@ void TWindowJobHost::ReportStopped(const QString&)
 
 void TWindowJobHost::ProgressStart(int total)
 {
+    const auto start = std::chrono::steady_clock::now();
     progressTotal_ = total;
     lastProgressPost_ = TickCount();
     TMainForm* f = &form_;
-    f->PostToWindowThread([f, total] { f->ShowJobProgress(total); });
+    TProgressCost* cost = &cost_;
+    f->PostToWindowThread([f, cost, total] {
+        const auto shown = std::chrono::steady_clock::now();
+        f->ShowJobProgress(total);
+        cost->windowMs += msSince(shown);
+    });
+    ++cost_.posts;
+    cost_.workerMs += msSince(start);
 }
 
 // Called as often as a job's batches come: a reading of the clock, and a post only when the bar is due.
 void TWindowJobHost::Progress(int done)
 {
+    const auto start = std::chrono::steady_clock::now();
+    ++cost_.calls;
     const uint32_t now = TickCount();
-    if (done < progressTotal_ && now - lastProgressPost_ < kProgressInterval)
+    if (done < progressTotal_ && now - lastProgressPost_ < kProgressInterval) {
+        cost_.workerMs += msSince(start);
         return;
+    }
     lastProgressPost_ = now;
     TMainForm* f = &form_;
-    f->PostToWindowThread([f, done] { f->SetJobProgress(done); });
+    TProgressCost* cost = &cost_;
+    f->PostToWindowThread([f, cost, done] {
+        const auto shown = std::chrono::steady_clock::now();
+        f->SetJobProgress(done);
+        cost->windowMs += msSince(shown);
+    });
+    ++cost_.posts;
+    cost_.workerMs += msSince(start);
 }

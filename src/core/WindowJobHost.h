@@ -8,6 +8,15 @@
 
 class TMainForm;
 
+// What showing a job's progress cost: the worker's time in ProgressStart and Progress, the window's in
+// setting the bar, the worker's calls and the posts they made. Counted from the job's start.
+struct TProgressCost {
+    double workerMs = 0;
+    double windowMs = 0;
+    int calls = 0;
+    int posts = 0;
+};
+
 class TWindowJobHost : public TJobHost {
 public:
     explicit TWindowJobHost(TMainForm& form) : form_(form) {}
@@ -34,10 +43,14 @@ public:
     void ProgressStart(int total) override;
     void Progress(int done) override;
 
+    // Read on the window's thread once the job has completed.
+    const TProgressCost& ProgressCost() const { return cost_; }
+
 private:
     TMainForm& form_;
     // The worker's side of the progress: the bar is posted at most every kProgressInterval ms, and at the end.
     static constexpr uint32_t kProgressInterval = 100;
     int progressTotal_ = 0;
     uint32_t lastProgressPost_ = 0;
+    TProgressCost cost_;
 };
