@@ -8,10 +8,12 @@
 #include "results/RunRecorder.h"
 #include "rtl/Timer.h"
 #include "support/EngineContext.h"
+#include "ui/InpDlg.h"
 
 #include <QAction>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -24,6 +26,20 @@
 
 // The folder of the PostgreSQL suites' server (tests/support/PostgresContext.cpp).
 QString PostgresTestFolder();
+
+int BenchDialogs::MessageBox(QWidget*, TMsgType type, const QString&, const QString& text, int buttons, int)
+{
+    if (dropFilledTables && type == TMsgType::Warning && buttons == (mbOK | mbCancel))
+        return mbOK;
+    errors << text;
+    return buttons & mbCancel ? mbCancel : buttons & mbNo ? mbNo : mbOK;
+}
+
+bool BenchDialogs::ShowInput(TInputDlg& dialog)
+{
+    dialog.Edit1->setText(QString::number(count));
+    return true;
+}
 
 int EngineSlot(const EngineContext& e)
 {

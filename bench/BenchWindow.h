@@ -1,6 +1,8 @@
 #pragma once
 // What the workloads that drive the real window share: where the window lives and works, and running one
 // of its test commands to the end of its job.
+#include "ui/Dialogs.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -10,6 +12,24 @@ struct EngineContext;
 class QAction;
 
 class TMainForm;
+
+// The window's dialogs in a benchmark. The record-count question is answered with count, and the question
+// about filled test tables with OK when dropFilledTables; every other box is noted in errors (a run that
+// shows one went wrong) and answered with its safest button. File, folder and printer dialogs are cancelled.
+class BenchDialogs : public TDialogs {
+public:
+    int count = 0;
+    bool dropFilledTables = false;
+    QStringList errors;
+
+    int MessageBox(QWidget*, TMsgType type, const QString&, const QString& text, int buttons, int) override;
+    QString OpenFile(QWidget*, const TFileDialogRequest&) override { return QString(); }
+    QString SaveFile(QWidget*, const TFileDialogRequest&) override { return QString(); }
+    QString BrowseFolder(QWidget*, const QString&) override { return QString(); }
+    bool ShowInput(TInputDlg& dialog) override;
+    bool PrintDialog(QWidget*, QPrinter&) override { return false; }
+    bool PrinterSetup(QWidget*, QPrinter&) override { return false; }
+};
 
 // The engine's slot in the window's engine list (0 DBISAM, 1 BDE, 2 Advantage) and its folder name.
 int EngineSlot(const EngineContext& e);

@@ -23,21 +23,6 @@
 
 namespace {
 
-// Every box is answered with its safest button; the probe needs none.
-class QuietDialogs : public TDialogs {
-public:
-    int MessageBox(QWidget*, TMsgType, const QString&, const QString&, int buttons, int) override
-    {
-        return buttons & mbCancel ? mbCancel : buttons & mbNo ? mbNo : mbOK;
-    }
-    QString OpenFile(QWidget*, const TFileDialogRequest&) override { return QString(); }
-    QString SaveFile(QWidget*, const TFileDialogRequest&) override { return QString(); }
-    QString BrowseFolder(QWidget*, const QString&) override { return QString(); }
-    bool ShowInput(TInputDlg&) override { return false; }
-    bool PrintDialog(QWidget*, QPrinter&) override { return false; }
-    bool PrinterSetup(QWidget*, QPrinter&) override { return false; }
-};
-
 // A loopback listener whose connections the system completes and nobody answers; 0 when none could be made.
 int silentListener(quint16& port)
 {
@@ -75,7 +60,7 @@ void PrintConnectEventLoopLine(const EngineContext& engine)
     conf.close();
 
     TMainForm::ExeFolderOverride = BenchAppFolder();
-    QuietDialogs dialogs;
+    BenchDialogs dialogs;
     auto form = std::make_unique<TMainForm>(&dialogs);
     TMainForm& f = *form;
     f.DataFolder = BenchDataFolder();

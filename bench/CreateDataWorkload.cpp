@@ -38,32 +38,13 @@ QString scriptsFolder() { return BenchScriptsFolder(); }
 
 // ---- the layer side: the job through the window ----
 
-// Answers the question about filled tables with OK; any other box means the run went wrong.
-class CreateDataDialogs : public TDialogs {
-public:
-    QStringList errors;
-
-    int MessageBox(QWidget*, TMsgType type, const QString&, const QString& text, int buttons, int) override
-    {
-        if (type == TMsgType::Warning && buttons == (mbOK | mbCancel))
-            return mbOK;
-        errors << text;
-        return buttons & mbCancel ? mbCancel : buttons & mbNo ? mbNo : mbOK;
-    }
-    QString OpenFile(QWidget*, const TFileDialogRequest&) override { return QString(); }
-    QString SaveFile(QWidget*, const TFileDialogRequest&) override { return QString(); }
-    QString BrowseFolder(QWidget*, const QString&) override { return QString(); }
-    bool ShowInput(TInputDlg&) override { return false; }
-    bool PrintDialog(QWidget*, QPrinter&) override { return false; }
-    bool PrinterSetup(QWidget*, QPrinter&) override { return false; }
-};
-
 uint32_t runThroughWindow(const EngineContext& engine)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         throw std::runtime_error("createdata: the window needs a widget application (QApplication)");
     TMainForm::ExeFolderOverride = BenchAppFolder();
-    CreateDataDialogs dialogs;
+    BenchDialogs dialogs;
+    dialogs.dropFilledTables = true;
     auto form = std::make_unique<TMainForm>(&dialogs);
     TMainForm& f = *form;
     f.DataFolder = BenchDataFolder();

@@ -55,31 +55,6 @@ const JobKind* findJob(const QString& workload)
     return nullptr;
 }
 
-// Answers the record-count question with the run's count; any other box is noted (an error box means the
-// job failed) and answered with its safest button.
-class BenchDialogs : public TDialogs {
-public:
-    int count = 0;
-    QStringList errors;
-
-    int MessageBox(QWidget*, TMsgType type, const QString&, const QString& text, int buttons, int) override
-    {
-        if (type == TMsgType::Error || type == TMsgType::Warning)
-            errors << text;
-        return buttons & mbCancel ? mbCancel : buttons & mbNo ? mbNo : mbOK;
-    }
-    QString OpenFile(QWidget*, const TFileDialogRequest&) override { return QString(); }
-    QString SaveFile(QWidget*, const TFileDialogRequest&) override { return QString(); }
-    QString BrowseFolder(QWidget*, const QString&) override { return QString(); }
-    bool ShowInput(TInputDlg& dialog) override
-    {
-        dialog.Edit1->setText(QString::number(count));
-        return true;
-    }
-    bool PrintDialog(QWidget*, QPrinter&) override { return false; }
-    bool PrinterSetup(QWidget*, QPrinter&) override { return false; }
-};
-
 QString testDatabaseFolder(const EngineContext& e) { return BenchDataFolder() + EngineFolderName(e); }
 
 std::unique_ptr<RawEngine> openRaw(const EngineContext& e) { return OpenRawEngine(e.id, testDatabaseFolder(e)); }

@@ -214,19 +214,6 @@ bool writableFileFolder(const QString& fileName)
     return folder.isDir() && folder.isWritable();
 }
 
-// The test tables hold records: the window asks before dropping them, the run command needs --yes.
-bool testTablesFilled(TEngineOperations& ops)
-{
-    try {
-        int count = ops.TableRecordCount(QStringLiteral("ATable"));
-        for (int i = 1; i <= 6; ++i)
-            count = ops.TableRecordCount(QStringLiteral("Table%1").arg(i));
-        return count > 0;
-    } catch (const Exception&) {
-        return false;
-    }
-}
-
 bool writeRecords(const QString& fileName, const QByteArray& data, QString& error)
 {
     QSaveFile f(fileName);
@@ -378,7 +365,8 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
             int recordCount = 0;
             try {
                 if (test.job == qjCreateTestData) {
-                    if (testTablesFilled(ops) && !yes) {
+                    int lastCount = 0;
+                    if (ops.TestTablesFilled(lastCount) && !yes) {
                         status = failure(err, QStringLiteral("test tables have already been created in %1; give "
                                                              "--yes to delete them and create new ones")
                                                   .arg(database));

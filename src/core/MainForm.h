@@ -304,7 +304,6 @@ public:
     void ac_TestsDeleteTestExecute();
     void ac_TestsPlainTraversalExecute();
     void ac_TestsExtTraversalExecute();
-    bool TestTablesFilled();
     void ac_TestsCompareResultsExecute(); // ui/CompareResults.cpp
 
     // ---- statement handlers hooked on every engine's main query ----

@@ -30,25 +30,13 @@ void TMainForm::MissingTableWarning(const QString& table)
         mbOK);
 }
 
-bool TMainForm::TestTablesFilled()
-{
-    try {
-        RecordCount = TableRecordCount(QStringLiteral("ATable"));
-        for (int i = 1; i <= 6; ++i)
-            RecordCount = TableRecordCount(QStringLiteral("Table%1").arg(i));
-        return RecordCount > 0;
-    } catch (const Exception&) {
-        return false;
-    }
-}
-
 void TMainForm::ac_TestsCreateTestdataExecute()
 {
     if (!BeginTestCommand())
         return;
     // Filled test tables are never dropped without asking, whatever files the folder holds (engines that
     // keep one database file per folder have no per-table files to look for).
-    if (TestTablesFilled()
+    if (engineOps_.TestTablesFilled(RecordCount)
         && dialogs_->MessageBox(this, TMsgType::Warning, QCoreApplication::applicationName(),
                                 QStringLiteral("Test tables have already been created.\r\nDo you want to delete the "
                                                "existing tables and create new ones?"),

@@ -10,6 +10,18 @@ int TEngineOperations::TableRecordCount(const QString& tableName)
     return CurrentEngine ? CurrentEngine->TableRecordCount(tableName) : 0;
 }
 
+bool TEngineOperations::TestTablesFilled(int& lastCount)
+{
+    try {
+        lastCount = TableRecordCount(QStringLiteral("ATable"));
+        for (int i = 1; i <= 6; ++i)
+            lastCount = TableRecordCount(QStringLiteral("Table%1").arg(i));
+        return lastCount > 0;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
 bool TEngineOperations::TableExists(const QString& tableName)
 {
     if (!CurrentEngine)

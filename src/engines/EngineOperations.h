@@ -13,6 +13,10 @@ public:
     int TableRecordCount(const QString& tableName);
     // True when "select * from <table>" opens on the lookup query; any error means false.
     bool TableExists(const QString& tableName);
+    // True when the test tables hold records, so that Create Test Data would drop them: ATable and Table1 to
+    // Table6 are counted in turn (lastCount follows each count) and the last decides; a table that cannot be
+    // counted means false.
+    bool TestTablesFilled(int& lastCount);
 
     void StartBenchTransaction();
     void CommitBenchTransaction();
