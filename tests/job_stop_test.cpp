@@ -121,6 +121,23 @@ protected:
             << f.StatusPanels[0]->text().toStdString();
     }
 
+    // Stops the job at its first progress and checks the window after it; returns the count of records the
+    // stop line gives for the committed batches (-1 when the line is not there).
+    int StopAtProgressAndTakeCount()
+    {
+        WaitForProgress();
+        const size_t boxes = dialogs.boxes.size();
+        StopAndWait();
+        ExpectStoppedAndUnlocked(boxes);
+        const QRegularExpressionMatch m = kStoppedWithCount.match(lines(form->TestMemo).last());
+        if (!m.hasMatch()) {
+            ADD_FAILURE() << "no stop line with a count: " << form->TestMemo->toPlainText().toStdString();
+            return -1;
+        }
+        ExpectLastLogLine(m.captured(0));
+        return m.captured(1).toInt();
+    }
+
     // The last log line: the stamp, then the text.
     void ExpectLastLogLine(const QString& text)
     {
@@ -181,17 +198,10 @@ TEST_P(JobStop, StopEndsCreateTestDataInsertTraversalAndRunSQL)
         SCOPED_TRACE("SQL Insert Test of 100000 records");
         AnswerRecordCount(100000);
         Trigger("ac_TestsInsertTest");
-        WaitForProgress();
-        const size_t boxes = dialogs.boxes.size();
-        StopAndWait();
-        ExpectStoppedAndUnlocked(boxes);
-        const QRegularExpressionMatch m = kStoppedWithCount.match(lines(f.TestMemo).last());
-        ASSERT_TRUE(m.hasMatch()) << f.TestMemo->toPlainText().toStdString();
-        const int kept = m.captured(1).toInt();
+        const int kept = StopAtProgressAndTakeCount();
         EXPECT_GT(kept, 0);
         EXPECT_LT(kept, 100000);
         EXPECT_EQ(kept % 250, 0);
-        ExpectLastLogLine(m.captured(0));
         EXPECT_EQ(CountIn(QStringLiteral("ATable")), kept) << "the committed batches stay, the one in flight goes";
     }
 
@@ -238,17 +248,11 @@ TEST_P(JobStop, StopEndsCreateTestDataInsertTraversalAndRunSQL)
     {
         SCOPED_TRACE("Create Test Data");
         Trigger("ac_TestsCreateTestdata");
-        WaitForProgress();
-        const size_t boxes = dialogs.boxes.size();
-        StopAndWait();
-        ExpectStoppedAndUnlocked(boxes);
-        const QRegularExpressionMatch m = kStoppedWithCount.match(lines(f.TestMemo).last());
-        ASSERT_TRUE(m.hasMatch()) << f.TestMemo->toPlainText().toStdString();
-        ExpectLastLogLine(m.captured(0));
+        const int kept = StopAtProgressAndTakeCount();
         int inTables = 0;
         for (int j = 1; j <= 6; ++j)
             inTables += std::max(0, CountIn(QStringLiteral("Table%1").arg(j)));
-        EXPECT_EQ(inTables, m.captured(1).toInt()) << "the committed batches stay, the one in flight goes";
+        EXPECT_EQ(inTables, kept) << "the committed batches stay, the one in flight goes";
         EXPECT_LT(inTables, 50256);
     }
 }
@@ -356,8 +360,9 @@ TEST_P(JobManners, ProgressRangesAndEnd)
         EXPECT_FALSE(f.JobFailed);
         ASSERT_FALSE(ranges.empty());
         EXPECT_EQ(ranges.front(), c.range);
-        if (c.end >= 0)
+        if (c.end >= 0) {
             EXPECT_EQ(lastValue, c.end);
+        }
         EXPECT_TRUE(f.JobProgressBar->isHidden());
         EXPECT_TRUE(f.JobElapsedLabel->isHidden());
         EXPECT_FALSE(f.ac_TestsStop->isEnabled());
