@@ -97,6 +97,17 @@ TEST_F(CompareCommand, ExitsOneWhenAStepIsSlowerOrMissing)
          0,
          "SQL Insert Test Insert 100.000 111.000 1.11 ok"},
         {"a step missing", {{"Prepare", 10}}, {}, 1, "SQL Insert Test Insert 100.000 - - MISSING in new"},
+        // A short step slower on both sides under --min-ms is noted and does not fail; one reaching it fails.
+        {"slower, both sides under the shortest step that counts",
+         {{"Insert", 140}, {"Prepare", 10}},
+         {"--min-ms", "150"},
+         0,
+         "SQL Insert Test Insert 100.000 140.000 1.40 ok (too short to count)"},
+        {"slower, the new side reaching the shortest step that counts",
+         {{"Insert", 150}, {"Prepare", 10}},
+         {"--min-ms=150"},
+         1,
+         "SQL Insert Test Insert 100.000 150.000 1.50 SLOWER (> 1.10)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,6 +166,7 @@ TEST_F(CompareCommand, BadArgumentsAndFilesExitTwoWithAMessage)
         {{good, good, "--threshold", "fast"}, "the threshold must be a number above 0, not 'fast'"},
         {{good, good, "--threshold", "0"}, "the threshold must be a number above 0"},
         {{good, good, "--verbose"}, "unknown option '--verbose'"},
+        {{good, good, "--min-ms", "-1"}, "--min-ms must be a number of 0 or more, not '-1'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());

@@ -60,30 +60,37 @@ int badArguments(QTextStream& err, const QString& message)
 QString CompareUsage()
 {
     return QStringLiteral(
-        "  tarnwick compare BASE.json NEW.json [--threshold R]\n"
-        "  tarnwick compare --base FILE... --new FILE... [--threshold R]\n"
+        "  tarnwick compare BASE.json NEW.json [--threshold R] [--min-ms MS]\n"
+        "  tarnwick compare --base FILE... --new FILE... [--threshold R] [--min-ms MS]\n"
         "      Prints base ms, new ms and their ratio per test step (several files on a side: the median of\n"
         "      the step's averages) and exits 1 when a step is slower than R times its base (default 1.10)\n"
-        "      or missing from the new side, 0 otherwise.\n");
+        "      or missing from the new side, 0 otherwise. A step under MS ms on both sides never counts as\n"
+        "      slower (default 0).\n");
 }
 
 int RunCompareCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     QStringList base, fresh, loose;
     double threshold = kDefaultThreshold;
+    double minMs = 0;
     QStringList* side = &loose;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == QLatin1String("--threshold") || a.startsWith(QLatin1String("--threshold="))) {
+        const bool isThreshold = a == QLatin1String("--threshold") || a.startsWith(QLatin1String("--threshold="));
+        const bool isMinMs = a == QLatin1String("--min-ms") || a.startsWith(QLatin1String("--min-ms="));
+        if (isThreshold || isMinMs) {
             QString value;
             if (a.contains(u'='))
                 value = a.section(u'=', 1);
             else if (i + 1 < args.size())
                 value = args[++i];
             bool ok = false;
-            threshold = value.toDouble(&ok);
-            if (!ok || !(threshold > 0))
+            const double number = value.toDouble(&ok);
+            if (isThreshold && (!ok || !(number > 0)))
                 return badArguments(err, QStringLiteral("the threshold must be a number above 0, not '%1'").arg(value));
+            if (isMinMs && (!ok || !(number >= 0)))
+                return badArguments(err, QStringLiteral("--min-ms must be a number of 0 or more, not '%1'").arg(value));
+            (isThreshold ? threshold : minMs) = number;
         } else if (a == QLatin1String("--base")) {
             side = &base;
         } else if (a == QLatin1String("--new")) {
@@ -112,7 +119,7 @@ int RunCompareCommand(const QStringList& args, QTextStream& out, QTextStream& er
         if (!readRecords(f, newRecords, error))
             return badArguments(err, error);
 
-    const TRunComparison c = CompareRunSets(baseRecords, newRecords, threshold);
+    const TRunComparison c = CompareRunSets(baseRecords, newRecords, threshold, minMs);
     out << ComparisonTable(c, threshold);
     out.flush();
     return c.AnySlower() ? 1 : 0;

@@ -52,7 +52,7 @@ bool TRunComparison::AnySlower() const
 }
 
 TRunComparison CompareRunSets(const std::vector<TRunRecord>& base, const std::vector<TRunRecord>& fresh,
-                              double threshold)
+                              double threshold, double minMs)
 {
     const TSide b = collect(base);
     const TSide n = collect(fresh);
@@ -78,7 +78,8 @@ TRunComparison CompareRunSets(const std::vector<TRunRecord>& base, const std::ve
                 s.ratio = s.newMs / s.baseMs;
             else
                 s.ratio = s.newMs > 0 ? std::numeric_limits<double>::infinity() : 1.0;
-            s.slower = s.ratio > threshold;
+            s.tooShort = s.ratio > threshold && std::max(s.baseMs, s.newMs) < minMs;
+            s.slower = s.ratio > threshold && !s.tooShort;
         } else {
             // A step the new runs did not reach cannot be shown to be as fast as before.
             s.slower = s.inBase;
@@ -98,8 +99,9 @@ QString ComparisonTable(const TRunComparison& comparison, double threshold)
         QString verdict;
         if (s.inBase && s.inNew) {
             ratio = std::isinf(s.ratio) ? QStringLiteral("inf") : QString::number(s.ratio, 'f', 2);
-            verdict = s.slower ? QStringLiteral("SLOWER (> %1)").arg(QString::number(threshold, 'f', 2))
-                               : QStringLiteral("ok");
+            verdict = s.slower     ? QStringLiteral("SLOWER (> %1)").arg(QString::number(threshold, 'f', 2))
+                      : s.tooShort ? QStringLiteral("ok (too short to count)")
+                                   : QStringLiteral("ok");
         } else {
             verdict = s.inBase ? QStringLiteral("MISSING in new") : QStringLiteral("new step");
         }

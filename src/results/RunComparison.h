@@ -14,8 +14,9 @@ struct TStepComparison {
     bool inNew = false;
     double baseMs = 0;
     double newMs = 0;
-    double ratio = 0;    // newMs / baseMs; 1 when both are 0, infinite when only the base is 0
-    bool slower = false; // above the threshold, or missing from the new side
+    double ratio = 0;      // newMs / baseMs; 1 when both are 0, infinite when only the base is 0
+    bool slower = false;   // above the threshold, or missing from the new side
+    bool tooShort = false; // above the threshold, but both sides under the shortest step that counts
 };
 
 struct TRunComparison {
@@ -23,8 +24,10 @@ struct TRunComparison {
     bool AnySlower() const;
 };
 
+// A step whose base and new times are both under minMs never counts as slower: at a tenth of a millisecond
+// the timer's step alone doubles a ratio.
 TRunComparison CompareRunSets(const std::vector<TRunRecord>& base, const std::vector<TRunRecord>& fresh,
-                              double threshold);
+                              double threshold, double minMs = 0);
 
 // The comparison as a table of plain text, one line per step, a header first:
 //   test  step  base ms  new ms  ratio  verdict
