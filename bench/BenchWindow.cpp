@@ -24,9 +24,6 @@
 #include <stdexcept>
 #include <vector>
 
-// The folder of the PostgreSQL suites' server (tests/support/PostgresContext.cpp).
-QString PostgresTestFolder();
-
 int BenchDialogs::MessageBox(QWidget*, TMsgType type, const QString&, const QString& text, int buttons, int)
 {
     if (dropFilledTables && type == TMsgType::Warning && buttons == (mbOK | mbCancel))

@@ -13,8 +13,6 @@
 #include <stdexcept>
 #include <string>
 
-QString PostgresTestFolder();
-
 namespace {
 
 const int kBatchSize = 250;

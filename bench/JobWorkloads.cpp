@@ -59,18 +59,6 @@ QString testDatabaseFolder(const EngineContext& e) { return BenchDataFolder() + 
 
 std::unique_ptr<RawEngine> openRaw(const EngineContext& e) { return OpenRawEngine(e.id, testDatabaseFolder(e)); }
 
-// The engine's back-end on its test database folder, as the window opens it (the table stays as it is).
-std::unique_ptr<TEngineBackEnd> openBackEnd(const EngineContext& e)
-{
-    if (EngineSlot(e) != 2)
-        return e.open(testDatabaseFolder(e));
-    auto ads = std::make_unique<TAds>();
-    ads->Database->SetIsConnected(false);
-    ads->Database->ConnectPath = testDatabaseFolder(e);
-    ads->Database->SetIsConnected(true);
-    return ads;
-}
-
 // Resident memory of the process: the current size and the peak since the last reset, in kB.
 long statusKb(const char* field)
 {
@@ -220,6 +208,17 @@ uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int r
 
 } // namespace
 
+std::unique_ptr<TEngineBackEnd> OpenBackEndKeepingTables(const EngineContext& e, const QString& folder)
+{
+    if (EngineSlot(e) != 2)
+        return e.open(folder);
+    auto ads = std::make_unique<TAds>();
+    ads->Database->SetIsConnected(false);
+    ads->Database->ConnectPath = PostgresTestFolder();
+    ads->Database->SetIsConnected(true);
+    return ads;
+}
+
 bool IsJobWorkload(const QString& workload) { return findJob(workload) != nullptr; }
 
 uint32_t TimeJobRun(const EngineContext& engine, const QString& workload, bool layer, int rows)
@@ -237,7 +236,7 @@ uint32_t TimeJobRun(const EngineContext& engine, const QString& workload, bool l
     if (workload == QLatin1String("runsql")) {
         // The same statement opened on the engine's dataset directly, as the run does it: prepared, opened
         // and counted.
-        auto backEnd = openBackEnd(engine);
+        auto backEnd = OpenBackEndKeepingTables(engine, testDatabaseFolder(engine));
         TDataSet& q = *backEnd->MainDataSet();
         q.RequestLive = true;
         q.SetSQLText(QString::fromLatin1(kTraversalSql));

@@ -3,9 +3,16 @@
 // (offscreen, its questions answered by a script), the raw side does the same work on the engine's C API.
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct EngineContext;
+class TEngineBackEnd;
+
+// The engine's back-end on the folder as the window opens it: the tables in it stay (the PostgreSQL suites'
+// own opening empties the schema, which would take a read workload's kept table from under its later runs).
+// PostgreSQL's is always the suites' server folder, where its raw side works too.
+std::unique_ptr<TEngineBackEnd> OpenBackEndKeepingTables(const EngineContext& e, const QString& folder);
 
 // "job-append", "job-insert", "job-update", "job-delete", "job-traversal", "job-exttraversal", and
 // "runsql" (Run SQL of "select * from ATable" through the window's worker, against opening the statement on

@@ -1,5 +1,6 @@
 #include "RawEngine.h"
 #include "RawPostgresSession.h"
+#include "support/EngineContext.h"
 
 #include "db/DateTimeText.h"
 #include "db/postgres/AdsComponents.h"
@@ -7,6 +8,7 @@
 #include "db/postgres/server/PgLocalServer.h"
 #include "engines/DbADS.h"
 #include "rtl/Timer.h"
+#include "support/EngineContext.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -20,10 +22,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// The folder the PostgreSQL suites work in (tests/support/PostgresContext.cpp): the workbench side of
-// the benchmark runs there, so the raw side connects to the same server.
-QString PostgresTestFolder();
 
 namespace {
 
@@ -301,6 +299,8 @@ PGconn* ConnectRawPostgres(const db::PgLocalServer& server)
     return conn;
 }
 
+// The workbench side of the benchmark works in the PostgreSQL suites' folder, so the raw side connects to
+// the same server.
 std::unique_ptr<RawEngine> OpenRawPostgres(const QString&)
 {
     return std::make_unique<RawPostgres>(PostgresTestFolder());

@@ -56,7 +56,7 @@ uint32_t timeRun(const EngineContext& engine, const QString& workload, bool laye
         return TimeCreateDataRun(engine, layer);
     if (IsJobWorkload(workload))
         return TimeJobRun(engine, workload, layer, opt.rows);
-    auto backEnd = engine.open(folder);
+    auto backEnd = OpenBackEndKeepingTables(engine, folder);
     {
         // Set-up on a connection of its own, so that neither timed side reads through the one that wrote.
         auto setUp = openRaw(engine.id, folder);

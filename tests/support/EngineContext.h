@@ -31,3 +31,5 @@ const std::vector<EngineContext>& AllEngines();
 EngineContext SqliteContext();
 EngineContext FirebirdContext();
 EngineContext PostgresContext();
+// The folder of the PostgreSQL suites' private server (one per process, made on first use).
+QString PostgresTestFolder();
