@@ -335,7 +335,28 @@ TEST_P(JobManners, CloseAsksRefusalsNameTheJobAndProgressShows)
 TEST_P(JobManners, ProgressRangesAndEnd)
 {
     TMainForm& f = StartOnEngine();
+    // Create Test Data's steps are the scripts' lines, whichever of LF, CR LF or CR ends them: four lines of
+    // Table1's script with all three and no end after the last.
+    QStringList table1;
+    {
+        QFile script(scripts() + QStringLiteral("Table1.SQL"));
+        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+        table1 = QString::fromUtf8(script.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))).mid(0, 4);
+    }
     CreateEmptyTables(false);
+    {
+        QFile script(scripts() + QStringLiteral("Table1.SQL"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write((table1[0] + "\r\n" + table1[1] + "\r" + table1[2] + "\n" + table1[3]).toUtf8());
+    }
+    QFile tablesScript(scripts() + f.EngineFolderName + QStringLiteral("/Tables.SQL"));
+    ASSERT_TRUE(tablesScript.open(QIODevice::ReadOnly));
+    // The job's lines: every line end ends one, blank lines included; the end of the last line ends none.
+    QStringList tableLines =
+        QString::fromUtf8(tablesScript.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (tableLines.last().isEmpty())
+        tableLines.removeLast();
+    const int scriptLines = int(tableLines.size()) + 4;
     std::vector<std::pair<int, int>> ranges;
     ShowWatcher watcher(f.JobProgressBar,
                         [&] { ranges.emplace_back(f.JobProgressBar->minimum(), f.JobProgressBar->maximum()); });
@@ -349,7 +370,8 @@ TEST_P(JobManners, ProgressRangesAndEnd)
     };
     const Case cases[] = {{"ac_TestsInsertTest", 600, {0, 600}, 600},
                           {"ac_TestsPlainTraversal", 0, {0, 10}, 10},
-                          {"ac_TestsUpdateTest", 0, {0, 0}, -1}};
+                          {"ac_TestsUpdateTest", 0, {0, 0}, -1},
+                          {"ac_TestsCreateTestdata", 0, {0, scriptLines}, scriptLines}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
         ranges.clear();
