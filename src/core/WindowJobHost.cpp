@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <chrono>
+#include <functional>
 
 namespace {
 
@@ -144,19 +145,25 @@ void TWindowJobHost::ReportStopped(const QString&)
     });
 }
 
+// Posts a change of the bar to the window's thread; its time there counts in the window's share.
+void TWindowJobHost::postToBar(std::function<void(TMainForm&)> change)
+{
+    TMainForm* f = &form_;
+    TProgressCost* cost = &cost_;
+    f->PostToWindowThread([f, cost, change = std::move(change)] {
+        const auto shown = std::chrono::steady_clock::now();
+        change(*f);
+        cost->windowMs += msSince(shown);
+    });
+    ++cost_.posts;
+}
+
 void TWindowJobHost::ProgressStart(int total)
 {
     const auto start = std::chrono::steady_clock::now();
     progressTotal_ = total;
     lastProgressPost_ = TickCount();
-    TMainForm* f = &form_;
-    TProgressCost* cost = &cost_;
-    f->PostToWindowThread([f, cost, total] {
-        const auto shown = std::chrono::steady_clock::now();
-        f->ShowJobProgress(total);
-        cost->windowMs += msSince(shown);
-    });
-    ++cost_.posts;
+    postToBar([total](TMainForm& f) { f.ShowJobProgress(total); });
     cost_.workerMs += msSince(start);
 }
 
@@ -166,18 +173,9 @@ void TWindowJobHost::Progress(int done)
     const auto start = std::chrono::steady_clock::now();
     ++cost_.calls;
     const uint32_t now = TickCount();
-    if (done < progressTotal_ && now - lastProgressPost_ < kProgressInterval) {
-        cost_.workerMs += msSince(start);
-        return;
+    if (done >= progressTotal_ || now - lastProgressPost_ >= kProgressInterval) {
+        lastProgressPost_ = now;
+        postToBar([done](TMainForm& f) { f.SetJobProgress(done); });
     }
-    lastProgressPost_ = now;
-    TMainForm* f = &form_;
-    TProgressCost* cost = &cost_;
-    f->PostToWindowThread([f, cost, done] {
-        const auto shown = std::chrono::steady_clock::now();
-        f->SetJobProgress(done);
-        cost->windowMs += msSince(shown);
-    });
-    ++cost_.posts;
     cost_.workerMs += msSince(start);
 }

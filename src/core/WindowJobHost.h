@@ -5,6 +5,7 @@
 #include "query/JobHost.h"
 
 #include <cstdint>
+#include <functional>
 
 class TMainForm;
 
@@ -47,6 +48,8 @@ public:
     const TProgressCost& ProgressCost() const { return cost_; }
 
 private:
+    void postToBar(std::function<void(TMainForm&)> change);
+
     TMainForm& form_;
     // The worker's side of the progress: the bar is posted at most every kProgressInterval ms, and at the end.
     static constexpr uint32_t kProgressInterval = 100;
