@@ -89,7 +89,7 @@ void runAddTest(TJob& job, AddKind kind)
                         for (int p = 0; p < 8; ++p)
                             params[p].SetAsString(testValue(p));
                         params[8].SetAsDateTime(QDateTime::currentDateTime());
-                        statements.Execute();
+                        statements.Execute(false); // the job counts the records it adds
                     }
                     ++added;
                 }

@@ -130,7 +130,7 @@ void CreateTestDataJob(TJob& job)
                 continue;
             statements.Load(line);
             engine.CurrentEngine->BeforeTableScriptStatement();
-            statements.Execute();
+            statements.Execute(false);
         }
         // The table script is one span; each data script's batches of 250 are timed from the end of the
         // batch before, status text included.
@@ -159,7 +159,7 @@ void CreateTestDataJob(TJob& job)
                 for (int i = 0; i < batch; ++i) {
                     job.CheckStop();
                     statements.Load(lines[index]);
-                    statements.Execute();
+                    statements.Execute(false); // the job counts the INSERT lines
                     if (IsRecordLine(lines[index]))
                         ++records;
                     ++index;

@@ -222,7 +222,7 @@ void TStatements::Open()
     }
 }
 
-void TStatements::Execute()
+void TStatements::Execute(bool countRecords)
 {
     TStatementState& s = State;
     TEngineBackEnd* engine = Engine.CurrentEngine;
@@ -237,13 +237,13 @@ void TStatements::Execute()
         } else {
             TDataSet* main = engine->MainDataSet();
             main->ExecSQL();
-            s.RecordCount = main->RowsAffected();
+            s.RecordCount = countRecords ? main->RowsAffected() : 0;
         }
         s.ExecTime = int(TickCount() - t0 - asked);
         s.InfoText1 = executionTimeText(uint32_t(s.PrepareTime + s.ExecTime));
         s.InfoWidth1 = 150;
-        const bool noCount = s.StatementKind == QLatin1String("Alter") || s.StatementKind == QLatin1String("Create")
-                             || s.StatementKind == QLatin1String("Drop")
+        const bool noCount = (!countRecords && !script) || s.StatementKind == QLatin1String("Alter")
+                             || s.StatementKind == QLatin1String("Create") || s.StatementKind == QLatin1String("Drop")
                              || (s.StatementKind == QLatin1String("Script") && s.RecordCount == 0);
         if (noCount) {
             s.InfoText2.clear();

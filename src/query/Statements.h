@@ -24,7 +24,10 @@ public:
     void Prepare();
     void Unprepare();
     void Open();
-    void Execute();
+    // With countRecords, the engine is asked how many records the statement touched (the state's record
+    // count and text). A job that counts its records itself runs thousands of statements without it: on
+    // Firebird the count is a round of its own.
+    void Execute(bool countRecords = true);
 };
 
 // The text of an elapsed time: "<n> ms" below 10 seconds, "<n> sec" below 10,000 seconds, else "<n> min".
