@@ -105,6 +105,15 @@ TEST_P(EngineBehaviour, ReportsRowsAffectedAndKeepsParameterValues)
     q().ExecSQL();
     ops.CommitBenchTransaction();
     EXPECT_EQ(q().RowsAffected(), 2);
+    // Uncounted, unprepared and prepared: the statement runs, and no count is asked for.
+    q().SetSQLText(QStringLiteral("UPDATE ATable SET SField3 = 'again' WHERE SField2 = 'b1'"));
+    q().ExecSQL(false);
+    EXPECT_EQ(q().RowsAffected(), 0);
+    q().Prepare();
+    q().ExecSQL(false);
+    EXPECT_EQ(q().RowsAffected(), 0);
+    q().UnPrepare();
+    EXPECT_EQ(exec(QStringLiteral("UPDATE ATable SET SField3 = 'x' WHERE SField3 = 'again'")), 2);
     EXPECT_EQ(exec(QStringLiteral("DELETE FROM ATable WHERE ID > 0")), 6);
     EXPECT_EQ(exec(QStringLiteral("DELETE FROM ATable WHERE ID > 0")), 0);
 }

@@ -120,7 +120,7 @@ void TDataSet::UnPrepare()
 // Runs the statement once without reading a result and returns its rows affected; an unprepared
 // statement is given back afterwards, also when it fails. With countLater a prepared statement's count is
 // left to be asked when it is read.
-int64_t TDataSet::runOnce(bool countLater)
+int64_t TDataSet::runOnce(bool countLater, bool count)
 {
     ensureStatement();
     db::Statement& st = *statement_;
@@ -129,7 +129,9 @@ int64_t TDataSet::runOnce(bool countLater)
     try {
         bindParams(st);
         st.execute();
-        if (countLater && prepared_)
+        if (!count)
+            affected = 0;
+        else if (countLater && prepared_)
             affectedPending_ = true;
         else
             affected = st.rowsAffected();
@@ -145,14 +147,14 @@ int64_t TDataSet::runOnce(bool countLater)
     return affected;
 }
 
-void TDataSet::ExecSQL()
+void TDataSet::ExecSQL(bool countRows)
 {
     if (isBlank(parsed_.text)) { // nothing to run
         affectedPending_ = false;
         rowsAffected_ = 0;
         return;
     }
-    rowsAffected_ = runOnce(true);
+    rowsAffected_ = runOnce(true, countRows);
 }
 
 int TDataSet::RowsAffected() const

@@ -43,7 +43,10 @@ public:
     void Open();
     void Close();
     bool Active() const { return state_ != dsInactive; }
-    void ExecSQL();
+    // Without countRows the engine is not asked how many records the statement touched (RowsAffected
+    // then gives 0): for a caller that counts its records itself, as some engines answer with a round of
+    // their own.
+    void ExecSQL(bool countRows = true);
     // Runs the query as Open would and ends it at once without reading its rows: raises what opening it
     // would raise (a table that does not exist), costs nothing for the size of the result.
     void OpenWithoutRows();
@@ -126,7 +129,7 @@ private:
     void checkEditValues();
     void ensureStatement();
     void bindParams(db::Statement& st);
-    int64_t runOnce(bool countLater = false);
+    int64_t runOnce(bool countLater = false, bool count = true);
     void releaseStatement(); // also called by the database before it drops its connection
     void buildFields();
     void resolveLive(db::Connection& conn);

@@ -236,7 +236,7 @@ void TStatements::Execute(bool countRecords)
             asked = engine->ScriptQuestionTime();
         } else {
             TDataSet* main = engine->MainDataSet();
-            main->ExecSQL();
+            main->ExecSQL(countRecords);
             s.RecordCount = countRecords ? main->RowsAffected() : 0;
         }
         s.ExecTime = int(TickCount() - t0 - asked);

@@ -26,7 +26,7 @@ public:
     void Open();
     // With countRecords, the engine is asked how many records the statement touched (the state's record
     // count and text). A job that counts its records itself runs thousands of statements without it: on
-    // Firebird the count is a round of its own.
+    // Firebird the count is a round of its own, prepared statement or not.
     void Execute(bool countRecords = true);
 };
 
