@@ -14,11 +14,6 @@ namespace {
 
 class BrowseData : public WindowFixture {
 protected:
-    void exec(const QString& sql)
-    {
-        form->LookupDataSet->SetSQLText(sql);
-        form->LookupDataSet->ExecSQL();
-    }
     void prepareTable()
     {
         exec(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, Name VARCHAR(20))"));

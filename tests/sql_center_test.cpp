@@ -23,12 +23,6 @@ namespace {
 
 class SQLCenter : public WindowFixture {
 protected:
-    void exec(const QString& sql)
-    {
-        TDataSet* q = form->LookupDataSet;
-        q->SetSQLText(sql);
-        q->ExecSQL();
-    }
     void makeTable1(int rows)
     {
         exec(QStringLiteral("CREATE TABLE Table1 (ID INTEGER PRIMARY KEY, Name VARCHAR(20))"));

@@ -19,11 +19,6 @@ namespace {
 
 class WindowKeys : public WindowFixture {
 protected:
-    void exec(const QString& sql)
-    {
-        form->LookupDataSet->SetSQLText(sql);
-        form->LookupDataSet->ExecSQL();
-    }
     // An editable result of three records on the Browse Data page, "Edit in grid" ticked, the grid focused.
     TMainForm& editableResult()
     {

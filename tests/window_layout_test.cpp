@@ -24,11 +24,6 @@ namespace {
 
 class WindowLayout : public WindowFixture {
 protected:
-    void exec(const QString& sql)
-    {
-        form->LookupDataSet->SetSQLText(sql);
-        form->LookupDataSet->ExecSQL();
-    }
     // Runs a statement in the SQL Center as the user does.
     void runSQL(const QString& sql)
     {

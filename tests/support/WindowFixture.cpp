@@ -1,6 +1,7 @@
 #include "support/WindowFixture.h"
 
 #include "core/ApplicationTitle.h"
+#include "db/DataSet.h"
 
 #include <QAction>
 #include <QApplication>
@@ -92,4 +93,10 @@ void WindowFixture::RunJob(const char* actionName)
 {
     Trigger(actionName);
     WaitForJob();
+}
+
+void WindowFixture::exec(const QString& sql)
+{
+    form->LookupDataSet->SetSQLText(sql);
+    form->LookupDataSet->ExecSQL();
 }

@@ -27,6 +27,8 @@ protected:
     void WaitForJob();
     // Triggers a command that starts a job and waits for the job's completion.
     void RunJob(const char* actionName);
+    // Runs a statement on the window's lookup query: set-up work beside what the test does.
+    void exec(const QString& sql);
 
     TempFolder app;
     ScriptedDialogs dialogs;
