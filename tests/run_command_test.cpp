@@ -132,8 +132,11 @@ TEST_P(RunCommand, InterruptStopsTheInsertKeepsCommittedBatchesAndTheServerEnds)
     // Its own session and process group, as a command started at a terminal: Ctrl+C there goes to the whole
     // group, the private server's process included were it in it.
     p.setChildProcessModifier([] { ::setsid(); });
+    // SQLite adds 200000 records in about a second: the tenth seen below and the signal could both come after
+    // the last batch on a busy machine. Ten times more leaves it seconds of work past the first tenth.
+    const int records = GetParam().id == "sqlite" ? 2000000 : 200000;
     p.start(program(), {"run", "--engine", engineOption(GetParam()), "--database", database, "--test", "insert",
-                        "--records", "200000"});
+                        "--records", QString::number(records)});
     ASSERT_TRUE(p.waitForStarted());
     // Standard error is not a terminal: a plain line per tenth of the work. The first one past 0% shows the
     // insert under way with batches committed.
@@ -151,7 +154,7 @@ TEST_P(RunCommand, InterruptStopsTheInsertKeepsCommittedBatchesAndTheServerEnds)
     ASSERT_TRUE(m.hasMatch()) << err.toStdString();
     const int committed = m.captured(1).toInt();
     EXPECT_GT(committed, 0);
-    EXPECT_LT(committed, 200000);
+    EXPECT_LT(committed, records);
     EXPECT_FALSE(processUsing(database));
 
     // The update test works on every record of ATable: the committed batches, nothing of the rolled back one.
