@@ -1,8 +1,8 @@
 // tarnwick-bench: times each workload through the workbench's own path and directly on the engine's C API,
 // alternating the two, and prints one line per engine and workload:
-//   <engine> <workload> layer_ms=<n> raw_ms=<n> ratio=<layer/raw> spread=<lo>..<hi> [suspect]
+//   <engine> <workload> layer_ms=<n> raw_ms=<n> ratio=<layer/raw> median_ratio=<m> spread=<lo>..<hi> [suspect]
 // and, for a workload run through the window, what writing its run record took (BenchWindow.h).
-// Options: --engines=sqlite,firebird,postgres  --workloads=insert,append,...  --rows=N  --runs=N
+// Options: --engines=sqlite,firebird,postgres  --workloads=insert,append,...  --rows=N  --runs=N  --pairs
 #include "BenchWindow.h"
 #include "ConnectProbe.h"
 #include "CreateDataWorkload.h"
@@ -37,6 +37,7 @@ struct Options {
                              "job-traversal", "job-exttraversal", "createdata", "runsql",     "querytest"};
     int rows = 100000;
     int runs = 7;
+    bool pairs = false; // a line per pair of runs too
 };
 
 std::unique_ptr<RawEngine> openRaw(const std::string& id, const QString& folder) { return OpenRawEngine(id, folder); }
@@ -102,8 +103,11 @@ int main(int argc, char** argv)
             opt.rows = arg.mid(7).toInt();
         else if (arg.startsWith(QLatin1String("--runs=")))
             opt.runs = std::max(1, arg.mid(7).toInt());
+        else if (arg == QLatin1String("--pairs"))
+            opt.pairs = true;
         else {
-            std::fprintf(stderr, "usage: tarnwick-bench [--engines=a,b] [--workloads=a,b] [--rows=N] [--runs=N]\n");
+            std::fprintf(stderr,
+                         "usage: tarnwick-bench [--engines=a,b] [--workloads=a,b] [--rows=N] [--runs=N] [--pairs]\n");
             return 2;
         }
     }
@@ -128,6 +132,9 @@ int main(int argc, char** argv)
                     const bool layerFirst = r % 2 == 0;
                     (layerFirst ? layer : raw)[size_t(r)] = timeRun(engine, w, layerFirst, folder, opt);
                     (layerFirst ? raw : layer)[size_t(r)] = timeRun(engine, w, !layerFirst, folder, opt);
+                    if (opt.pairs)
+                        std::printf("%s %s pair=%d layer_ms=%u raw_ms=%u\n", engine.id.c_str(), w.toUtf8().constData(),
+                                    r + 1, layer[size_t(r)], raw[size_t(r)]);
                     if (IsCreateDataWorkload(w))
                         cli.push_back(TimeCreateDataCliRun(engine));
                 }

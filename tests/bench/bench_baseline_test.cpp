@@ -20,23 +20,51 @@ TEST(BenchStats, MedianSpreadPercentileAndLine)
         const char* line;
     };
     const Case cases[] = {
-        {{}, {}, 0, 0, 0, 0, "e w layer_ms=0 raw_ms=0 ratio=0.00 spread=0.00..0.00 suspect"},
-        {{100}, {100}, 100, 100, 1.0, 1.0, "e w layer_ms=100 raw_ms=100 ratio=1.00 spread=1.00..1.00"},
-        // Odd count: the middle one, whatever the order; the spread is over pairs, not over the medians.
+        {{}, {}, 0, 0, 0, 0, "e w layer_ms=0 raw_ms=0 ratio=0.00 median_ratio=0.00 spread=0.00..0.00 suspect"},
+        {{100},
+         {100},
+         100,
+         100,
+         1.0,
+         1.0,
+         "e w layer_ms=100 raw_ms=100 ratio=1.00 median_ratio=1.00 spread=1.00..1.00"},
+        // Odd count: the middle one, whatever the order; the line's times are the best runs; the spread is over
+        // pairs, not over the medians or the best runs.
         {{300, 100, 200},
          {100, 200, 100},
          200,
          100,
          0.5,
          3.0,
-         "e w layer_ms=200 raw_ms=100 ratio=2.00 spread=0.50..3.00"},
+         "e w layer_ms=100 raw_ms=100 ratio=1.00 median_ratio=2.00 spread=0.50..3.00"},
         // Even count: the mean of the two middle ones, rounded down.
-        {{4, 1, 3, 2}, {2, 2, 2, 2}, 2, 2, 0.5, 2.0, "e w layer_ms=2 raw_ms=2 ratio=1.00 spread=0.50..2.00"},
+        {{4, 1, 3, 2},
+         {2, 2, 2, 2},
+         2,
+         2,
+         0.5,
+         2.0,
+         "e w layer_ms=1 raw_ms=2 ratio=0.50 median_ratio=1.00 spread=0.50..2.00 suspect"},
+        // The best runs of the two sides need not be of one pair: a slow swing of the machine in the
+        // raw side's second run and in the layer's first.
+        {{150, 110},
+         {100, 160},
+         130,
+         130,
+         0.6875,
+         1.5,
+         "e w layer_ms=110 raw_ms=100 ratio=1.10 median_ratio=1.00 spread=0.69..1.50"},
         // A raw time of 0 counts as 1 ms.
-        {{5}, {0}, 5, 0, 5.0, 5.0, "e w layer_ms=5 raw_ms=0 ratio=5.00 spread=5.00..5.00"},
+        {{5}, {0}, 5, 0, 5.0, 5.0, "e w layer_ms=5 raw_ms=0 ratio=5.00 median_ratio=5.00 spread=5.00..5.00"},
         // Under 0.90 as printed is suspect; 0.90 is not.
-        {{89}, {100}, 89, 100, 0.89, 0.89, "e w layer_ms=89 raw_ms=100 ratio=0.89 spread=0.89..0.89 suspect"},
-        {{90}, {100}, 90, 100, 0.90, 0.90, "e w layer_ms=90 raw_ms=100 ratio=0.90 spread=0.90..0.90"},
+        {{89},
+         {100},
+         89,
+         100,
+         0.89,
+         0.89,
+         "e w layer_ms=89 raw_ms=100 ratio=0.89 median_ratio=0.89 spread=0.89..0.89 suspect"},
+        {{90}, {100}, 90, 100, 0.90, 0.90, "e w layer_ms=90 raw_ms=100 ratio=0.90 median_ratio=0.90 spread=0.90..0.90"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -48,7 +76,7 @@ TEST(BenchStats, MedianSpreadPercentileAndLine)
         EXPECT_EQ(BenchLine("e", "w", c.layer, c.raw), c.line);
     }
     EXPECT_EQ(BenchLine("e", "createdata", {100}, {100}, " cli_ms=120"),
-              "e createdata layer_ms=100 raw_ms=100 ratio=1.00 spread=1.00..1.00 cli_ms=120");
+              "e createdata layer_ms=100 raw_ms=100 ratio=1.00 median_ratio=1.00 spread=1.00..1.00 cli_ms=120");
 
     std::vector<double> samples;
     for (int i = 1; i <= 200; ++i)
