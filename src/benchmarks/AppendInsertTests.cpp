@@ -20,14 +20,10 @@ namespace {
 constexpr int kBatchSize = 250;
 constexpr int kFieldsWritten = 10; // ID, SField1 to SField8, TLastUpdate
 
-const QString& testValue(int i)
-{
-    static const QString values[8] = {QStringLiteral("Field1 Test value"), QStringLiteral("Field2 Test value"),
-                                      QStringLiteral("Field3 Test value"), QStringLiteral("Field4 Test value"),
-                                      QStringLiteral("Field5 Test value"), QStringLiteral("Field6 Test value"),
-                                      QStringLiteral("Field7 Test value"), QStringLiteral("Field8 Test value")};
-    return values[i];
-}
+const QString kTestValues[8] = {QStringLiteral("Field1 Test value"), QStringLiteral("Field2 Test value"),
+                                QStringLiteral("Field3 Test value"), QStringLiteral("Field4 Test value"),
+                                QStringLiteral("Field5 Test value"), QStringLiteral("Field6 Test value"),
+                                QStringLiteral("Field7 Test value"), QStringLiteral("Field8 Test value")};
 
 enum class AddKind { LiveAppend, SqlInsert };
 
@@ -81,13 +77,13 @@ void runAddTest(TJob& job, AddKind kind)
                     if (append) {
                         data->Insert();
                         for (int field = 1; field <= 8; ++field)
-                            data->Fields(field)->SetAsString(testValue(field - 1));
+                            data->Fields(field)->SetAsString(kTestValues[field - 1]);
                         data->Fields(9)->SetAsDateTime(QDateTime::currentDateTime());
                         data->Post();
                     } else {
                         TParams& params = data->Params;
                         for (int p = 0; p < 8; ++p)
-                            params[p].SetAsString(testValue(p));
+                            params[p].SetAsString(kTestValues[p]);
                         params[8].SetAsDateTime(QDateTime::currentDateTime());
                         statements.Execute(false); // the job counts the records it adds
                     }

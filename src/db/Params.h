@@ -14,10 +14,22 @@ public:
     QString AsString() const { return Value.toString(); }
     QDateTime AsDateTime() const { return Value.toDateTime(); }
     bool IsNull() const { return Value.isNull(); }
-    void SetAsInteger(int v) { Value = v; }
-    void SetAsString(const QString& v) { Value = v; }
-    void SetAsDateTime(const QDateTime& v) { Value = v; }
+    void SetAsInteger(int v) { set(v); }
+    void SetAsString(const QString& v) { set(v); }
+    void SetAsDateTime(const QDateTime& v) { set(v); }
     void Clear() { Value = QVariant(); }
+
+private:
+    // A value of the type the parameter holds already is written in place (a test sets the same parameters
+    // for every record); data() marks the value as not null.
+    template <typename T>
+    void set(const T& v)
+    {
+        if (Value.metaType() == QMetaType::fromType<T>())
+            *static_cast<T*>(Value.data()) = v;
+        else
+            Value = QVariant::fromValue(v);
+    }
 };
 
 class TParams {
