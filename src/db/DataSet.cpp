@@ -119,7 +119,8 @@ void TDataSet::UnPrepare()
 
 // Runs the statement once without reading a result and returns its rows affected; an unprepared
 // statement is given back afterwards, also when it fails. With countLater a prepared statement's count is
-// left to be asked when it is read.
+// left to be asked when it is read; without count it is never asked for (0 is returned), which spares an
+// engine that counts on request a round of its own.
 int64_t TDataSet::runOnce(bool countLater, bool count)
 {
     ensureStatement();
