@@ -127,12 +127,13 @@ public:
             while (PGresult* res = PQgetResult(conn_)) {
                 const ExecStatusType status = PQresultStatus(res);
                 if (status == PGRES_SINGLE_TUPLE && failure.empty()) {
-                    const int cols = PQnfields(res);
                     if (types.empty()) {
+                        const int cols = PQnfields(res);
                         for (int c = 0; c < cols; ++c)
                             types.push_back(PQftype(res, c));
                         row.resize(size_t(cols));
                     }
+                    const int cols = int(types.size());
                     try {
                         for (int c = 0; c < cols; ++c)
                             readValue(res, c, types[size_t(c)], row[size_t(c)], generic);
@@ -167,7 +168,9 @@ private:
 
     static void readValue(const PGresult* res, int c, Oid type, Column& col, bool generic)
     {
-        if (PQgetisnull(res, 0, c)) {
+        // Only an empty value can be a null (libpq gives a null as an empty text), as the driver reads it.
+        const size_t n = size_t(PQgetlength(res, 0, c));
+        if (n == 0 && PQgetisnull(res, 0, c)) {
             if (generic) {
                 QVariant v;
                 (void)v;
@@ -175,7 +178,6 @@ private:
             return;
         }
         const char* s = PQgetvalue(res, 0, c);
-        const size_t n = size_t(PQgetlength(res, 0, c));
         switch (type) {
         case 20:
         case 21:
