@@ -8,7 +8,6 @@
 #include "db/postgres/server/PgLocalServer.h"
 #include "engines/DbADS.h"
 #include "rtl/Timer.h"
-#include "support/EngineContext.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -19,7 +19,6 @@
 
 #include <QDateTime>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -59,27 +58,6 @@ bool IsMissingTableDrop(TEngineOperations& engine, const QString& line)
     return table.isEmpty() || !engine.TableExists(table);
 }
 
-// The lines LoadScript makes of a script, counted on its bytes without making them: LF, CR LF and a lone
-// CR each end a line, and a last line without an end counts too.
-int lineCount(const QByteArray& text)
-{
-    int lines = 0;
-    const char* p = text.constData(); // the start of the line in hand
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t((lf ? lf : end) - p)));
-        if (cr)
-            p = cr + 1 < end && cr[1] == '\n' ? cr + 2 : cr + 1;
-        else if (lf)
-            p = lf + 1;
-        else
-            break;
-        ++lines;
-    }
-    return lines + (p < end ? 1 : 0);
-}
-
 // The lines of the table script and the six data scripts: the steps of the job's progress. A script that
 // cannot be read counts none here; the job reports it when it comes to it.
 int ScriptLineCount(const QString& scriptsFolder, const QString& engineFolder)
@@ -87,8 +65,9 @@ int ScriptLineCount(const QString& scriptsFolder, const QString& engineFolder)
     int total = 0;
     for (int j = 0; j <= kDataScripts; ++j) {
         try {
-            total += lineCount(ReadWholeFile(j == 0 ? QStringLiteral("%1%2/Tables.SQL").arg(scriptsFolder, engineFolder)
-                                                    : QStringLiteral("%1Table%2.SQL").arg(scriptsFolder).arg(j)));
+            total += TStrings::CountLines(
+                ReadWholeFile(j == 0 ? QStringLiteral("%1%2/Tables.SQL").arg(scriptsFolder, engineFolder)
+                                     : QStringLiteral("%1Table%2.SQL").arg(scriptsFolder).arg(j)));
         } catch (const Exception&) {
         }
     }

@@ -118,10 +118,9 @@ void TDataSet::UnPrepare()
 }
 
 // Runs the statement once without reading a result and returns its rows affected; an unprepared
-// statement is given back afterwards, also when it fails. With countLater a prepared statement's count is
-// left to be asked when it is read; without count it is never asked for (0 is returned), which spares an
+// statement is given back afterwards, also when it fails. A count never asked for is 0, which spares an
 // engine that counts on request a round of its own.
-int64_t TDataSet::runOnce(bool countLater, bool count)
+int64_t TDataSet::runOnce(RunCount count)
 {
     ensureStatement();
     db::Statement& st = *statement_;
@@ -130,9 +129,9 @@ int64_t TDataSet::runOnce(bool countLater, bool count)
     try {
         bindParams(st);
         st.execute();
-        if (!count)
+        if (count == RunCount::Never)
             affected = 0;
-        else if (countLater && prepared_)
+        else if (count == RunCount::WhenRead && prepared_)
             affectedPending_ = true;
         else
             affected = st.rowsAffected();
@@ -155,7 +154,7 @@ void TDataSet::ExecSQL(bool countRows)
         rowsAffected_ = 0;
         return;
     }
-    rowsAffected_ = runOnce(true, countRows);
+    rowsAffected_ = runOnce(countRows ? RunCount::WhenRead : RunCount::Never);
 }
 
 int TDataSet::RowsAffected() const

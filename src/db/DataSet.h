@@ -129,7 +129,10 @@ private:
     void checkEditValues();
     void ensureStatement();
     void bindParams(db::Statement& st);
-    int64_t runOnce(bool countLater = false, bool count = true);
+    // When a single run asks the engine for its record count: at once, when RowsAffected reads it (a
+    // prepared statement; an unprepared one counts at once), or never.
+    enum class RunCount { Now, WhenRead, Never };
+    int64_t runOnce(RunCount count = RunCount::Now);
     void releaseStatement(); // also called by the database before it drops its connection
     void buildFields();
     void resolveLive(db::Connection& conn);

@@ -1,5 +1,7 @@
 #include "rtl/Strings.h"
 
+#include <cstring>
+
 QString TStrings::Text() const
 {
     qsizetype size = 0;
@@ -44,4 +46,25 @@ void TStrings::SetText(const QString& text)
                 start = lf + 1;
         }
     }
+}
+
+// The same line ends as SetText: LF, CR LF and a lone CR each end a line, and a last line without an end
+// counts too.
+int TStrings::CountLines(const QByteArray& utf8)
+{
+    int lines = 0;
+    const char* p = utf8.constData(); // the start of the line in hand
+    const char* const end = p + utf8.size();
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t((lf ? lf : end) - p)));
+        if (cr)
+            p = cr + 1 < end && cr[1] == '\n' ? cr + 2 : cr + 1;
+        else if (lf)
+            p = lf + 1;
+        else
+            break;
+        ++lines;
+    }
+    return lines + (p < end ? 1 : 0);
 }
