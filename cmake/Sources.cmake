@@ -81,6 +81,8 @@ set(TARNWICK_DB_SOURCES
   src/rtl/Exceptions.h
   src/rtl/Files.cpp
   src/rtl/Files.h
+  src/rtl/FolderLock.cpp
+  src/rtl/FolderLock.h
   src/rtl/Format.cpp
   src/rtl/Format.h
   src/rtl/LocalTime.cpp

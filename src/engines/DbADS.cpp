@@ -83,7 +83,7 @@ TEngineSettings TAds::EngineSettings()
     return s;
 }
 
-void TAds::Connect(const QString& folder)
+void TAds::ConnectFolder(const QString& folder)
 {
     Database->SetIsConnected(false);
     Database->ConnectPath = folder;

@@ -23,7 +23,6 @@ public:
     TDataSource* DataSourceComponent() const override { return DataSource; }
     TEngineSettings EngineSettings() override;
 
-    void Connect(const QString& folder) override;
     QString ConnectTarget(const QString& folder) const override;
     QString Title() const override;
     void StartBenchTransaction() override;
@@ -38,4 +37,5 @@ public:
 
 private:
     void CreateComponents();
+    void ConnectFolder(const QString& folder) override;
 };

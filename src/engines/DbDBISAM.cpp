@@ -81,7 +81,7 @@ TEngineSettings TDBISAM::EngineSettings()
     return s;
 }
 
-void TDBISAM::Connect(const QString& folder)
+void TDBISAM::ConnectFolder(const QString& folder)
 {
     Database->Close();
     Database->Directory = folder;

@@ -23,7 +23,6 @@ public:
     TDataSource* DataSourceComponent() const override { return DataSource; }
     TEngineSettings EngineSettings() override;
 
-    void Connect(const QString& folder) override;
     QString Title() const override;
     void StartBenchTransaction() override;
     void CommitBenchTransaction() override;
@@ -39,4 +38,5 @@ public:
 
 private:
     void CreateComponents();
+    void ConnectFolder(const QString& folder) override;
 };

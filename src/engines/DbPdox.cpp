@@ -81,7 +81,7 @@ TEngineSettings TBDE::EngineSettings()
     return s;
 }
 
-void TBDE::Connect(const QString& folder)
+void TBDE::ConnectFolder(const QString& folder)
 {
     Database->Close();
     Database->Params.Clear();

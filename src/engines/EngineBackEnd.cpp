@@ -9,6 +9,13 @@
 #include <QTime>
 #include <atomic>
 
+void TEngineBackEnd::Connect(const QString& folder)
+{
+    TFolderLock lock = TFolderLock::Take(folder);
+    ConnectFolder(folder);
+    folderLock_ = std::move(lock); // lets go of the folder used before
+}
+
 int TEngineBackEnd::TableRecordCount(const QString& tableName)
 {
     TDataSet* q = LookupDataSet();

@@ -4,6 +4,7 @@
 // back-ends asks which engine it has.
 #include "engines/EngineSettings.h"
 #include "rtl/Component.h"
+#include "rtl/FolderLock.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,7 +35,10 @@ public:
 
     // Closes the database and opens it on the folder (for Advantage, a path or a remote server's name).
     // It may run on a thread of its own; a connect that can be given up watches db/ConnectCancel.h.
-    virtual void Connect(const QString& folder) = 0;
+    // The back-end holds the folder's lock (rtl/FolderLock.h) from its connect to the folder until it
+    // connects to another or is destroyed: a folder another program of ours works in is refused before the
+    // database is touched, and a refused or failed connect keeps the lock of the folder used before.
+    void Connect(const QString& folder);
     // What a connect to the folder reaches, as the user knows it: the folder, or a remote server's host.
     virtual QString ConnectTarget(const QString& folder) const { return folder; }
     // The engine's title in the window's caption; for Advantage it names the connection type, so it is known
@@ -82,11 +86,18 @@ public:
 protected:
     uint32_t scriptQuestionMs_ = 0;
 
+    // Connect's work on the engine's own components, with the folder's lock already held.
+    virtual void ConnectFolder(const QString& folder) = 0;
+
     // Every row of a statement without parameters, each value as text (null as empty text), run on a
     // statement of its own so that the main and lookup queries stay as they are.
     std::vector<QStringList> QueryRows(const QString& sql);
     // The first value of the first row; empty text when there is none.
     QString QueryValue(const QString& sql);
+
+private:
+    // Let go after the derived back-end has closed its database.
+    TFolderLock folderLock_;
 };
 
 // "<prefix>_<day number><milliseconds since midnight>_<n>", the day number counting 1 January of the year 1 as
