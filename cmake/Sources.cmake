@@ -68,6 +68,8 @@ set(TARNWICK_DB_SOURCES
   src/db/postgres/server/PgLocalServer.h
   src/db/postgres/server/PgProcess.cpp
   src/db/postgres/server/PgProcess.h
+  src/db/postgres/server/PgRoles.cpp
+  src/db/postgres/server/PgRoles.h
   src/db/sqlite/DBISAMComponents.cpp
   src/db/sqlite/DBISAMComponents.h
   src/db/sqlite/SqliteDriver.cpp

@@ -481,10 +481,15 @@ TEST(AdsFolderSafety, OnlyTheWorkbenchsOwnAccountLogsInAsItsRole)
     QByteArray out;
     EXPECT_EQ(psql(false, sockets, QStringLiteral("tarnwick"), out), 0) << out.toStdString();
     EXPECT_EQ(out.trimmed(), QByteArray("1"));
-    // Another role, even one that exists and may log in, is refused.
-    exec(*ads, QStringLiteral("CREATE ROLE other LOGIN"));
-    EXPECT_NE(psql(false, sockets, QStringLiteral("other"), out), 0);
-    EXPECT_TRUE(out.contains("no pg_hba.conf entry")) << out.toStdString();
+    // Another role, even one that exists and may log in, is refused: the data directory's superuser too.
+    EXPECT_EQ(value(*ads, QStringLiteral("select count(*) from pg_roles where rolname = 'tarnwick_admin' and "
+                                         "rolcanlogin and rolsuper"))
+                  .toInt(),
+              1);
+    for (const QString& role : {QStringLiteral("tarnwick_admin"), QStringLiteral("postgres")}) {
+        EXPECT_NE(psql(false, sockets, role, out), 0);
+        EXPECT_TRUE(out.contains("no pg_hba.conf entry")) << out.toStdString();
+    }
     // Another account cannot reach the socket, and is refused even when the socket is opened to it.
     EXPECT_NE(psql(true, sockets, QStringLiteral("tarnwick"), out), 0) << out.toStdString();
     const QByteArray socketFolder = QFile::encodeName(sockets);

@@ -2,6 +2,7 @@
 
 #include "db/DatabaseError.h"
 #include "db/postgres/server/PgFiles.h"
+#include "db/postgres/server/PgRoles.h"
 
 #include <QDir>
 #include <QFile>
@@ -278,13 +279,15 @@ PgLocalServer::~PgLocalServer()
         r.byFolder.erase(it);
 }
 
+QString PgLocalServer::workbenchRole() { return pgroles::workbenchRole(); }
+
 PgConnectionParams PgLocalServer::connectionParams() const { return connectionParams(PgDeadline(connectSeconds)); }
 
 PgConnectionParams PgLocalServer::connectionParams(const PgDeadline& deadline) const
 {
     return {{"host", QFile::encodeName(socketDir_)},
             {"port", QByteArray::number(kPort)},
-            {"user", superUser().toUtf8()},
+            {"user", workbenchRole().toUtf8()},
             {"dbname", "postgres"},
             {"connect_timeout", QByteArray::number(deadline.secondsLeft())},
             {"client_encoding", "UTF8"},
@@ -349,8 +352,15 @@ void PgLocalServer::startLocked(const pgfiles::Folder& folder, const PgDeadline&
     } else {
         binDir = serverPrograms();
     }
-    if (takeOverRunning(deadline))
-        return;
+    if (!takeOverRunning(deadline))
+        launch(binDir);
+    // A data directory gets its roles at its first start; one of an earlier version, whose workbench role
+    // was a superuser, at its next.
+    pgroles::settle(connectionParams(deadline), folder_);
+}
+
+void PgLocalServer::launch(const QString& binDir)
+{
     clearStaleLocks();
     makeSocketDirectory();
     {
@@ -472,10 +482,12 @@ void PgLocalServer::initialize(const pgfiles::Folder& folder, const QString& bin
             fail(QStringLiteral("The data directory %1 cannot be given to the account %2: %3")
                      .arg(dataDir_, account_.name, errnoText()));
     }
+    // The first role is named as the workbench's, as in every earlier version; the first start makes it
+    // the data directory's superuser and the workbench's role another one (PgRoles.h).
     const QStringList args = {QStringLiteral("-D"),
                               building,
                               QStringLiteral("-U"),
-                              superUser(),
+                              workbenchRole(),
                               QStringLiteral("-E"),
                               QStringLiteral("UTF8"),
                               QStringLiteral("--locale=C"),
@@ -505,10 +517,11 @@ void PgLocalServer::writeAccessRules(int dataDirFd, const QString& dataDir) cons
         accounts << account_.name;
     QByteArray ident = "# Who may log in to the workbench's private server: operating-system account, role.\n";
     for (const QString& a : accounts)
-        ident += "tarnwick \"" + a.toLocal8Bit() + "\" " + superUser().toUtf8() + '\n';
+        ident += "tarnwick \"" + a.toLocal8Bit() + "\" " + workbenchRole().toUtf8() + '\n';
+    // No other role logs in: the superuser of the data directory neither.
     const QByteArray hba = "# The workbench's private server: its own accounts only (pg_ident.conf), over the Unix "
                            "socket.\nlocal all "
-                           + superUser().toUtf8() + " peer map=tarnwick\n";
+                           + workbenchRole().toUtf8() + " peer map=tarnwick\n";
     struct stat st {};
     if (dataDirFd < 0 || fstat(dataDirFd, &st) != 0 || st.st_uid != account_.uid
         || !writeFileAt(dataDirFd, "pg_hba.conf", hba, account_)

@@ -3,10 +3,10 @@
 // listens only on a Unix socket in a folder made afresh for each start, under a name nobody can guess,
 // that belongs to the server's account alone (no TCP port); the server's own postmaster.pid names that
 // folder for every other program. Only the account the workbench runs as may log in, as the workbench's
-// role. A folder's server is shared by everything in the process that uses the folder; a program that
-// lets it go stops it only when no other client is connected, and a program that ends without letting
-// it go (also one that is killed) leaves it to stop once its last client has gone. A server of the
-// folder that is already running is used; stale lock files of a crashed server are cleared.
+// role, which is no superuser. A folder's server is shared by everything in the process that uses the
+// folder; a program that lets it go stops it only when no other client is connected, and a program that
+// ends without letting it go (also one that is killed) leaves it to stop once its last client has gone. A
+// server of the folder that is already running is used; stale lock files of a crashed server are cleared.
 #include "db/ConnectCancel.h"
 #include "db/postgres/PostgresDriver.h"
 #include "db/postgres/server/PgProcess.h"
@@ -65,12 +65,15 @@ public:
     // Where initdb and postgres are: TARNWICK_PG_BINDIR when set, else the Debian package folders.
     static QString binDirectory();
     static QString dataDirectoryName() { return QStringLiteral("pgdata"); }
-    static QString superUser() { return QStringLiteral("tarnwick"); }
+    // The role the workbench logs in as (db/postgres/server/PgRoles.h): it owns the database and is no
+    // superuser.
+    static QString workbenchRole();
 
 private:
     explicit PgLocalServer(const QString& folder);
     void start(const PgDeadline& deadline);
     void startLocked(const pgfiles::Folder& folder, const PgDeadline& deadline);
+    void launch(const QString& binDir);
     QString removeHalfBuilt(const pgfiles::Folder& folder) const;
     bool dataDirectoryExists() const;
     QString serverPrograms() const;
