@@ -1,11 +1,14 @@
 // The Advantage slot's remote connection: a folder whose connection file names a second, real PostgreSQL
-// server on loopback that asks for a password.
+// server on loopback that asks for a password (and a third one that speaks TLS); what such a server says
+// is capped before the program keeps it.
 #include "db/DatabaseError.h"
 #include "db/postgres/AdsComponents.h"
 #include "db/postgres/PgConnectionFile.h"
+#include "db/postgres/PgSecrets.h"
 #include "db/postgres/server/PgLocalServer.h"
 #include "engines/DbADS.h"
 #include "engines/EngineOperations.h"
+#include "support/PgServerHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <arpa/inet.h>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -77,10 +81,29 @@ private:
 // A loopback port nobody listens on (free again once the probe is gone).
 int freePort() { return SilentListener().port(); }
 
-// A second PostgreSQL server on 127.0.0.1 whose administrator logs in with a password.
+// A self-signed certificate for 127.0.0.1 and its key, made by openssl.
+bool makeCertificate(const QString& cert, const QString& key)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+             QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+             QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
+             QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+             QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "openssl: " << p.readAll().toStdString();
+        return false;
+    }
+    return true;
+}
+
+// A second PostgreSQL server on 127.0.0.1 whose administrator logs in with a password; with TLS, it
+// offers encryption with a self-signed certificate (certificate()).
 class RemoteServer {
 public:
-    RemoteServer() : port(freePort()), password(QUuid::createUuid().toString(QUuid::Id128))
+    explicit RemoteServer(const QString& secret, bool tls = false) : port(freePort()), password(secret)
     {
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
                                               | QFile::ExeOther);
@@ -105,7 +128,15 @@ public:
             != 0)
             ADD_FAILURE() << "initdb: " << out.toStdString();
         QFile::remove(pwfile);
-        const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2").arg(port).arg(sockets);
+        QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2").arg(port).arg(sockets);
+        if (tls) {
+            const QString key = dir.filePath(QStringLiteral("server.key"));
+            if (!makeCertificate(certificate(), key))
+                return;
+            QFile::setPermissions(certificate(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+            giveToServerAccount(key);
+            options += QStringLiteral(" -c ssl=on -c ssl_cert_file=%1 -c ssl_key_file=%2").arg(certificate(), key);
+        }
         started =
             runServerProgram(QStringLiteral("pg_ctl"),
                              {QStringLiteral("-D"), data, QStringLiteral("-l"), data + QStringLiteral("/server.log"),
@@ -127,6 +158,7 @@ public:
     {
         return QStringLiteral("host=127.0.0.1 port=%1 dbname=postgres user=%2").arg(port).arg(user);
     }
+    QString certificate() const { return dir.filePath(QStringLiteral("server.crt")); }
 
     QTemporaryDir dir;
     QString data;
@@ -140,13 +172,14 @@ class AdsRemote : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        server_ = new RemoteServer;
+        const QString password = QUuid::createUuid().toString(QUuid::Id128);
+        server_ = new RemoteServer(password);
+        tlsServer_ = new RemoteServer(password, true);
         passFile_ = new QTemporaryDir;
         const QString pgpass = passFile_->filePath(QStringLiteral("pgpass"));
         QFile f(pgpass);
         f.open(QIODevice::WriteOnly);
-        f.write(
-            QStringLiteral("127.0.0.1:%1:*:%2:%3\n").arg(server_->port).arg(server_->user, server_->password).toUtf8());
+        f.write(QStringLiteral("127.0.0.1:*:*:%1:%2\n").arg(server_->user, password).toUtf8());
         f.close();
         QFile::setPermissions(pgpass, QFile::ReadOwner | QFile::WriteOwner);
         qputenv("PGPASSFILE", QFile::encodeName(pgpass));
@@ -155,6 +188,7 @@ protected:
     {
         qunsetenv("PGPASSFILE");
         delete passFile_;
+        delete tlsServer_;
         delete server_;
     }
 
@@ -184,19 +218,14 @@ protected:
     }
 
     static RemoteServer* server_;
+    static RemoteServer* tlsServer_;
     static QTemporaryDir* passFile_;
     QTemporaryDir folders;
     int made = 0;
 };
 RemoteServer* AdsRemote::server_ = nullptr;
+RemoteServer* AdsRemote::tlsServer_ = nullptr;
 QTemporaryDir* AdsRemote::passFile_ = nullptr;
-
-int exec(TAds& ads, const QString& sql)
-{
-    ads.MainQuery->SetSQLText(sql);
-    ads.MainQuery->ExecSQL();
-    return ads.MainQuery->RowsAffected();
-}
 
 TEST_F(AdsRemote, ConnectsThroughTheConnectionFileAndRunsWithoutBenchTransactions)
 {
@@ -291,6 +320,126 @@ TEST_F(AdsRemote, UnreachableServersFailWithinTheConnectTimeout)
         remoteFolder(QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=y connect_timeout=2").arg(silent.port())));
     EXPECT_TRUE(timedOut.contains(QLatin1String("timeout"))) << timedOut.toStdString();
     EXPECT_FALSE(waiting.Database->IsConnected());
+}
+
+TEST_F(AdsRemote, TheRecordAndTheAboutBoxSayWhetherTheLinkIsEncrypted)
+{
+    ASSERT_TRUE(server_->started);
+    ASSERT_TRUE(tlsServer_->started);
+    const QString other = passFile_->filePath(QStringLiteral("other.crt"));
+    ASSERT_TRUE(makeCertificate(other, passFile_->filePath(QStringLiteral("other.key"))));
+    const QString trusted = QStringLiteral(" sslrootcert=") + tlsServer_->certificate();
+    struct Case {
+        const RemoteServer* server;
+        QString options;
+        const char* encryption; // the start of the record's text
+        const char* sslmode;    // as recorded
+        const char* about;      // the About box's words after the version
+        const char* failure;    // part of the message of a connect that fails, else nullptr
+    };
+    const Case cases[] = {
+        {server_, QString(), "not encrypted", "prefer", "(remote, not encrypted)", nullptr},
+        {server_, QStringLiteral(" sslmode=require"), "", "", "", "server does not support SSL"},
+        {tlsServer_, QString(), "encrypted: TLSv1.", "prefer", "(remote, encrypted: TLSv1.", nullptr},
+        {tlsServer_, QStringLiteral(" sslmode=disable"), "not encrypted", "disable", "(remote, not encrypted)",
+         nullptr},
+        {tlsServer_, QStringLiteral(" sslmode=verify-full") + trusted, "encrypted: TLSv1.", "verify-full",
+         "(remote, encrypted: TLSv1.", nullptr},
+        {tlsServer_, QStringLiteral(" sslmode=verify-ca") + trusted, "encrypted: TLSv1.", "verify-ca",
+         "(remote, encrypted: TLSv1.", nullptr},
+        {tlsServer_, QStringLiteral(" sslmode=verify-full sslrootcert=") + other, "", "", "",
+         "certificate verify failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.toStdString());
+        TAds ads;
+        const QString message = connectTo(ads, remoteFolder(c.server->connectionString() + c.options));
+        if (c.failure) {
+            EXPECT_TRUE(message.contains(QLatin1String(c.failure))) << message.toStdString();
+            continue;
+        }
+        ASSERT_EQ(message, QString());
+        const TEngineSettings settings = ads.EngineSettings();
+        const QString encryption = settings.Setting(QStringLiteral("encryption"));
+        EXPECT_TRUE(encryption.startsWith(QLatin1String(c.encryption))) << encryption.toStdString();
+        EXPECT_EQ(settings.Setting(QStringLiteral("sslmode")), QLatin1String(c.sslmode));
+        const QString version = ads.ServerVersion();
+        EXPECT_TRUE(version.contains(QLatin1String(c.about))) << version.toStdString();
+        std::printf("%s server, %s: recorded \"%s\", About box \"%s\"\n", c.server == tlsServer_ ? "TLS" : "plain",
+                    c.options.isEmpty() ? "no sslmode" : qPrintable(c.options.trimmed()), qPrintable(encryption),
+                    qPrintable(version));
+        // The About box gives the protocol, the record the cipher too.
+        if (encryption.startsWith(QLatin1String("encrypted"))) {
+            const QString cipher = encryption.section(QStringLiteral(", "), 1);
+            EXPECT_FALSE(cipher.isEmpty()) << encryption.toStdString();
+            EXPECT_FALSE(version.contains(cipher)) << version.toStdString();
+        }
+    }
+
+    // The private server's socket never leaves the machine.
+    OpenFolder local;
+    auto ads = connectedTo(local.sub(QStringLiteral("Advantage")));
+    const TEngineSettings settings = ads->EngineSettings();
+    EXPECT_EQ(settings.Setting(QStringLiteral("encryption")), QStringLiteral("not encrypted: local socket"));
+    EXPECT_EQ(settings.Setting(QStringLiteral("sslmode")), QString());
+    EXPECT_TRUE(ads->ServerVersion().endsWith(QLatin1String(" (local)"))) << ads->ServerVersion().toStdString();
+}
+
+TEST_F(AdsRemote, AHostileServersTextsAreCappedBeforeTheyAreKept)
+{
+    ASSERT_TRUE(server_->started);
+    // A database whose current_setting() answers the server's version with 10 MB, as a hostile server may.
+    TAds admin;
+    ASSERT_EQ(connectTo(admin, remoteFolder(server_->connectionString())), QString());
+    exec(admin, QStringLiteral("CREATE DATABASE hostile"));
+    const QString folder = remoteFolder(
+        server_->connectionString().replace(QLatin1String("dbname=postgres"), QLatin1String("dbname=hostile")));
+    TAds ads;
+    ASSERT_EQ(connectTo(ads, folder), QString());
+    exec(ads, QStringLiteral("CREATE FUNCTION public.current_setting(name text) RETURNS text LANGUAGE sql AS $$ "
+                             "SELECT CASE WHEN name = 'server_version' THEN repeat('9', 10 * 1024 * 1024) "
+                             "ELSE pg_catalog.current_setting(name) END $$"));
+    exec(ads, QStringLiteral("ALTER DATABASE hostile SET search_path = public, pg_catalog"));
+    ads.Database->SetIsConnected(false);
+
+    const TEngineSettings settings = ads.EngineSettings();
+    const QString capped = QString(2000, u'9') + QStringLiteral("...");
+    EXPECT_EQ(settings.version, capped);
+    EXPECT_EQ(settings.Setting(QStringLiteral("server_version")), capped);
+    EXPECT_FALSE(settings.Setting(QStringLiteral("wal_level")).isEmpty());
+    for (const auto& s : settings.settings)
+        EXPECT_LE(s.second.size(), 2003) << s.first.toStdString();
+    ads.Database->SetIsConnected(false);
+    exec(admin, QStringLiteral("DROP DATABASE hostile WITH (FORCE)"));
+}
+
+// The cap itself, for the texts libpq hands over (UTF-8, null-ended) and for texts already read.
+TEST(ServerTexts, AreCappedAtTwoThousandCharacters)
+{
+    const QByteArray tenMegabytes(10 * 1024 * 1024, '9');
+    const QByteArray smile = QStringLiteral("\U0001F600").toUtf8(); // two UTF-16 units
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QString capped;
+    };
+    const Case cases[] = {
+        {"a version", "15.10 (Debian 15.10-0+deb12u1)", QStringLiteral("15.10 (Debian 15.10-0+deb12u1)")},
+        {"empty", "", QString()},
+        {"just at the cap", QByteArray(2000, 'a'), QString(2000, u'a')},
+        {"one over the cap", QByteArray(2001, 'a'), QString(2000, u'a') + QStringLiteral("...")},
+        {"10 MB", tenMegabytes, QString(2000, u'9') + QStringLiteral("...")},
+        {"two-byte characters", QStringLiteral("\u00e9").toUtf8().repeated(5000),
+         QString(2000, QChar(0xe9)) + QStringLiteral("...")},
+        {"a pair cut in two", QByteArray(1999, 'a') + smile.repeated(1000),
+         QString(1999, u'a') + QStringLiteral("...")},
+        {"not UTF-8", QByteArray(10000, '\xff'), QString(2000, QChar::ReplacementCharacter) + QStringLiteral("...")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(db::capServerText(c.text.constData()), c.capped) << c.name;
+        EXPECT_EQ(db::capServerText(QString::fromUtf8(c.text)), c.capped) << c.name;
+    }
+    EXPECT_EQ(db::capServerText(static_cast<const char*>(nullptr)), QString());
 }
 
 struct ParseCase {

@@ -3,6 +3,7 @@
 #include "db/DataSource.h"
 #include "db/postgres/AdsComponents.h"
 #include "db/postgres/PgConnectionFile.h"
+#include "db/postgres/PgSecrets.h"
 #include "rtl/Exceptions.h"
 
 #include <QStringList>
@@ -77,9 +78,14 @@ TEngineSettings TAds::EngineSettings()
         columns << QStringLiteral("current_setting('%1')").arg(QLatin1String(name));
     const std::vector<QStringList> rows = QueryRows(QStringLiteral("SELECT %1").arg(columns.join(QLatin1String(", "))));
     const QStringList values = rows.empty() ? QStringList() : rows.front();
+    // What a server says is capped before it is kept: a hostile one may send megabytes.
     for (int i = 0; i < int(std::size(names)); ++i)
-        s.settings.emplace_back(QLatin1String(names[i]), values.value(i));
+        s.settings.emplace_back(QLatin1String(names[i]), db::capServerText(values.value(i)));
     s.version = s.Setting(QStringLiteral("server_version"));
+    // Encryption costs time too; and whether a remote server's certificate was checked is in the sslmode.
+    s.settings.emplace_back(QStringLiteral("encryption"), Database->Encryption());
+    if (remote)
+        s.settings.emplace_back(QStringLiteral("sslmode"), Database->SslMode());
     return s;
 }
 
@@ -123,8 +129,12 @@ QString TAds::ServerVersion() const
     const int note = version.indexOf(u' ', version.indexOf(u' ') + 1);
     if (note > 0)
         version.truncate(note);
+    // A remote connection says whether it is encrypted, with the TLS protocol but not the cipher
+    // ("remote, encrypted: TLSv1.3"); the private server's socket never leaves the machine.
     const bool remote = Database->GetConnectionType() == QLatin1String("Remote");
-    return QStringLiteral("%1 (%2)").arg(version, remote ? QStringLiteral("remote") : QStringLiteral("local"));
+    const QString how =
+        remote ? QStringLiteral("remote, %1").arg(Database->Encryption().section(u',', 0, 0)) : QStringLiteral("local");
+    return QStringLiteral("%1 (%2)").arg(version, how);
 }
 
 // Only the local server takes part in the bench transaction; on a remote one it does nothing.

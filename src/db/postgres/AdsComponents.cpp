@@ -7,6 +7,7 @@
 #include "db/postgres/server/PgLocalServer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <libpq-fe.h>
 
 TAdsConnection::~TAdsConnection()
@@ -50,6 +51,22 @@ QString TAdsConnection::ServerHost() const
 QString TAdsConnection::ServerDatabase() const
 {
     return Connected() && driver_ ? QString::fromUtf8(PQdb(driver_->handle())) : QString();
+}
+
+QString TAdsConnection::Encryption() const { return Connected() && driver_ ? driver_->encryption() : QString(); }
+
+QString TAdsConnection::SslMode() const
+{
+    if (!Connected() || !driver_)
+        return QString();
+    QString mode;
+    if (PQconninfoOption* options = PQconninfo(driver_->handle())) {
+        for (const PQconninfoOption* o = options; o->keyword; ++o)
+            if (std::strcmp(o->keyword, "sslmode") == 0 && o->val)
+                mode = QString::fromUtf8(o->val);
+        PQconninfoFree(options);
+    }
+    return mode;
 }
 
 std::unique_ptr<db::Connection> TAdsConnection::OpenConnection()

@@ -41,6 +41,11 @@ public:
     // and the database's name there; empty when not connected.
     QString ServerHost() const;
     QString ServerDatabase() const;
+    // How the link to the server is protected ("not encrypted", "encrypted: TLSv1.3, ...", see
+    // db::PostgresConnection::encryption), and libpq's sslmode the connection was made with ("prefer" when
+    // the connection file names none); empty when not connected.
+    QString Encryption() const;
+    QString SslMode() const;
 
     // The local server of the current folder; nullptr on a remote connection or before the first connect.
     db::PgLocalServer* LocalServer() const { return current_.get(); }

@@ -1,6 +1,7 @@
 #include "db/postgres/PgSecrets.h"
 
 #include <QRegularExpression>
+#include <cstring>
 
 namespace db {
 
@@ -29,5 +30,17 @@ QString capMessage(const QString& text, qsizetype limit)
         --cut;
     return text.left(cut) + QStringLiteral("...");
 }
+
+QString capServerText(const char* text, qsizetype limit)
+{
+    if (!text)
+        return QString();
+    // A character takes at most four bytes: this many bytes hold more than the cap keeps, so the cut
+    // below still says that the text was longer.
+    const size_t bytes = strnlen(text, size_t(limit) * 4 + 4);
+    return capMessage(QString::fromUtf8(text, qsizetype(bytes)), limit);
+}
+
+QString capServerText(const QString& text, qsizetype limit) { return capMessage(text, limit); }
 
 } // namespace db

@@ -245,7 +245,27 @@ std::vector<int64_t> PostgresConnection::takeKeys(const QString& generator, int 
 
 QString PostgresConnection::engineDescription()
 {
-    return QStringLiteral("PostgreSQL %1").arg(QString::fromUtf8(PQparameterStatus(conn_.get(), "server_version")));
+    return QStringLiteral("PostgreSQL %1").arg(capServerText(PQparameterStatus(conn_.get(), "server_version")));
+}
+
+QString PostgresConnection::encryption() const
+{
+    PGconn* c = conn_.get();
+    if (PQsslInUse(c)) {
+        QStringList how;
+        for (const char* name : {"protocol", "cipher"})
+            if (const char* value = PQsslAttribute(c, name))
+                how << capServerText(value, 100);
+        return QStringLiteral("encrypted: %1")
+            .arg(how.isEmpty() ? QStringLiteral("TLS") : how.join(QStringLiteral(", ")));
+    }
+    if (PQgssEncInUse(c))
+        return QStringLiteral("encrypted: GSSAPI");
+    // A Unix socket's host is its folder (or, for an abstract socket, a name beginning with "@").
+    const char* host = PQhost(c);
+    if (host && (host[0] == '/' || host[0] == '@'))
+        return QStringLiteral("not encrypted: local socket");
+    return QStringLiteral("not encrypted");
 }
 
 } // namespace db

@@ -41,6 +41,10 @@ public:
     QString keyGenerator(const QString& table, const QString& column) override;
     std::vector<int64_t> takeKeys(const QString& generator, int count) override;
     QString engineDescription() override;
+    // How the link to the server is protected, in a user's words: "encrypted: " and the TLS protocol and
+    // cipher ("encrypted: TLSv1.3, TLS_AES_256_GCM_SHA384") or "GSSAPI"; "not encrypted: local socket" for
+    // a Unix socket, whose data never leaves the machine; or "not encrypted".
+    QString encryption() const;
     void interrupt() override;
 
     // True once the link to the server is lost: the connection cannot be used any more.
