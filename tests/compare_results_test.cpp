@@ -1,7 +1,10 @@
 // The Compare Results window, offscreen, over runs stored in the window's Log folder: the chart of the
-// ticked runs, the log scale, the exports, the deletion of a run and a damaged file in the list.
+// ticked runs, the log scale, the exports, the deletion of a run, a damaged file in the list, the reading
+// of the records off the window's thread and figures no axis can hold.
 #include "results/Csv.h"
+#include "results/RunRecordJson.h"
 #include "results/RunRecorder.h"
+#include "results/StepStatistics.h"
 #include "support/WindowFixture.h"
 #include "ui/CompareResults.h"
 
@@ -15,9 +18,12 @@
 #include <QImage>
 #include <QLogValueAxis>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QThread>
 #include <QTreeWidget>
 #include <QValueAxis>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -67,12 +73,77 @@ protected:
         QThread::msleep(2); // each run starts later than the one before
         return file;
     }
+    // A copy of the last stored run that began later and holds that many more openings of its first query:
+    // a record that takes a while to read.
+    QString storeLargeRun(int seconds, int openings)
+    {
+        TRunRecord r = recorder.LastRecord();
+        r.run.start = r.run.start.addSecs(seconds);
+        for (int i = 0; i < openings; ++i)
+            r.spans.push_back({QStringLiteral("Query 1"), TSpanKind::Open, 11 + i, 4.5, 100});
+        r.steps = RunStatistics(r.spans);
+        const QString file = form->LogFolder + RunFileBaseName(r) + QStringLiteral(".json");
+        QString error;
+        EXPECT_TRUE(WriteRunRecord(file, r, error)) << error.toStdString();
+        return file;
+    }
+    // Opens the window and waits until its runs are read.
     TCompareResults& open()
     {
         Trigger("ac_TestsCompareResults");
         EXPECT_NE(form->CompareResultsWindow, nullptr);
         EXPECT_TRUE(form->CompareResultsWindow->isVisible());
+        waitForRuns(*form->CompareResultsWindow);
         return *form->CompareResultsWindow;
+    }
+    static void waitForRuns(TCompareResults& w)
+    {
+        if (!w.Reading())
+            return;
+        QSignalSpy read(&w, &TCompareResults::RunsRead);
+        ASSERT_TRUE(read.wait(120000));
+        EXPECT_FALSE(w.Reading());
+    }
+    // Runs the events of the window's thread until no reading of the window is left, the cancelled ones
+    // included.
+    static void waitForReadersGone(TCompareResults& w)
+    {
+        const QList<QThread*> readers = w.findChildren<QThread*>(Qt::FindDirectChildrenOnly);
+        int left = int(readers.size());
+        if (left == 0)
+            return;
+        QEventLoop loop;
+        for (QThread* reader : readers)
+            QObject::connect(reader, &QObject::destroyed, &loop, [&] {
+                if (--left == 0)
+                    loop.quit();
+            });
+        loop.exec();
+    }
+    // The lines of the list: the runs read, in the window's order, then a "Reading..." line per file.
+    static void expectListInOrder(const TCompareResults& w)
+    {
+        const std::vector<TStoredRun>& runs = w.StoredRuns();
+        ASSERT_LE(int(runs.size()), w.RunList->topLevelItemCount());
+        for (int i = 0; i < w.RunList->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = w.RunList->topLevelItem(i);
+            if (i >= int(runs.size())) {
+                EXPECT_EQ(item->text(0), QStringLiteral("Reading...")) << i;
+                EXPECT_FALSE(item->flags() & Qt::ItemIsUserCheckable) << i;
+                continue;
+            }
+            EXPECT_EQ(item->data(0, Qt::UserRole).toString(), runs[size_t(i)].fileName) << i;
+            if (i == 0)
+                continue;
+            const TStoredRun& a = runs[size_t(i - 1)];
+            const TStoredRun& b = runs[size_t(i)];
+            if (a.readable && b.readable)
+                EXPECT_GE(a.record.run.start, b.record.run.start) << i;
+            else if (!a.readable && !b.readable)
+                EXPECT_LT(a.fileName, b.fileName) << i;
+            else
+                EXPECT_TRUE(a.readable) << "an unreadable file before a run at " << i;
+        }
     }
     // The index in the list of the stored run of that file.
     static int indexOf(const TCompareResults& w, const QString& file)
@@ -232,6 +303,258 @@ TEST_F(CompareResults, DeletesARunAfterTheQuestionAndKeepsForeignFiles)
     EXPECT_TRUE(dialogs.AllUsed());
     w.resize(650, 450);
     grab(w, QStringLiteral("compare-small.png"));
+}
+
+TEST_F(CompareResults, ListsTheFilesAtOnceAndFillsInAsTheRunsAreRead)
+{
+    Start();
+    const QString oldest = storeQueryRun(QStringLiteral("SQLite"), 4);
+    const QString middle = storeLargeRun(10, 20000);
+    const QString newer = storeLargeRun(20, 20000);
+    {
+        QFile damaged(form->LogFolder + QStringLiteral("damaged.json"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("[1, 2");
+    }
+    TCompareResults& w = open();
+    ASSERT_EQ(w.StoredRuns().size(), 4u);
+    EXPECT_EQ(indexOf(w, newer), 0);
+    EXPECT_EQ(indexOf(w, oldest), 2);
+    w.SetTicked(indexOf(w, oldest), true);
+    w.SetTicked(indexOf(w, newer), true);
+    ASSERT_EQ(w.Figures().runs.size(), 2u);
+    const QString newest = storeLargeRun(30, 20000);
+
+    // The refresh lists every file at once; nothing of them is read on the window's thread, so there is
+    // nothing to tick, chart or delete until the runs come in.
+    QSignalSpy read(&w, &TCompareResults::RunsRead);
+    w.RefreshRuns();
+    EXPECT_TRUE(w.Reading());
+    ASSERT_EQ(w.RunList->topLevelItemCount(), 5);
+    EXPECT_TRUE(w.StoredRuns().empty());
+    expectListInOrder(w);
+    EXPECT_EQ(w.RunList->topLevelItem(4)->text(2), QStringLiteral("damaged.json"));
+    EXPECT_EQ(w.Bars()->count(), 0);
+    w.SetTicked(0, true);
+    EXPECT_EQ(w.RunList->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    w.RunList->setCurrentItem(w.RunList->topLevelItem(0));
+    w.DeleteRunBtn->click();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    grab(w, QStringLiteral("compare-reading.png"));
+
+    // Each run takes its place as it comes: the list is in order after every arrival.
+    while (w.Reading()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_EQ(w.RunList->topLevelItemCount(), 5);
+        expectListInOrder(w);
+    }
+    EXPECT_EQ(read.count(), 1);
+    ASSERT_EQ(w.StoredRuns().size(), 5u);
+    EXPECT_EQ(indexOf(w, newest), 0);
+    EXPECT_EQ(indexOf(w, newer), 1);
+    EXPECT_EQ(indexOf(w, middle), 2);
+    EXPECT_EQ(indexOf(w, oldest), 3);
+    EXPECT_FALSE(w.StoredRuns()[4].readable);
+    // The ticks outlive the refresh; the new run is not ticked.
+    EXPECT_EQ(w.RunList->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(w.RunList->topLevelItem(1)->checkState(0), Qt::Checked);
+    EXPECT_EQ(w.RunList->topLevelItem(2)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(w.RunList->topLevelItem(3)->checkState(0), Qt::Checked);
+    ASSERT_EQ(w.Figures().runs.size(), 2u);
+    EXPECT_EQ(w.Figures().runs[0].record, &w.StoredRuns()[3].record);
+    EXPECT_EQ(w.Figures().runs[1].record, &w.StoredRuns()[1].record);
+    EXPECT_EQ(w.Bars()->count(), 2);
+    // The large runs' first query spreads over their twenty thousand extra openings.
+    EXPECT_GT(w.Figures().runs[1].steps[0]->count, 20000);
+    grab(w, QStringLiteral("compare-read.png"));
+}
+
+TEST_F(CompareResults, ARefreshOrTheWindowGoingWhileReadingDropsTheOldReading)
+{
+    Start();
+    QStringList files = {storeQueryRun(QStringLiteral("SQLite"), 4)};
+    for (int i = 1; i <= 6; ++i)
+        files << storeLargeRun(i, 20000);
+    TCompareResults& w = open();
+    ASSERT_EQ(w.StoredRuns().size(), 7u);
+    w.SetTicked(indexOf(w, files[3]), true);
+    const auto expectAllOnce = [&] {
+        ASSERT_EQ(w.RunList->topLevelItemCount(), 7);
+        ASSERT_EQ(w.StoredRuns().size(), 7u);
+        expectListInOrder(w);
+        for (const QString& f : files)
+            EXPECT_GE(indexOf(w, f), 0) << f.toStdString();
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(w.RunList->topLevelItem(i)->checkState(0),
+                      i == indexOf(w, files[3]) ? Qt::Checked : Qt::Unchecked)
+                << i;
+        EXPECT_EQ(w.Figures().runs.size(), 1u);
+    };
+
+    // Refreshes in the middle of a reading and at once after another: only the last reading lists its runs
+    // and says it is done, however far the others got.
+    QSignalSpy read(&w, &TCompareResults::RunsRead);
+    w.RefreshRuns();
+    while (w.StoredRuns().empty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    w.RefreshRuns();
+    w.RefreshRuns();
+    waitForRuns(w);
+    waitForReadersGone(w);
+    EXPECT_EQ(read.count(), 1);
+    expectAllOnce();
+
+    // Closing the window stops the reading; showing it again reads the folder anew.
+    w.RefreshRuns();
+    w.close();
+    EXPECT_FALSE(w.Reading());
+    waitForReadersGone(w);
+    EXPECT_EQ(read.count(), 1);
+    EXPECT_TRUE(w.StoredRuns().empty());
+    TCompareResults& again = open();
+    EXPECT_EQ(&again, &w);
+    EXPECT_EQ(read.count(), 2);
+    expectAllOnce();
+
+    // A window destroyed while it reads (here, and the main window's at the end of the test) waits only for
+    // the file being read and gets nothing after it.
+    auto* other = new TCompareResults(dialogs);
+    other->ShowRuns(form->LogFolder);
+    EXPECT_TRUE(other->Reading());
+    while (other->StoredRuns().size() < 2)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    delete other;
+    Pump();
+    w.RefreshRuns();
+}
+
+// A record holding figures no run can take: every bar, axis and spread line stays finite and in its axis's
+// range, on the linear and the log scale.
+TEST_F(CompareResults, FiguresBeyondAnyAxisAreDrawnAtItsCeiling)
+{
+    Start();
+    const QString normal = storeQueryRun(QStringLiteral("SQLite"), 4);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double most = std::numeric_limits<double>::max();
+    const struct {
+        const char* name;
+        double average, stddev;
+    } cases[] = {{"huge", 1e308, 1e308},     {"largest", most, most}, {"infinite", inf, inf},
+                 {"not a number", nan, nan}, {"negative", -5, 1e308}, {"huge spread", 3, most}};
+
+    const auto expectFinite = [](TCompareResults& w, bool logScale, const char* name) {
+        SCOPED_TRACE(name);
+        SCOPED_TRACE(logScale ? "log scale" : "linear");
+        ASSERT_EQ(w.LogScaleCB->isChecked(), logScale);
+        QChart* chart = w.ResultsChart->chart();
+        const QList<QAbstractAxis*> ys = chart->axes(Qt::Vertical);
+        ASSERT_EQ(ys.size(), 1);
+        double low = 0, high = 0;
+        if (logScale) {
+            auto* y = qobject_cast<QLogValueAxis*>(ys[0]);
+            ASSERT_NE(y, nullptr);
+            low = y->min();
+            high = y->max();
+            EXPECT_GT(low, 0);
+        } else {
+            auto* y = qobject_cast<QValueAxis*>(ys[0]);
+            ASSERT_NE(y, nullptr);
+            low = y->min();
+            high = y->max();
+        }
+        EXPECT_TRUE(std::isfinite(low) && std::isfinite(high)) << low << ' ' << high;
+        EXPECT_LT(low, high);
+        ASSERT_EQ(w.Bars()->count(), 2);
+        for (const QBarSet* set : w.Bars()->barSets())
+            for (int i = 0; i < set->count(); ++i) {
+                EXPECT_TRUE(std::isfinite(set->at(i))) << i;
+                if (logScale)
+                    EXPECT_GT(set->at(i), 0) << i;
+                else
+                    EXPECT_GE(set->at(i), 0) << i;
+                EXPECT_LE(set->at(i), high) << i;
+            }
+        EXPECT_FALSE(w.grab().isNull());
+        // The spread lines, placed for the chart as drawn, stay inside its plot (their caps a little wider).
+        EXPECT_FALSE(w.ErrorBars().empty());
+        const QRectF plot = chart->plotArea().adjusted(-20, -1, 20, 1);
+        for (const QGraphicsPathItem* e : w.ErrorBars()) {
+            const QRectF r = e->path().boundingRect();
+            EXPECT_TRUE(std::isfinite(r.top()) && std::isfinite(r.bottom()) && std::isfinite(r.left())
+                        && std::isfinite(r.right()));
+            EXPECT_TRUE(plot.contains(r.topLeft()) && plot.contains(r.bottomRight()))
+                << r.top() << ' ' << r.bottom() << " in " << plot.top() << ' ' << plot.bottom();
+        }
+    };
+
+    TCompareResults& w = open();
+    for (const auto& c : cases) {
+        TStoredRun run;
+        run.fileName = form->LogFolder + QStringLiteral("%1.json").arg(QLatin1String(c.name));
+        run.readable = true;
+        run.record = recorder.LastRecord();
+        run.record.run.start = run.record.run.start.addSecs(60);
+        for (TStepStats& s : run.record.steps) {
+            s.averageMs = c.average;
+            s.stddevMs = c.stddev;
+        }
+        w.AddStoredRun(run);
+        ASSERT_EQ(indexOf(w, run.fileName), 0);
+        w.SetTicked(0, true);
+        w.SetTicked(indexOf(w, normal), true);
+        expectFinite(w, false, c.name);
+        // The tool tip gives the figure as the record holds it, in a few digits.
+        EXPECT_LT(w.BarToolTip(1, 0).size(), 300) << w.BarToolTip(1, 0).toStdString();
+        w.LogScaleCB->setChecked(true);
+        expectFinite(w, true, c.name);
+        if (c.name == std::string("huge")) {
+            EXPECT_TRUE(w.BarToolTip(1, 0).contains(QStringLiteral("Query 1: 1e+308 ms average")))
+                << w.BarToolTip(1, 0).toStdString();
+            grab(w, QStringLiteral("compare-huge-log.png"));
+        }
+        w.LogScaleCB->setChecked(false);
+        expectFinite(w, false, c.name);
+        w.RefreshRuns(); // the run was never a file: it leaves the list
+        waitForRuns(w);
+        ASSERT_EQ(w.StoredRuns().size(), 1u);
+    }
+
+    // The same through files: steps of such figures as written, and spans of a size no run takes with the
+    // true statistics of them. A reader that refuses such figures lists the file as unreadable instead.
+    TRunRecord huge = recorder.LastRecord();
+    huge.run.start = huge.run.start.addSecs(60);
+    for (TStepStats& s : huge.steps) {
+        s.averageMs = 1e308;
+        s.stddevMs = 1e308;
+    }
+    TRunRecord lengthy = recorder.LastRecord();
+    lengthy.run.start = lengthy.run.start.addSecs(120);
+    for (size_t i = 0; i < lengthy.spans.size(); ++i)
+        lengthy.spans[i].ms = 1e150 * double(1 + i % 3);
+    lengthy.steps = RunStatistics(lengthy.spans);
+    const std::pair<const char*, const TRunRecord*> files[] = {{"huge steps", &huge}, {"long spans", &lengthy}};
+    for (const auto& [name, record] : files) {
+        const QString file = form->LogFolder + QStringLiteral("%1.json").arg(QLatin1String(name));
+        QString error;
+        ASSERT_TRUE(WriteRunRecord(file, *record, error)) << error.toStdString();
+        w.RefreshRuns();
+        waitForRuns(w);
+        const int index = indexOf(w, file);
+        ASSERT_GE(index, 0);
+        if (!w.StoredRuns()[size_t(index)].readable) {
+            EXPECT_TRUE(w.RunList->topLevelItem(index)->text(2).startsWith(QStringLiteral("Unreadable: "))) << name;
+        } else {
+            w.SetTicked(index, true);
+            EXPECT_EQ(w.RunList->topLevelItem(indexOf(w, normal))->checkState(0), Qt::Checked);
+            w.LogScaleCB->setChecked(false);
+            expectFinite(w, false, name);
+            w.LogScaleCB->setChecked(true);
+            expectFinite(w, true, name);
+            w.SetTicked(index, false);
+        }
+        ASSERT_TRUE(QFile::remove(file));
+    }
 }
 
 } // namespace

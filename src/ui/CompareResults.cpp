@@ -2,6 +2,7 @@
 
 #include "core/MainForm.h"
 #include "results/Csv.h"
+#include "results/RunRecordJson.h"
 #include "rtl/Format.h"
 #include "ui/Dialogs.h"
 
@@ -11,6 +12,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
 #include <QGraphicsPathItem>
@@ -22,23 +24,33 @@
 #include <QSaveFile>
 #include <QSplitter>
 #include <QSvgGenerator>
+#include <QThread>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace {
 
 const QString kCaption = QStringLiteral("Compare Results");
 // The least height a bar has on the log scale, where nothing can be 0 ms.
 constexpr double kLogFloorMs = 0.1;
+// The greatest figure the chart draws, some thirty years: a record may hold figures no run can take (up to
+// the largest double, or no number at all), and an axis, a bar or a spread line beyond this height is drawn
+// at it, so that no figure on the chart is ever infinite or undefined.
+constexpr double kChartCeilingMs = 1e12;
 enum Column { ColDate, ColEngine, ColTest, ColTotal };
 
-// Milliseconds with up to three decimals, as exact as the record holds them.
+// Milliseconds with up to three decimals, as exact as the record holds them; a figure beyond any run's
+// length with six digits and its exponent.
 QString msText(double ms)
 {
+    if (!(std::abs(ms) < kChartCeilingMs))
+        return QString::number(ms, 'g', 6);
     QString t = QString::number(ms, 'f', 3);
     while (t.endsWith(u'0'))
         t.chop(1);
@@ -52,7 +64,76 @@ QString totalText(double ms)
     return QStringLiteral("%1 sec").arg(FormatFloat(QStringLiteral("#,#0.000"), ms / 1000.0));
 }
 
+// The figure as the chart draws it: between the lowest and the ceiling, the lowest for what is not a number.
+double chartMs(double ms, double lowest)
+{
+    if (!(ms >= lowest))
+        return lowest;
+    return std::min(ms, kChartCeilingMs);
+}
+
+// The list's order: the readable runs newest first, then the unreadable files by name.
+bool listedBefore(const TStoredRun& a, const TStoredRun& b)
+{
+    if (a.readable != b.readable)
+        return a.readable;
+    if (a.readable && a.record.run.start != b.record.run.start)
+        return a.record.run.start > b.record.run.start;
+    return a.fileName < b.fileName;
+}
+
+// The *.json entries of the folder by name, with their folder: what ListStoredRuns reads, listed without
+// reading them (an entry that is no regular file is read as unreadable).
+QStringList storedRunFiles(const QString& folder)
+{
+    QStringList names;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        {QStringLiteral("*.json")}, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries)
+        names << entry.absoluteFilePath();
+    return names;
+}
+
 } // namespace
+
+// Reads the record files one at a time on a thread of its own and hands over each run as it is read.
+class TStoredRunReader : public QThread {
+    Q_OBJECT
+
+public:
+    TStoredRunReader(QStringList files, QObject* parent) : QThread(parent), files_(std::move(files)) {}
+    // Never leaves the thread running: waits for the file being read.
+    ~TStoredRunReader() override
+    {
+        Cancel();
+        wait();
+    }
+    // Stops before the next file; nothing is handed over after it. Any thread may call it.
+    void Cancel() { cancelled_.store(true); }
+
+signals:
+    // Sent on the reading thread, a file at a time in the order given.
+    void RunRead(std::shared_ptr<TStoredRun> run);
+
+protected:
+    void run() override
+    {
+        for (const QString& file : files_) {
+            if (cancelled_.load())
+                return;
+            auto run = std::make_shared<TStoredRun>();
+            run->fileName = file;
+            run->readable = ReadRunRecord(file, run->record, run->error);
+            if (cancelled_.load())
+                return;
+            emit RunRead(std::move(run));
+        }
+    }
+
+private:
+    const QStringList files_;
+    std::atomic<bool> cancelled_{false};
+};
 
 TCompareResults::TCompareResults(TDialogs& dialogs, QWidget* parent) : QWidget(parent, Qt::Window), dialogs_(dialogs)
 {
@@ -62,7 +143,16 @@ TCompareResults::TCompareResults(TDialogs& dialogs, QWidget* parent) : QWidget(p
     resize(1000, 600);
 }
 
-TCompareResults::~TCompareResults() = default;
+TCompareResults::~TCompareResults()
+{
+    // A reading still going on, or one cancelled by a refresh that has not ended yet, finishes its file
+    // before the window goes: no run is handed over to the window after this.
+    StopReading();
+    const QList<TStoredRunReader*> readers = findChildren<TStoredRunReader*>(Qt::FindDirectChildrenOnly);
+    for (TStoredRunReader* reader : readers)
+        reader->Cancel();
+    qDeleteAll(readers);
+}
 
 void TCompareResults::CreateLayout()
 {
@@ -123,45 +213,124 @@ void TCompareResults::ShowRuns(const QString& folder)
 
 void TCompareResults::RefreshRuns()
 {
-    QStringList ticked;
+    StopReading();
+    // The runs ticked now, and those ticked before a refresh that has not listed them yet, stay ticked.
+    QSet<QString> ticked;
     for (int i = 0; i < RunList->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = RunList->topLevelItem(i);
-        if (item->checkState(ColDate) == Qt::Checked)
-            ticked << item->data(ColDate, Qt::UserRole).toString();
+        const QString file = item->data(ColDate, Qt::UserRole).toString();
+        if (i < int(runs_.size()) ? item->checkState(ColDate) == Qt::Checked : tickedFiles_.contains(file))
+            ticked.insert(file);
     }
-    runs_ = ListStoredRuns(folder_);
-    FillList(ticked);
+    tickedFiles_ = ticked;
+
+    const QStringList files = storedRunFiles(folder_);
+    filling_ = true;
+    RunList->clear();
+    runs_.clear();
+    for (const QString& file : files) {
+        auto* item = new QTreeWidgetItem(RunList);
+        item->setData(ColDate, Qt::UserRole, file);
+        item->setText(ColDate, QStringLiteral("Reading..."));
+        item->setText(ColTest, QFileInfo(file).fileName());
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->setToolTip(ColDate, QDir::toNativeSeparators(file));
+        for (int c = ColDate; c <= ColTotal; ++c)
+            item->setForeground(c, palette().brush(QPalette::Disabled, QPalette::Text));
+    }
+    filling_ = false;
+    if (files.isEmpty()) {
+        RebuildChart();
+        emit RunsRead();
+        return;
+    }
+
+    auto* reader = new TStoredRunReader(files, this);
+    const quint64 generation = ++readingGeneration_;
+    connect(
+        reader, &TStoredRunReader::RunRead, this,
+        [this, generation](const std::shared_ptr<TStoredRun>& run) {
+            if (generation == readingGeneration_)
+                AddStoredRun(std::move(*run));
+        },
+        Qt::QueuedConnection);
+    connect(
+        reader, &QThread::finished, this,
+        [this, generation] {
+            if (generation != readingGeneration_)
+                return;
+            reading_ = false;
+            reader_ = nullptr;
+            if (figures_.runs.empty())
+                RebuildChart(); // its title no longer says it waits for the runs
+            emit RunsRead();
+        },
+        Qt::QueuedConnection);
+    connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    reader_ = reader;
+    reading_ = true;
+    reader->start(QThread::LowPriority);
     RebuildChart();
 }
 
-void TCompareResults::FillList(const QStringList& ticked)
+void TCompareResults::StopReading()
 {
+    // The runs the reading still hands over are dropped, and it ends after the file it is reading.
+    ++readingGeneration_;
+    if (reader_)
+        reader_->Cancel();
+    reader_ = nullptr;
+    reading_ = false;
+}
+
+void TCompareResults::closeEvent(QCloseEvent* event)
+{
+    StopReading();
+    QWidget::closeEvent(event);
+}
+
+void TCompareResults::AddStoredRun(TStoredRun run)
+{
+    const bool ticked = run.readable && tickedFiles_.contains(run.fileName);
+    tickedFiles_.remove(run.fileName);
     filling_ = true;
-    RunList->clear();
-    for (const TStoredRun& run : runs_) {
-        auto* item = new QTreeWidgetItem(RunList);
-        item->setData(ColDate, Qt::UserRole, run.fileName);
-        if (run.readable) {
-            const TRunRecord& r = run.record;
-            item->setText(ColDate, r.run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-            item->setText(ColEngine, QStringLiteral("%1 %2").arg(r.engine.engine, r.engine.version));
-            item->setText(ColTest, r.run.completed ? r.run.test : QStringLiteral("%1 (interrupted)").arg(r.run.test));
-            item->setText(ColTotal, totalText(r.TotalMs()));
-            item->setTextAlignment(ColTotal, Qt::AlignRight | Qt::AlignVCenter);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            item->setCheckState(ColDate, ticked.contains(run.fileName) ? Qt::Checked : Qt::Unchecked);
-            item->setToolTip(ColDate, QDir::toNativeSeparators(run.fileName));
-        } else {
-            // Listed so that the user sees it is there, never charted.
-            item->setText(ColDate, QFileInfo(run.fileName).fileName());
-            item->setText(ColTest, QStringLiteral("Unreadable: %1").arg(run.error));
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            item->setToolTip(ColTest, run.error);
-            for (int c = ColDate; c <= ColTotal; ++c)
-                item->setForeground(c, palette().brush(QPalette::Disabled, QPalette::Text));
-        }
-    }
+    for (int i = RunList->topLevelItemCount() - 1; i >= int(runs_.size()); --i)
+        if (RunList->topLevelItem(i)->data(ColDate, Qt::UserRole).toString() == run.fileName)
+            delete RunList->takeTopLevelItem(i);
+    const auto place = std::upper_bound(runs_.begin(), runs_.end(), run, listedBefore);
+    const int index = int(place - runs_.begin());
+    auto* item = new QTreeWidgetItem;
+    FillItem(item, run, ticked);
+    RunList->insertTopLevelItem(index, item);
+    runs_.insert(place, std::move(run));
     filling_ = false;
+    // The figures point at the runs, which have moved.
+    if (ticked || !figures_.runs.empty())
+        RebuildChart();
+}
+
+void TCompareResults::FillItem(QTreeWidgetItem* item, const TStoredRun& run, bool ticked)
+{
+    item->setData(ColDate, Qt::UserRole, run.fileName);
+    if (run.readable) {
+        const TRunRecord& r = run.record;
+        item->setText(ColDate, r.run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        item->setText(ColEngine, QStringLiteral("%1 %2").arg(r.engine.engine, r.engine.version));
+        item->setText(ColTest, r.run.completed ? r.run.test : QStringLiteral("%1 (interrupted)").arg(r.run.test));
+        item->setText(ColTotal, totalText(r.TotalMs()));
+        item->setTextAlignment(ColTotal, Qt::AlignRight | Qt::AlignVCenter);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(ColDate, ticked ? Qt::Checked : Qt::Unchecked);
+        item->setToolTip(ColDate, QDir::toNativeSeparators(run.fileName));
+    } else {
+        // Listed so that the user sees it is there, never charted.
+        item->setText(ColDate, QFileInfo(run.fileName).fileName());
+        item->setText(ColTest, QStringLiteral("Unreadable: %1").arg(run.error));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->setToolTip(ColTest, run.error);
+        for (int c = ColDate; c <= ColTotal; ++c)
+            item->setForeground(c, palette().brush(QPalette::Disabled, QPalette::Text));
+    }
 }
 
 void TCompareResults::SetTicked(int storedRun, bool ticked)
@@ -184,22 +353,24 @@ void TCompareResults::RebuildChart()
     const bool logScale = LogScaleCB->isChecked();
 
     auto* chart = new QChart;
-    chart->setTitle(ticked.empty() ? QStringLiteral("Tick the runs to compare")
-                                   : QStringLiteral("Average time per step"));
+    chart->setTitle(!ticked.empty() ? QStringLiteral("Average time per step")
+                    : reading_      ? QStringLiteral("Reading the runs...")
+                                    : QStringLiteral("Tick the runs to compare"));
     chart->legend()->setAlignment(Qt::AlignBottom);
     QFont small = chart->legend()->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     chart->legend()->setFont(small);
     chart->setMargins(QMargins(4, 4, 4, 4));
     auto* bars = new QBarSeries(chart);
+    const double floorMs = logScale ? kLogFloorMs : 0.0;
     double top = 0, least = 0;
     for (const TCompareRun& run : figures_.runs) {
         auto* set = new QBarSet(run.label);
         for (const std::optional<TStepStats>& s : run.steps) {
-            const double v = s ? s->averageMs : 0;
-            *set << (logScale ? std::max(v, kLogFloorMs) : v);
+            const double v = s ? chartMs(s->averageMs, 0) : 0;
+            *set << std::max(v, floorMs);
             if (s) {
-                top = std::max(top, v + (s->count > 1 ? s->stddevMs : 0));
+                top = std::max(top, chartMs(v + (s->count > 1 ? chartMs(s->stddevMs, 0) : 0), 0));
                 if (v > 0 && (least == 0 || v < least))
                     least = v;
             }
@@ -220,6 +391,8 @@ void TCompareResults::RebuildChart()
         y->setTitleText(QStringLiteral("ms (log scale)"));
         chart->addAxis(y, Qt::AlignLeft);
         bars->attachAxis(y);
+        axisLow_ = y->min();
+        axisHigh_ = y->max();
     } else {
         auto* y = new QValueAxis(chart);
         y->setRange(0, top > 0 ? top * 1.05 : 1);
@@ -228,6 +401,8 @@ void TCompareResults::RebuildChart()
         y->setTitleText(QStringLiteral("ms"));
         chart->addAxis(y, Qt::AlignLeft);
         bars->attachAxis(y);
+        axisLow_ = y->min();
+        axisHigh_ = y->max();
     }
     if (figures_.categories.size() > 8) {
         // Many groups (the 25 queries): upright labels in a smaller font, so every one shows whole.
@@ -280,13 +455,11 @@ void TCompareResults::PlaceErrorBars()
         const auto [r, c] = errorBarOf_[i];
         const TStepStats& s = *figures_.runs[size_t(r)].steps[size_t(c)];
         const double x = c - width / 2 + (r + 0.5) * width / n;
-        double low = s.averageMs - s.stddevMs, high = s.averageMs + s.stddevMs;
-        if (logScale) {
-            low = std::max(low, kLogFloorMs);
-            high = std::max(high, kLogFloorMs);
-        } else {
-            low = std::max(low, 0.0);
-        }
+        const double average = chartMs(s.averageMs, 0), spread = chartMs(s.stddevMs, 0);
+        const double floorMs = logScale ? kLogFloorMs : 0.0;
+        // Within the axis: a spread reaching past it is cut at its end.
+        const double low = std::clamp(chartMs(average - spread, floorMs), axisLow_, axisHigh_);
+        const double high = std::clamp(chartMs(average + spread, floorMs), axisLow_, axisHigh_);
         const QPointF bottom = chart_->mapToPosition(QPointF(x, low), bars_);
         const QPointF top = chart_->mapToPosition(QPointF(x, high), bars_);
         const QPointF side = chart_->mapToPosition(QPointF(x + width / n / 2, high), bars_);
@@ -384,6 +557,7 @@ void TCompareResults::ExportCsv()
 
 void TCompareResults::DeleteRun()
 {
+    // Only a run already read can be deleted: the lines after the runs are files still being read.
     QTreeWidgetItem* item = RunList->currentItem();
     const int index = item ? RunList->indexOfTopLevelItem(item) : -1;
     if (index < 0 || index >= int(runs_.size()))
@@ -405,9 +579,15 @@ void TCompareResults::DeleteRun()
     if (dialogs_.MessageBox(this, TMsgType::Confirmation, kCaption, question, mbYes | mbNo, mbNo) != mbYes)
         return;
     QString error;
-    if (!DeleteStoredRun(run, error))
+    if (!DeleteStoredRun(run, error)) {
         ShowFailure(QStringLiteral("The run cannot be deleted: %1").arg(error));
-    RefreshRuns();
+        RefreshRuns();
+        return;
+    }
+    // The other runs are as they were read: the run leaves the list without the folder being read again.
+    delete RunList->takeTopLevelItem(index);
+    runs_.erase(runs_.begin() + index);
+    RebuildChart();
 }
 
 void TMainForm::ac_TestsCompareResultsExecute()
@@ -416,3 +596,5 @@ void TMainForm::ac_TestsCompareResultsExecute()
         CompareResultsWindow = new TCompareResults(Dialogs(), this);
     CompareResultsWindow->ShowRuns(LogFolder);
 }
+
+#include "CompareResults.moc"
