@@ -13,6 +13,7 @@
 #include "results/RunRecordJson.h"
 #include "results/RunRecorder.h"
 #include "results/SpanCsv.h"
+#include "rtl/Files.h"
 #include "rtl/Termination.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -207,21 +207,23 @@ bool positive(const QString& text, int& value)
     return ok && value >= 1;
 }
 
-// True when the folder holding the file exists and can be written.
-bool writableFileFolder(const QString& fileName)
+// Why the output file cannot be written: it names no new file or regular file, or its folder is missing
+// or read-only. Empty when it can.
+QString outputProblem(const QString& fileName)
 {
+    const QString problem = OutputPathProblem(fileName);
+    if (!problem.isEmpty())
+        return problem;
     const QFileInfo folder(QFileInfo(fileName).absolutePath());
-    return folder.isDir() && folder.isWritable();
+    return folder.isWritable() ? QString() : QStringLiteral("its folder is read-only");
 }
 
 bool writeRecords(const QString& fileName, const QByteArray& data, QString& error)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        error = QStringLiteral("%1: %2").arg(fileName, f.errorString());
-        return false;
-    }
-    return true;
+    if (WriteWholeFile(fileName, data, error))
+        return true;
+    error = QStringLiteral("cannot write %1: %2").arg(fileName, error);
+    return false;
 }
 
 } // namespace
@@ -309,15 +311,19 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
         if (!found)
             return badArguments(err, QStringLiteral("unknown test '%1'").arg(name));
     }
-    for (const QString& file : {jsonFile, csvFile})
-        if (!file.isEmpty() && !writableFileFolder(file))
-            return badArguments(err, QStringLiteral("cannot write %1: its folder is missing or read-only").arg(file));
+    // Every output is looked at before any test takes its time: only a new file or a regular one is written.
+    for (const QString& file : {jsonFile, csvFile, logName}) {
+        const QString problem = file.isEmpty() ? QString() : outputProblem(file);
+        if (!problem.isEmpty())
+            return badArguments(err, QStringLiteral("cannot write %1: %2").arg(file, problem));
+    }
 
     std::unique_ptr<QFile> logFile;
     if (!logName.isEmpty()) {
         logFile = std::make_unique<QFile>(logName);
-        if (!logFile->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-            return badArguments(err, QStringLiteral("cannot write %1: %2").arg(logName, logFile->errorString()));
+        QString problem;
+        if (!OpenOutputFile(*logFile, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, problem))
+            return badArguments(err, QStringLiteral("cannot write %1: %2").arg(logName, problem));
     }
 
     std::unique_ptr<TEngineBackEnd> engine(CreateBackEnd(entry));

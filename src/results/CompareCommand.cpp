@@ -3,50 +3,11 @@
 #include "results/RunComparison.h"
 #include "results/RunRecordJson.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTextStream>
 
 namespace {
 
 constexpr double kDefaultThreshold = 1.10;
-
-// The records of one file: a record, or an array of them. False with the reason when the file cannot be
-// read or holds anything else.
-bool readRecords(const QString& fileName, std::vector<TRunRecord>& records, QString& error)
-{
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("%1: %2").arg(fileName, f.errorString());
-        return false;
-    }
-    QJsonParseError parse{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parse);
-    if (parse.error != QJsonParseError::NoError) {
-        error = QStringLiteral("%1: not valid JSON (%2)").arg(fileName, parse.errorString());
-        return false;
-    }
-    QJsonArray items;
-    if (doc.isArray())
-        items = doc.array();
-    else
-        items.append(doc.object());
-    if (items.isEmpty()) {
-        error = QStringLiteral("%1: holds no run record").arg(fileName);
-        return false;
-    }
-    for (const QJsonValue& item : items) {
-        TRunRecord r;
-        QString why;
-        if (!item.isObject() || !RunRecordFromJson(item.toObject(), r, why)) {
-            error = QStringLiteral("%1: %2").arg(fileName, why.isEmpty() ? QStringLiteral("not a run record") : why);
-            return false;
-        }
-        records.push_back(std::move(r));
-    }
-    return true;
-}
 
 int badArguments(QTextStream& err, const QString& message)
 {
@@ -113,11 +74,11 @@ int RunCompareCommand(const QStringList& args, QTextStream& out, QTextStream& er
     std::vector<TRunRecord> baseRecords, newRecords;
     QString error;
     for (const QString& f : base)
-        if (!readRecords(f, baseRecords, error))
-            return badArguments(err, error);
+        if (!ReadRunRecords(f, baseRecords, error))
+            return badArguments(err, QStringLiteral("%1: %2").arg(f, error));
     for (const QString& f : fresh)
-        if (!readRecords(f, newRecords, error))
-            return badArguments(err, error);
+        if (!ReadRunRecords(f, newRecords, error))
+            return badArguments(err, QStringLiteral("%1: %2").arg(f, error));
 
     const TRunComparison c = CompareRunSets(baseRecords, newRecords, threshold, minMs);
     out << ComparisonTable(c, threshold);

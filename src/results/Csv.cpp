@@ -1,7 +1,28 @@
 #include "results/Csv.h"
 
-QString CsvField(const QString& field)
+#include <QRegularExpression>
+
+namespace {
+
+bool isNumber(const QString& text)
 {
+    static const QRegularExpression number(QStringLiteral("^[-+]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]+)?$"));
+    return number.match(text).hasMatch();
+}
+
+} // namespace
+
+QString CsvText(const QString& text)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && formulaStarts.contains(text[0]) && !isNumber(text))
+        return u'\'' + text;
+    return text;
+}
+
+QString CsvField(const QString& text)
+{
+    const QString field = CsvText(text);
     if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\n') && !field.contains(u'\r'))
         return field;
     QString quoted = field;

@@ -39,6 +39,19 @@ double median(std::vector<double> values)
 
 QString figure(double ms) { return QString::number(ms, 'f', 3); }
 
+// The widest name the table shows; a longer one is cut with an ellipsis (the records keep it whole).
+constexpr qsizetype kWidestName = 48;
+
+// A name as one cell of the table: on one line and at most kWidestName characters wide.
+QString nameCell(const QString& name)
+{
+    QString cell = name.size() > kWidestName ? name.left(kWidestName - 1) + QChar(0x2026) : name;
+    for (QChar& c : cell)
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    return cell;
+}
+
 QString padded(const QString& text, qsizetype width, bool right)
 {
     return right ? text.rightJustified(width) : text.leftJustified(width);
@@ -105,7 +118,7 @@ QString ComparisonTable(const TRunComparison& comparison, double threshold)
         } else {
             verdict = s.inBase ? QStringLiteral("MISSING in new") : QStringLiteral("new step");
         }
-        rows.push_back({s.test, s.step, s.inBase ? figure(s.baseMs) : QStringLiteral("-"),
+        rows.push_back({nameCell(s.test), nameCell(s.step), s.inBase ? figure(s.baseMs) : QStringLiteral("-"),
                         s.inNew ? figure(s.newMs) : QStringLiteral("-"), ratio, verdict});
     }
     std::vector<qsizetype> widths(6, 0);

@@ -31,4 +31,6 @@ TRunComparison CompareRunSets(const std::vector<TRunRecord>& base, const std::ve
 
 // The comparison as a table of plain text, one line per step, a header first:
 //   test  step  base ms  new ms  ratio  verdict
+// A test or step name longer than 48 characters is cut with an ellipsis, so that the table grows with the
+// number of steps and not with the widest name.
 QString ComparisonTable(const TRunComparison& comparison, double threshold);

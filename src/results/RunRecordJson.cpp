@@ -1,14 +1,19 @@
 #include "results/RunRecordJson.h"
 
+#include "results/StepStatistics.h"
 #include "rtl/Files.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
-constexpr qint64 kLargestRecord = 64 * 1024 * 1024;
+// The largest index and record count a record may give: beyond them a figure is no count of this program.
+constexpr double kMostIndex = std::numeric_limits<int>::max();
+constexpr double kMostRecords = 9007199254740992.0; // 2^53, the last whole number a JSON number holds exactly
 
 QString utcText(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
 
@@ -59,6 +64,7 @@ bool text(const QJsonObject& o, const char* key, QString& out, QString& error, b
     return false;
 }
 
+// A figure: a number that is finite and not negative.
 bool number(const QJsonObject& o, const char* key, double& out, QString& error)
 {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -67,6 +73,25 @@ bool number(const QJsonObject& o, const char* key, double& out, QString& error)
         return false;
     }
     out = v.toDouble();
+    if (!std::isfinite(out) || out < 0) {
+        error = QStringLiteral("\"%1\" is %2, not a figure of 0 or more").arg(QLatin1String(key)).arg(out);
+        return false;
+    }
+    return true;
+}
+
+// A count: a whole number from 0 to most.
+template <typename T>
+bool whole(const QJsonObject& o, const char* key, T& out, QString& error, double most)
+{
+    double v = 0;
+    if (!number(o, key, v, error))
+        return false;
+    if (v != std::floor(v) || v > most) {
+        error = QStringLiteral("\"%1\" is %2, not a whole number up to %3").arg(QLatin1String(key)).arg(v).arg(most);
+        return false;
+    }
+    out = T(v);
     return true;
 }
 
@@ -142,9 +167,9 @@ bool readSpans(const QJsonArray& a, std::vector<TSpan>& spans, QString& error)
         const QJsonObject o = a[i].toObject();
         TSpan s;
         QString kind;
-        double index = 0, records = 0;
-        if (!text(o, "step", s.step, error) || !text(o, "kind", kind, error) || !number(o, "index", index, error)
-            || !number(o, "ms", s.ms, error) || !number(o, "records", records, error)) {
+        if (!text(o, "step", s.step, error) || !text(o, "kind", kind, error)
+            || !whole(o, "index", s.index, error, kMostIndex) || !number(o, "ms", s.ms, error)
+            || !whole(o, "records", s.records, error, kMostRecords)) {
             error = QStringLiteral("span %1: %2").arg(i + 1).arg(error);
             return false;
         }
@@ -152,8 +177,6 @@ bool readSpans(const QJsonArray& a, std::vector<TSpan>& spans, QString& error)
             error = QStringLiteral("span %1: unknown kind \"%2\"").arg(i + 1).arg(kind);
             return false;
         }
-        s.index = int(index);
-        s.records = int64_t(records);
         spans.push_back(s);
     }
     return true;
@@ -164,8 +187,7 @@ bool readSteps(const QJsonArray& a, std::vector<TStepStats>& steps, QString& err
     for (int i = 0; i < a.size(); ++i) {
         const QJsonObject o = a[i].toObject();
         TStepStats s;
-        double count = 0;
-        if (!text(o, "step", s.step, error) || !number(o, "count", count, error)
+        if (!text(o, "step", s.step, error) || !whole(o, "count", s.count, error, kMostIndex)
             || !number(o, "total_ms", s.totalMs, error) || !number(o, "average_ms", s.averageMs, error)
             || !number(o, "median_ms", s.medianMs, error) || !number(o, "p95_ms", s.p95Ms, error)
             || !number(o, "p99_ms", s.p99Ms, error) || !number(o, "min_ms", s.minMs, error)
@@ -173,8 +195,52 @@ bool readSteps(const QJsonArray& a, std::vector<TStepStats>& steps, QString& err
             error = QStringLiteral("step %1: %2").arg(i + 1).arg(error);
             return false;
         }
-        s.count = int(count);
         steps.push_back(s);
+    }
+    return true;
+}
+
+// The steps are the statistics of the spans: a record whose figures were changed after it was made (or
+// made up) says so here rather than in a chart.
+bool stepsAgree(const TRunRecord& r, QString& error)
+{
+    const std::vector<TStepStats> expected = RunStatistics(r.spans);
+    if (expected.size() != r.steps.size()) {
+        error = QStringLiteral("it has %1 steps, but its spans make %2").arg(r.steps.size()).arg(expected.size());
+        return false;
+    }
+    const auto same = [](double a, double b) {
+        return std::abs(a - b) <= 1e-6 * std::max({1.0, std::abs(a), std::abs(b)});
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const TStepStats& e = expected[i];
+        const TStepStats& s = r.steps[i];
+        const std::pair<const char*, std::pair<double, double>> figures[] = {{"count", {s.count, e.count}},
+                                                                             {"total_ms", {s.totalMs, e.totalMs}},
+                                                                             {"average_ms", {s.averageMs, e.averageMs}},
+                                                                             {"median_ms", {s.medianMs, e.medianMs}},
+                                                                             {"p95_ms", {s.p95Ms, e.p95Ms}},
+                                                                             {"p99_ms", {s.p99Ms, e.p99Ms}},
+                                                                             {"min_ms", {s.minMs, e.minMs}},
+                                                                             {"max_ms", {s.maxMs, e.maxMs}},
+                                                                             {"stddev_ms", {s.stddevMs, e.stddevMs}}};
+        if (!std::isfinite(e.totalMs) || !std::isfinite(e.stddevMs)) {
+            error = QStringLiteral("step %1: its spans add up beyond what a figure can hold").arg(i + 1);
+            return false;
+        }
+        if (s.step != e.step) {
+            error = QStringLiteral("step %1 is not the step its spans name in that place").arg(i + 1);
+            return false;
+        }
+        for (const auto& [key, values] : figures)
+            if (!same(values.first, values.second)) {
+                error = QStringLiteral("step %1: \"%2\" is %3, but its spans give %4")
+                            .arg(i + 1)
+                            .arg(QLatin1String(key))
+                            .arg(values.first)
+                            .arg(values.second);
+                return false;
+            }
     }
     return true;
 }
@@ -232,7 +298,7 @@ bool RunRecordFromJson(const QJsonObject& o, TRunRecord& record, QString& error)
         return false;
     }
     if (!readSpans(o.value(QLatin1String("spans")).toArray(), r.spans, error)
-        || !readSteps(o.value(QLatin1String("steps")).toArray(), r.steps, error))
+        || !readSteps(o.value(QLatin1String("steps")).toArray(), r.steps, error) || !stepsAgree(r, error))
         return false;
     record = std::move(r);
     return true;
@@ -243,27 +309,64 @@ bool WriteRunRecord(const QString& fileName, const TRunRecord& record, QString& 
     return WriteWholeFile(fileName, QJsonDocument(RunRecordToJson(record)).toJson(QJsonDocument::Indented), error);
 }
 
-bool ReadRunRecord(const QString& fileName, TRunRecord& record, QString& error)
+namespace {
+
+// The JSON document of a record file, read within kLargestRecordFile.
+bool readDocument(const QString& fileName, QJsonDocument& doc, QString& error)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = f.errorString();
+    QByteArray bytes;
+    if (!ReadBoundedFile(fileName, kLargestRecordFile, bytes, error))
         return false;
-    }
-    // A record of the longest run is a few megabytes; anything far larger is something else.
-    if (f.size() > kLargestRecord) {
-        error = QStringLiteral("too large for a run record");
-        return false;
-    }
     QJsonParseError parse{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parse);
+    doc = QJsonDocument::fromJson(bytes, &parse);
     if (parse.error != QJsonParseError::NoError) {
         error = QStringLiteral("not valid JSON (%1 at offset %2)").arg(parse.errorString()).arg(parse.offset);
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool ReadRunRecord(const QString& fileName, TRunRecord& record, QString& error)
+{
+    QJsonDocument doc;
+    if (!readDocument(fileName, doc, error))
+        return false;
     if (!doc.isObject()) {
         error = QStringLiteral("not a run record");
         return false;
     }
     return RunRecordFromJson(doc.object(), record, error);
+}
+
+bool ReadRunRecords(const QString& fileName, std::vector<TRunRecord>& records, QString& error)
+{
+    QJsonDocument doc;
+    if (!readDocument(fileName, doc, error))
+        return false;
+    QJsonArray items;
+    if (doc.isArray())
+        items = doc.array();
+    else
+        items.append(doc.object());
+    if (items.isEmpty()) {
+        error = QStringLiteral("holds no run record");
+        return false;
+    }
+    std::vector<TRunRecord> read;
+    read.reserve(size_t(items.size()));
+    for (int i = 0; i < items.size(); ++i) {
+        TRunRecord r;
+        QString why;
+        if (!items[i].isObject() || !RunRecordFromJson(items[i].toObject(), r, why)) {
+            const QString what = why.isEmpty() ? QStringLiteral("not a run record") : why;
+            error = items.size() == 1 ? what : QStringLiteral("record %1: %2").arg(i + 1).arg(what);
+            return false;
+        }
+        read.push_back(std::move(r));
+    }
+    for (TRunRecord& r : read)
+        records.push_back(std::move(r));
+    return true;
 }

@@ -42,8 +42,9 @@ QString RunCsvFileName(const QString& jsonFileName)
 std::vector<TStoredRun> ListStoredRuns(const QString& folder)
 {
     std::vector<TStoredRun> runs;
-    const QFileInfoList files =
-        QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden, QDir::Name);
+    // Every entry of that name, whatever it is: one that is no regular file is listed as unreadable.
+    const QFileInfoList files = QDir(folder).entryInfoList(
+        {QStringLiteral("*.json")}, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     runs.reserve(size_t(files.size()));
     for (const QFileInfo& file : files) {
         TStoredRun run;

@@ -18,7 +18,8 @@ QString RunFileBaseName(const TRunRecord& record);
 // The CSV file beside a record's JSON file.
 QString RunCsvFileName(const QString& jsonFileName);
 
-// Every *.json file of the folder: the readable records newest first, then the unreadable files by name.
+// Every *.json entry of the folder, read as ReadRunRecord reads: the readable records newest first, then
+// the unreadable entries (a device, a folder, a file too large, ...) by name.
 std::vector<TStoredRun> ListStoredRuns(const QString& folder);
 
 // Removes the record's JSON file and the CSV file beside it (when there is one); false with the reason

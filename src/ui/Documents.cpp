@@ -2,6 +2,7 @@
 #include "core/MainForm.h"
 
 #include "rtl/Exceptions.h"
+#include "rtl/Files.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -33,8 +34,9 @@ QString folderOf(const QString& fileName)
 void writeLines(const QStringList& lines, const QString& fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    QString problem;
+    if (!OpenOutputFile(file, QIODevice::WriteOnly | QIODevice::Truncate, problem))
+        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, problem));
     QByteArray data;
     for (const QString& line : lines) {
         data += line.toLocal8Bit();
@@ -46,10 +48,7 @@ void writeLines(const QStringList& lines, const QString& fileName)
 
 QString readText(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = ReadWholeFile(fileName);
     // A document is text: a file with NUL bytes or bytes that are no text in the system's encoding (a
     // picture, a program) is refused, and the document in the pane stays as it was.
     QStringDecoder decode(QStringDecoder::System, QStringDecoder::Flag::Stateless);
