@@ -106,7 +106,7 @@ TEST_P(RunRecordOnEngine, IsWrittenWithTheEnginesSettingsAndReadBack)
         {"postgres",
          {"PostgreSQL",
           LocalServerConnection(),
-          {"server_version", "fsync", "synchronous_commit", "shared_buffers", "wal_level"}}},
+          {"server_version", "fsync", "synchronous_commit", "shared_buffers", "wal_level", "encryption"}}},
     };
     const Expected& e = expected.at(GetParam().id);
     EXPECT_EQ(settings.engine, QLatin1String(e.engine));
