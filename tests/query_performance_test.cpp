@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -475,6 +476,11 @@ TEST_F(QueryPerformance, RunsOnTwoEnginesAreChartedSideBySide)
     Trigger("ac_TestsCompareResults");
     ASSERT_NE(f.CompareResultsWindow, nullptr);
     TCompareResults& w = *f.CompareResultsWindow;
+    // The window reads the records on a thread of its own.
+    if (w.Reading()) {
+        QSignalSpy read(&w, &TCompareResults::RunsRead);
+        ASSERT_TRUE(read.wait(120000));
+    }
     ASSERT_EQ(w.StoredRuns().size(), 2u);
     // Newest first: PostgreSQL's run, then SQLite's.
     const char* engines[] = {"PostgreSQL", "SQLite"};
