@@ -24,6 +24,7 @@
 #include <QValueAxis>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -250,6 +251,23 @@ TEST_F(CompareResults, ChartsTheTickedRunsAndExportsThem)
     const QByteArray svgText = svgFile.readAll();
     EXPECT_TRUE(svgText.contains("<svg")) << svgText.left(200).toStdString();
     EXPECT_TRUE(svgText.contains("Query 3"));
+
+    // A name that is no regular file is refused with the reason and left as it was: no export replaces a
+    // pipe (or a device) or waits on it.
+    const QString fifo = app.sub(QStringLiteral("chart.fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    dialogs.fileAnswers = {fifo, fifo, fifo};
+    w.ExportCsvBtn->click();
+    w.ExportPngBtn->click();
+    w.ExportSvgBtn->click();
+    ASSERT_EQ(dialogs.boxes.size(), 3u);
+    for (const AskedBox& box : dialogs.boxes)
+        EXPECT_TRUE(box.text.endsWith(QStringLiteral("chart.fifo: a FIFO (named pipe), not a regular file.")))
+            << box.text.toStdString();
+    struct stat st {};
+    ASSERT_EQ(lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    dialogs.boxes.clear();
 
     // Another test beside them: its step becomes a category of its own, one bar per run.
     w.SetTicked(indexOf(w, insert), true);

@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <sys/stat.h>
 
 namespace {
 
@@ -260,6 +261,23 @@ TEST_F(MainWindow, SaveAsAsksBeforeReplacingAndOpenHonoursTheExactExtension)
     EXPECT_EQ(dialogs.boxes.back().text, target + QStringLiteral(" already exists.\r\nDo you want to replace it?"));
     EXPECT_EQ(dialogs.boxes.back().defaultButton, mbNo);
     EXPECT_EQ(readFile(target), QByteArray("keep\r\n"));
+    EXPECT_EQ(f.SQLFileName, QStringLiteral("New.SQL"));
+
+    // A pipe under an SQL name is neither replaced nor waited on: Save As and Open say what it is, and the
+    // document stays as it was.
+    const QString fifo = appFolder() + QStringLiteral("SQL/pipe.SQL");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    dialogs.fileAnswers = {fifo, fifo};
+    dialogs.boxAnswers = {mbYes};
+    Trigger("ac_FileSaveAs");
+    Trigger("ac_FileOpen");
+    ASSERT_GE(dialogs.boxes.size(), 2u);
+    const QString reason = QStringLiteral("a FIFO (named pipe), not a regular file");
+    EXPECT_EQ(dialogs.boxes[dialogs.boxes.size() - 2].text,
+              QStringLiteral("Cannot create file \"%1\". %2").arg(fifo, reason));
+    EXPECT_EQ(dialogs.boxes.back().text, QStringLiteral("Cannot open file \"%1\". %2").arg(fifo, reason));
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    EXPECT_EQ(f.SQLMemo->toPlainText(), QStringLiteral("select 2"));
     EXPECT_EQ(f.SQLFileName, QStringLiteral("New.SQL"));
 
     // A lower-case .sql extension is not an SQL document: nothing loads.

@@ -39,24 +39,41 @@ QString RunCsvFileName(const QString& jsonFileName)
     return info.dir().filePath(info.completeBaseName() + QStringLiteral(".csv"));
 }
 
+QStringList StoredRunFiles(const QString& folder)
+{
+    // Every entry of that name, whatever it is: one that is no regular file is listed as unreadable.
+    QStringList names;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        {QStringLiteral("*.json")}, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    names.reserve(entries.size());
+    for (const QFileInfo& entry : entries)
+        names << entry.absoluteFilePath();
+    return names;
+}
+
+bool StoredRunBefore(const TStoredRun& a, const TStoredRun& b)
+{
+    if (a.readable != b.readable)
+        return a.readable;
+    if (a.readable && a.record.run.start != b.record.run.start)
+        return a.record.run.start > b.record.run.start;
+    return a.fileName < b.fileName;
+}
+
+TStoredRun ReadStoredRun(const QString& fileName)
+{
+    TStoredRun run;
+    run.fileName = fileName;
+    run.readable = ReadRunRecord(fileName, run.record, run.error);
+    return run;
+}
+
 std::vector<TStoredRun> ListStoredRuns(const QString& folder)
 {
     std::vector<TStoredRun> runs;
-    // Every entry of that name, whatever it is: one that is no regular file is listed as unreadable.
-    const QFileInfoList files = QDir(folder).entryInfoList(
-        {QStringLiteral("*.json")}, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    runs.reserve(size_t(files.size()));
-    for (const QFileInfo& file : files) {
-        TStoredRun run;
-        run.fileName = file.absoluteFilePath();
-        run.readable = ReadRunRecord(run.fileName, run.record, run.error);
-        runs.push_back(std::move(run));
-    }
-    std::stable_sort(runs.begin(), runs.end(), [](const TStoredRun& a, const TStoredRun& b) {
-        if (a.readable != b.readable)
-            return a.readable;
-        return a.readable && a.record.run.start > b.record.run.start;
-    });
+    for (const QString& file : StoredRunFiles(folder))
+        runs.push_back(ReadStoredRun(file));
+    std::sort(runs.begin(), runs.end(), StoredRunBefore);
     return runs;
 }
 

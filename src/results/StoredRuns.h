@@ -3,6 +3,7 @@
 // readable record is listed as unreadable) and their removal.
 #include "results/RunRecord.h"
 
+#include <QStringList>
 #include <vector>
 
 struct TStoredRun {
@@ -17,6 +18,14 @@ struct TStoredRun {
 QString RunFileBaseName(const TRunRecord& record);
 // The CSV file beside a record's JSON file.
 QString RunCsvFileName(const QString& jsonFileName);
+
+// The path of every *.json entry of the folder, whatever it is (a file, a link, a device, a folder), by name.
+QStringList StoredRunFiles(const QString& folder);
+// Reads one of them as ReadRunRecord reads: unreadable with the reason when it is no record.
+TStoredRun ReadStoredRun(const QString& fileName);
+
+// The list's order: the readable runs newest first, then the unreadable entries, each by name.
+bool StoredRunBefore(const TStoredRun& a, const TStoredRun& b);
 
 // Every *.json entry of the folder, read as ReadRunRecord reads: the readable records newest first, then
 // the unreadable entries (a device, a folder, a file too large, ...) by name.

@@ -3,12 +3,14 @@
 #include "core/MainForm.h"
 #include "results/Csv.h"
 #include "results/RunRecordJson.h"
+#include "rtl/Files.h"
 #include "rtl/Format.h"
 #include "ui/Dialogs.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -21,7 +23,6 @@
 #include <QLogValueAxis>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QSvgGenerator>
 #include <QThread>
@@ -72,28 +73,6 @@ double chartMs(double ms, double lowest)
     return std::min(ms, kChartCeilingMs);
 }
 
-// The list's order: the readable runs newest first, then the unreadable files by name.
-bool listedBefore(const TStoredRun& a, const TStoredRun& b)
-{
-    if (a.readable != b.readable)
-        return a.readable;
-    if (a.readable && a.record.run.start != b.record.run.start)
-        return a.record.run.start > b.record.run.start;
-    return a.fileName < b.fileName;
-}
-
-// The *.json entries of the folder by name, with their folder: what ListStoredRuns reads, listed without
-// reading them (an entry that is no regular file is read as unreadable).
-QStringList storedRunFiles(const QString& folder)
-{
-    QStringList names;
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        {QStringLiteral("*.json")}, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& entry : entries)
-        names << entry.absoluteFilePath();
-    return names;
-}
-
 } // namespace
 
 // Reads the record files one at a time on a thread of its own and hands over each run as it is read.
@@ -121,9 +100,7 @@ protected:
         for (const QString& file : files_) {
             if (cancelled_.load())
                 return;
-            auto run = std::make_shared<TStoredRun>();
-            run->fileName = file;
-            run->readable = ReadRunRecord(file, run->record, run->error);
+            auto run = std::make_shared<TStoredRun>(ReadStoredRun(file));
             if (cancelled_.load())
                 return;
             emit RunRead(std::move(run));
@@ -224,7 +201,7 @@ void TCompareResults::RefreshRuns()
     }
     tickedFiles_ = ticked;
 
-    const QStringList files = storedRunFiles(folder_);
+    const QStringList files = StoredRunFiles(folder_);
     filling_ = true;
     RunList->clear();
     runs_.clear();
@@ -297,7 +274,7 @@ void TCompareResults::AddStoredRun(TStoredRun run)
     for (int i = RunList->topLevelItemCount() - 1; i >= int(runs_.size()); --i)
         if (RunList->topLevelItem(i)->data(ColDate, Qt::UserRole).toString() == run.fileName)
             delete RunList->takeTopLevelItem(i);
-    const auto place = std::upper_bound(runs_.begin(), runs_.end(), run, listedBefore);
+    const auto place = std::upper_bound(runs_.begin(), runs_.end(), run, StoredRunBefore);
     const int index = int(place - runs_.begin());
     auto* item = new QTreeWidgetItem;
     FillItem(item, run, ticked);
@@ -519,8 +496,12 @@ void TCompareResults::ExportPng()
                                      QStringLiteral("PNG images (*.png)"));
     if (name.isEmpty())
         return;
-    if (!ResultsChart->grab().save(name, "PNG"))
-        ShowFailure(QStringLiteral("The chart cannot be written to %1.").arg(QDir::toNativeSeparators(name)));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!ResultsChart->grab().save(&buffer, "PNG"))
+        png.clear();
+    WriteExport(name, png, QStringLiteral("The chart"));
 }
 
 void TCompareResults::ExportSvg()
@@ -529,18 +510,20 @@ void TCompareResults::ExportSvg()
                                      QStringLiteral("SVG images (*.svg)"));
     if (name.isEmpty())
         return;
+    QByteArray svgBytes;
+    QBuffer buffer(&svgBytes);
+    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
-    svg.setFileName(name);
+    svg.setOutputDevice(&buffer);
     svg.setSize(ResultsChart->size());
     svg.setViewBox(QRect(QPoint(0, 0), ResultsChart->size()));
     svg.setTitle(kCaption);
     QPainter painter;
-    if (!painter.begin(&svg)) {
-        ShowFailure(QStringLiteral("The chart cannot be written to %1.").arg(QDir::toNativeSeparators(name)));
-        return;
+    if (painter.begin(&svg)) {
+        ResultsChart->render(&painter);
+        painter.end();
     }
-    ResultsChart->render(&painter);
-    painter.end();
+    WriteExport(name, svgBytes, QStringLiteral("The chart"));
 }
 
 void TCompareResults::ExportCsv()
@@ -549,10 +532,16 @@ void TCompareResults::ExportCsv()
                                      QStringLiteral("CSV files (*.csv)"));
     if (name.isEmpty())
         return;
-    QSaveFile f(name);
-    if (!f.open(QIODevice::WriteOnly) || f.write(CompareFiguresCsv(figures_).toUtf8()) < 0 || !f.commit())
-        ShowFailure(QStringLiteral("The figures cannot be written to %1: %2.")
-                        .arg(QDir::toNativeSeparators(name), f.errorString()));
+    WriteExport(name, CompareFiguresCsv(figures_).toUtf8(), QStringLiteral("The figures"));
+}
+
+void TCompareResults::WriteExport(const QString& fileName, const QByteArray& bytes, const QString& what)
+{
+    // Made whole in memory first: only a new file or a regular one is written, never a device or a pipe.
+    QString error = bytes.isEmpty() ? QStringLiteral("nothing could be drawn") : QString();
+    if (error.isEmpty() && WriteWholeFile(fileName, bytes, error))
+        return;
+    ShowFailure(QStringLiteral("%1 cannot be written to %2: %3.").arg(what, QDir::toNativeSeparators(fileName), error));
 }
 
 void TCompareResults::DeleteRun()

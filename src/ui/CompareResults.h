@@ -85,6 +85,8 @@ private:
     void PlaceErrorBars();
     QString AskFileName(const QString& title, const QString& ext, const QString& filter);
     void ShowFailure(const QString& text);
+    // Writes an export made in memory, or says why it cannot be written.
+    void WriteExport(const QString& fileName, const QByteArray& bytes, const QString& what);
 
     TDialogs& dialogs_;
     QString folder_;
