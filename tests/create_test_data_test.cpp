@@ -102,6 +102,8 @@ protected:
             QDir().mkpath(other);
             dialogs.folderAnswers = {other};
             Trigger("ac_DataDatabase");
+            // Running the tests away from this folder is agreed (test_place_test asks the question).
+            f.TestsAgreedFor = f.DatabasePath;
         }
         startFolder = f.DatabasePath;
         recorder = std::make_unique<StatusRecorder>(f, QStringLiteral(" Table"));
@@ -203,6 +205,18 @@ protected:
         return lines;
     }
 
+    // The log's line after the header names the test database, in the test database folder, and how the
+    // engine reaches it.
+    QString databaseLine(const QStringList& log, int at) const
+    {
+        const QString line = log.value(at);
+        const char* kind = GetParam().index == 2 ? " (local server)" : " (embedded)";
+        EXPECT_TRUE(line.startsWith(QLatin1String("  Database: ")) && line.contains(testFolder())
+                    && line.endsWith(QLatin1String(kind)))
+            << line.toStdString();
+        return line;
+    }
+
     void expectSummary(const QStringList& test, const QStringList& log, int total)
     {
         const QString seconds = FormatFloat(QStringLiteral("#,0"), form->ExecTime / 1000.0);
@@ -271,9 +285,10 @@ TEST_P(CreateTestData, LoadsEveryTableReportsItAndSwitchesBack)
     QStringList logTables;
     for (const QString& line : tableLines)
         logTables << QStringLiteral("  ") + line;
-    ASSERT_EQ(log.size(), 10);
+    ASSERT_EQ(log.size(), 11);
     EXPECT_EQ(log.mid(0, 2), (QStringList{QString(), QStringLiteral("[ Create Test Data ]")}));
-    EXPECT_EQ(log.mid(2, 7), logTables);
+    databaseLine(log, 2);
+    EXPECT_EQ(log.mid(3, 7), logTables);
     expectSummary(test, log, total);
     EXPECT_EQ(recorder->texts, expectedStatus);
 
@@ -324,7 +339,8 @@ TEST_P(CreateTestData, DropLinesRunOnlyForTablesThatExist)
     QStringList test = testLines();
     EXPECT_EQ(test.mid(0, 7), smallTableLines());
     expectSummary(test, log, 566);
-    EXPECT_EQ(log.mid(1, 7), smallTableLines(QStringLiteral("  ")));
+    databaseLine(log, 1);
+    EXPECT_EQ(log.mid(2, 7), smallTableLines(QStringLiteral("  ")));
     EXPECT_EQ(recorder->texts, smallStatusTexts());
     EXPECT_EQ(tableCounts(), counts({0, 250, 250, 0, 10, 16, 40}));
     EXPECT_FALSE(f.TableExists(QStringLiteral("Backdrops")));
@@ -387,7 +403,8 @@ TEST_P(CreateTestData, FailuresStopTheLoadWhereTheyHappen)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].type, TMsgType::Error);
         EXPECT_TRUE(boxes[0].text.contains(path)) << boxes[0].text.toStdString();
-        QStringList expectedLog{QStringLiteral("[ Create Test Data ]")};
+        const int header = int(log.indexOf(QStringLiteral("[ Create Test Data ]")));
+        QStringList expectedLog{QStringLiteral("[ Create Test Data ]"), databaseLine(log, header + 1)};
         expectedLog << c.tablesLogged << boxes[0].text;
         EXPECT_EQ(log.mid(log.size() - expectedLog.size()), expectedLog);
         EXPECT_EQ(log.count(QStringLiteral("[ Create Test Data ]")), 1);
@@ -408,7 +425,8 @@ TEST_P(CreateTestData, FailuresStopTheLoadWhereTheyHappen)
     EXPECT_EQ(testLines(),
               (QStringList{QStringLiteral("ATable created - 0 records"), QStringLiteral("Table1 created - 250 records"),
                            QStringLiteral("Error line 300: ") + original[0]}));
-    EXPECT_EQ(log, (QStringList{QStringLiteral("[ Create Test Data ]"), QStringLiteral("  ATable created - 0 records"),
+    EXPECT_EQ(log, (QStringList{QStringLiteral("[ Create Test Data ]"), databaseLine(log, 1),
+                                QStringLiteral("  ATable created - 0 records"),
                                 QStringLiteral("  Table1 created - 250 records"),
                                 QStringLiteral("The query was interrupted by an execution error.")}));
     const std::vector<AskedBox> boxes = newBoxes();

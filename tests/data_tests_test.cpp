@@ -188,6 +188,15 @@ protected:
             added = added.mid(2);
         }
         block = added.split(u'\n');
+        // The line after the header names the test's database and how the engine reaches it; the checks
+        // below read the lines around it.
+        databaseLine = block.size() > 1 ? block.takeAt(1) : QString();
+        const char* kind = form->CurrentEngine->Name != QLatin1String("ADS") ? " (embedded)"
+                           : remote                                          ? " (remote server)"
+                                                                             : " (local server)";
+        EXPECT_TRUE(databaseLine.startsWith(QLatin1String("  Database: "))
+                    && databaseLine.endsWith(QLatin1String(kind)))
+            << databaseLine.toStdString();
     }
     void fill(int count) { run(kInsert.action, QString::number(count)); }
 
@@ -257,7 +266,8 @@ protected:
 
     bool remote = false;
     std::unique_ptr<StatusRecorder> recorder;
-    QStringList block; // the log lines of the last run
+    QStringList block;    // the log lines of the last run, without its database line
+    QString databaseLine; // the database line of the last run
     int errorsBefore = 0;
 };
 

@@ -249,9 +249,13 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
     TJobFigures figures = h.run(qjCreateTestData);
     ASSERT_FALSE(figures.Failed) << figures.ErrorText.toStdString();
     EXPECT_TRUE(host.errors.isEmpty());
-    ASSERT_EQ(host.logLines.size(), 9);
+    ASSERT_EQ(host.logLines.size(), 10);
     EXPECT_EQ(host.logLines[0], QStringLiteral("[ Create Test Data ]"));
-    EXPECT_EQ(host.logLines[1], QStringLiteral("  ATable created - 0 records"));
+    // The database line, in the words of the run's record.
+    EXPECT_EQ(host.logLines[1], QStringLiteral("  Database: %1/tarnwick.sqlite3 (embedded)").arg(data.path()));
+    EXPECT_EQ(h.recorder.LastRecord().engine.database, QStringLiteral("%1/tarnwick.sqlite3").arg(data.path()));
+    EXPECT_EQ(h.recorder.LastRecord().engine.connection, QStringLiteral("embedded"));
+    EXPECT_EQ(host.logLines[2], QStringLiteral("  ATable created - 0 records"));
     ASSERT_EQ(host.testLines.size(), 9);
     EXPECT_EQ(host.testLines[0], QStringLiteral("ATable created - 0 records"));
     int total = 0;
@@ -260,13 +264,13 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
         EXPECT_GT(n, 0);
         total += n;
         EXPECT_EQ(host.testLines[j], QStringLiteral("Table%1 created - %2 records").arg(j).arg(n));
-        EXPECT_EQ(host.logLines[j + 1], QStringLiteral("  Table%1 created - %2 records").arg(j).arg(n));
+        EXPECT_EQ(host.logLines[j + 2], QStringLiteral("  Table%1 created - %2 records").arg(j).arg(n));
     }
     EXPECT_EQ(host.testLines[7], QString());
     EXPECT_EQ(host.testLines[8], QStringLiteral("Test tables generated in %1 sec - %2 records processed.")
                                      .arg(FormatFloat(QStringLiteral("#,0"), figures.ExecTime / 1000.0))
                                      .arg(total));
-    expectStamped(host.logLines[8], QStringLiteral("Test tables generated in %1 sec - %2 records processed.")
+    expectStamped(host.logLines[9], QStringLiteral("Test tables generated in %1 sec - %2 records processed.")
                                         .arg(FormatFloat(QStringLiteral("#,#0.000"), figures.ExecTime / 1000.0))
                                         .arg(total));
     EXPECT_TRUE(host.statusTexts.last().startsWith(QLatin1String(" Table6: INSERT transactions executing - ")));
@@ -288,7 +292,10 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
     // The Query Performance Test: 25 queries, one summary line each in the Test Center.
     figures = h.run(qjQueryTest, h.ops.TableRecordCount(QStringLiteral("Table1")));
     ASSERT_FALSE(figures.Failed) << figures.ErrorText.toStdString();
-    EXPECT_EQ(host.logLines.first(), QStringLiteral("Query Performance Benchmarks - %1").arg(h.engine->Title()));
+    EXPECT_EQ(host.logLines.mid(0, 4),
+              QStringList({QStringLiteral("Query Performance Benchmarks - %1").arg(h.engine->Title()), QString(),
+                           QStringLiteral("  Database: %1/tarnwick.sqlite3 (embedded)").arg(data.path()), QString()}));
+    EXPECT_EQ(host.logLines[4], QStringLiteral("Query # 1:"));
     ASSERT_EQ(host.testLines.size(), 25);
     for (int n = 1; n <= 25; ++n) {
         const QRegularExpression line(
@@ -322,9 +329,10 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
                          QStringLiteral(" ATable: %1 executing - %2 records processed")
                              .arg(QLatin1String(a.name))
                              .arg(a.count)}));
-        ASSERT_EQ(host.logLines.size(), 2);
+        ASSERT_EQ(host.logLines.size(), 3);
         EXPECT_EQ(host.logLines[0], QStringLiteral("[ %1 ]").arg(QLatin1String(a.name)));
-        expectStamped(host.logLines[1], QStringLiteral("Execution time %1 sec - %2 records processed.")
+        EXPECT_EQ(host.logLines[1], QStringLiteral("  Database: %1/tarnwick.sqlite3 (embedded)").arg(data.path()));
+        expectStamped(host.logLines[2], QStringLiteral("Execution time %1 sec - %2 records processed.")
                                             .arg(FormatFloat(QStringLiteral("#,#0.000"), figures.ExecTime / 1000.0))
                                             .arg(a.count));
         EXPECT_TRUE(host.testLines.isEmpty());
@@ -343,16 +351,17 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
         figures = h.run(job, rows);
         ASSERT_FALSE(figures.Failed) << figures.ErrorText.toStdString();
         EXPECT_EQ(figures.RecordCount, rows);
-        ASSERT_EQ(host.logLines.size(), 13);
+        ASSERT_EQ(host.logLines.size(), 14);
         EXPECT_EQ(host.logLines[0], QStringLiteral("[ %1 ]").arg(name));
-        EXPECT_EQ(maskedSeconds(host.logLines[1]), QStringLiteral("  Prepare time: # sec"));
+        EXPECT_EQ(host.logLines[1], QStringLiteral("  Database: %1/tarnwick.sqlite3 (embedded)").arg(data.path()));
+        EXPECT_EQ(maskedSeconds(host.logLines[2]), QStringLiteral("  Prepare time: # sec"));
         for (int pass = 1; pass <= 10; ++pass) {
-            EXPECT_EQ(maskedSeconds(host.logLines[pass + 1]),
+            EXPECT_EQ(maskedSeconds(host.logLines[pass + 2]),
                       QStringLiteral("  Traversal time loop %1: # sec").arg(pass));
             EXPECT_EQ(host.statusTexts[pass - 1],
                       QStringLiteral(" ATable: %1 executing - loop %2").arg(name).arg(pass));
         }
-        EXPECT_EQ(maskedSeconds(host.logLines[12]),
+        EXPECT_EQ(maskedSeconds(host.logLines[13]),
                   QStringLiteral("<stamp>: Avg. traversal time # sec - %1 records processed.").arg(rows));
         EXPECT_TRUE(host.testLinesCleared);
         EXPECT_TRUE(host.testLines.isEmpty());
@@ -371,9 +380,10 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
         ASSERT_FALSE(figures.Failed) << figures.ErrorText.toStdString();
         EXPECT_EQ(figures.RecordCount, rows);
         EXPECT_EQ(host.statusTexts, QStringList{QStringLiteral(" ATable: %1 executing...").arg(name)});
-        ASSERT_EQ(host.logLines.size(), 2);
+        ASSERT_EQ(host.logLines.size(), 3);
         EXPECT_EQ(host.logLines[0], QStringLiteral("[ %1 ]").arg(name));
-        EXPECT_EQ(maskedSeconds(host.logLines[1]),
+        EXPECT_EQ(host.logLines[1], QStringLiteral("  Database: %1/tarnwick.sqlite3 (embedded)").arg(data.path()));
+        EXPECT_EQ(maskedSeconds(host.logLines[2]),
                   QStringLiteral("<stamp>: Execution time # sec - %1 records processed.").arg(rows));
         expectRecord(
             h, name, true,
@@ -498,7 +508,7 @@ TEST_F(JobHost, TheWindowShowsWhatAWindowlessHostIsGiven)
         QObject::disconnect(watch);
         ASSERT_FALSE(f.JobFailed);
         const QStringList windowLog = f.LogMemo->toPlainText().split(u'\n');
-        ASSERT_EQ(windowLog.size(), c.job == qjInsertTest ? 2 : 13);
+        ASSERT_EQ(windowLog.size(), c.job == qjInsertTest ? 3 : 14);
         const int windowCount = f.RecordCount;
 
         const TJobFigures figures = h.run(c.job, c.count ? QString::fromLatin1(c.count).toInt() : windowCount);

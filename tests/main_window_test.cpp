@@ -468,6 +468,7 @@ TEST_F(MainWindow, AFailedChangeDatabaseGoesBackToTheFolderInUse)
         EXPECT_FALSE(f.JobFailed);
         EXPECT_EQ(dialogs.boxes.size(), 2u);
         EXPECT_TRUE(f.TableExists(QStringLiteral("KeptProbe")));
+        f.SQLMemo->clear(); // typed text would be asked for at the next switch
     }
 }
 
@@ -496,6 +497,7 @@ TEST_F(MainWindow, ARefusedEngineSwitchShowsTheEngineInUseAgain)
         EXPECT_EQ(f.windowTitle(), titles[engine]);
         EXPECT_EQ(f.DatabasePath, folder);
         EXPECT_FALSE(f.JobFailed);
+        f.SQLMemo->clear(); // typed text would be asked for at the next switch
     }
 }
 

@@ -48,6 +48,8 @@ const int kQueries = 25;
 const int kOpenings = 10;
 // A query's log block: header, range, prepare time, the openings, total, average and an empty line.
 const int kBlockLines = 5 + kOpenings + 1;
+// The log's head: the title line, an empty line, the database line and an empty line.
+const int kHeadLines = 4;
 
 // ---- One data load per engine for the whole process -------------------------------------------------
 //
@@ -284,16 +286,21 @@ protected:
     void CheckCompleteRun(const TestRun& run, const EngineSlot& slot)
     {
         const QStringList& log = run.log;
-        ASSERT_EQ(log.size(), 2 + kQueries * kBlockLines + 1) << log.join(u'\n').toStdString();
+        ASSERT_EQ(log.size(), kHeadLines + kQueries * kBlockLines + 1) << log.join(u'\n').toStdString();
         EXPECT_EQ(log[0], QStringLiteral("Query Performance Benchmarks - %1").arg(QLatin1String(slot.title)));
         EXPECT_EQ(log[1], QString());
+        const char* kind = slot.index == kAdvantage.index ? " (local server)" : " (embedded)";
+        EXPECT_TRUE(log[2].startsWith(QStringLiteral("  Database: ")) && log[2].endsWith(QLatin1String(kind))
+                    && log[2].contains(form->DataFolder + form->EngineFolderName))
+            << log[2].toStdString();
+        EXPECT_EQ(log[3], QString());
 
         uint32_t sum = 0;
         QString lastFill = QStringLiteral("P_START = 0"); // a new window has filled nothing yet
         ASSERT_EQ(run.testLines.size(), kQueries) << run.testLines.join(u'\n').toStdString();
         ASSERT_EQ(run.statuses.size(), kQueries);
         for (int n = 1; n <= kQueries; ++n) {
-            const QueryBlock b = ReadBlock(log, 2 + (n - 1) * kBlockLines, n);
+            const QueryBlock b = ReadBlock(log, kHeadLines + (n - 1) * kBlockLines, n);
             sum += b.totalMs;
             EXPECT_EQ(run.testLines[n - 1], QStringLiteral("Query #%1:  %2").arg(n).arg(b.averageLine));
             EXPECT_EQ(run.statuses[n - 1], QStringLiteral(" Query Performance Test - executing Query # %1").arg(n));
@@ -356,7 +363,7 @@ protected:
         for (int n = 1; n <= queries; ++n) {
             SCOPED_TRACE(QStringLiteral("query %1").arg(n).toStdString());
             const QString step = QStringLiteral("Query %1").arg(n);
-            const int at = 2 + (n - 1) * kBlockLines;
+            const int at = kHeadLines + (n - 1) * kBlockLines;
             const size_t first = size_t((n - 1) * (1 + kOpenings));
             const TSpan& prepare = r.spans[first];
             EXPECT_EQ(prepare.step, step);
@@ -544,7 +551,7 @@ TEST_F(QueryPerformance, AdvantageReadsQueries1_8And20FromTheCommonFolderAndTheR
     EXPECT_TRUE(dialogs.boxes.empty()) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text.toStdString());
     EXPECT_EQ(f.HintText, QStringLiteral("Query Performance Test completed."));
     CheckCompleteRun(run, kAdvantage);
-    const int query3 = 2 + 2 * kBlockLines + 1;
+    const int query3 = kHeadLines + 2 * kBlockLines + 1;
     ASSERT_GT(run.log.size(), query3);
     EXPECT_TRUE(Match(QStringLiteral("P_START = \\d+"), run.log[query3]).hasMatch()) << run.log[query3].toStdString();
 }
@@ -587,12 +594,13 @@ TEST_P(QueryPerformanceStops, KeepsTheEarlierQueriesAndOffersNoSave)
 
     // The queries before it logged in full, its header the last line before the interruption line.
     const QStringList& log = run.log;
-    ASSERT_EQ(log.size(), 2 + (c.stopsAt - 1) * kBlockLines + 2) << log.join(u'\n').toStdString();
+    ASSERT_EQ(log.size(), kHeadLines + (c.stopsAt - 1) * kBlockLines + 2) << log.join(u'\n').toStdString();
     EXPECT_EQ(log[0], QStringLiteral("Query Performance Benchmarks - %1").arg(QLatin1String(c.slot.title)));
     QStringList summaries;
     for (int n = 1; n < c.stopsAt; ++n)
-        summaries
-            << QStringLiteral("Query #%1:  %2").arg(n).arg(ReadBlock(log, 2 + (n - 1) * kBlockLines, n).averageLine);
+        summaries << QStringLiteral("Query #%1:  %2")
+                         .arg(n)
+                         .arg(ReadBlock(log, kHeadLines + (n - 1) * kBlockLines, n).averageLine);
     EXPECT_EQ(log[log.size() - 2], QStringLiteral("Query # %1:").arg(c.stopsAt));
     EXPECT_TRUE(
         Match(QStringLiteral(".+ \\d\\d:\\d\\d: The query was interrupted by an execution error\\."), log.last())

@@ -4,6 +4,7 @@
 // closing line with the date, the time and the seconds.
 #include "benchmarks/TestJobs.h"
 
+#include "benchmarks/JobSteps.h"
 #include "db/DatabaseError.h"
 #include "engines/EngineBackEnd.h"
 #include "engines/EngineOperations.h"
@@ -87,6 +88,7 @@ void CreateTestDataJob(TJob& job)
     QString logLine = host.LogHasText() ? QStringLiteral("\r\n") : QString();
     logLine += QStringLiteral("[ Create Test Data ]");
     host.AddLogLine(logLine);
+    host.AddLogLine(DatabaseLine(job));
     job.BeginRecord(QStringLiteral("Create Test Data"), {{QStringLiteral("tables"), kDataScripts}});
     QString testLine;
 

@@ -1,5 +1,7 @@
 #include "benchmarks/JobSteps.h"
 
+#include "engines/EngineBackEnd.h"
+#include "engines/EngineOperations.h"
 #include "query/Job.h"
 #include "query/JobHost.h"
 #include "query/Statements.h"
@@ -13,6 +15,30 @@ void AddTestHeader(TJob& job, const QString& testName)
     QString line = job.Host.LogHasText() ? QStringLiteral("\r\n") : QString();
     line += QStringLiteral("[ %1 ]").arg(testName);
     job.Host.AddLogLine(line);
+    job.Host.AddLogLine(DatabaseLine(job));
+}
+
+QString DatabaseLine(TJob& job)
+{
+    TEngineSettings s;
+    QString problem;
+    try {
+        if (job.Engine.CurrentEngine)
+            s = job.Engine.CurrentEngine->EngineSettings();
+    } catch (const Exception& e) {
+        // The test's first statement meets the same fault and reports it; the line says what is known.
+        problem = e.Message;
+    } catch (...) {
+    }
+    QString database = s.database.isEmpty() ? s.folder : s.database;
+    if (s.connection == RemoteServerConnection() && !s.host.isEmpty())
+        database = QStringLiteral("%1 on %2").arg(database, s.host);
+    else if (s.connection == LocalServerConnection() && !s.folder.isEmpty())
+        database = QStringLiteral("%1 in %2").arg(database, s.folder);
+    if (database.isEmpty() || s.connection.isEmpty())
+        return problem.isEmpty() ? QStringLiteral("  Database: not known")
+                                 : QStringLiteral("  Database: not known (%1)").arg(problem.simplified());
+    return QStringLiteral("  Database: %1 (%2)").arg(database, s.connection);
 }
 
 QString Stamped(const QString& text)

@@ -7,8 +7,14 @@
 
 class TJob;
 
-// Hands "[ <name> ]" to the log, after an empty line when the log already holds text.
+// Hands "[ <name> ]" to the log, after an empty line when the log already holds text, and then the
+// test's database line.
 void AddTestHeader(TJob& job, const QString& testName);
+
+// "  Database: <database> (<connection kind>)": the database the test works on and how it is reached, in
+// the words of the run's record ("embedded", "local server", "remote server"). Read from the connected
+// engine, outside every timed span.
+QString DatabaseLine(TJob& job);
 
 // "<date> <time>: <text>", stamped now in the job's time format.
 QString Stamped(const QString& text);

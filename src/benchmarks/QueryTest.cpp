@@ -3,6 +3,7 @@
 // query to the test pane, and the closing line sums every timed span.
 #include "benchmarks/TestJobs.h"
 
+#include "benchmarks/JobSteps.h"
 #include "db/DataSet.h"
 #include "engines/EngineBackEnd.h"
 #include "engines/EngineOperations.h"
@@ -45,6 +46,8 @@ void QueryTestJob(TJob& job)
     TStatements& statements = job.Statements;
     TJobHost& host = job.Host;
     host.AddLogLine(QStringLiteral("Query Performance Benchmarks - %1\r\n").arg(job.Params.EngineTitle));
+    // The database line keeps the empty line after it, as the header has one: it is no part of query 1's block.
+    host.AddLogLine(DatabaseLine(job) + QStringLiteral("\r\n"));
     job.BeginRecord(QStringLiteral("Query Performance Test"),
                     {{QStringLiteral("queries"), QStringLiteral("1-%1").arg(kQueryCount)},
                      {QStringLiteral("openings"), kOpenings}});

@@ -45,7 +45,9 @@ void TMainForm::DBEngineComboChange()
         DBEngineCombo->setCurrentIndex(EngineIndex);
         return;
     }
+    AskSaveTypedSQL();
     NewSQL();
+    const TSQLDocument sqlBefore = ResetSQLDocument;
     NewLog();
     EngineIndex = selected;
     setWindowTitle(QCoreApplication::applicationName());
@@ -53,7 +55,14 @@ void TMainForm::DBEngineComboChange()
     HelpControl = HelpTree;
     ClearTestInfo();
     QueryStateText.clear();
-    SelectEngine(DBEngineCombo->itemText(selected));
+    TestsAgreedFor.clear();
+    try {
+        SelectEngine(DBEngineCombo->itemText(selected));
+    } catch (...) {
+        // A connect that was cancelled or failed: the typed text is still there to run once connected.
+        RestoreSQLDocument(sqlBefore);
+        throw;
+    }
     SQLFolder = QStringLiteral("%1SQL/").arg(AppFolder);
     LogFolder = QStringLiteral("%1Log/").arg(AppFolder);
     setWindowTitle(titled(EngineTitle));
@@ -147,8 +156,9 @@ void TMainForm::DatabaseComboChange()
 {
     if (DatabaseCombo->currentText() == DatabasePath)
         return;
+    AskSaveTypedSQL();
     NewSQL();
-    SelectDatabase(DatabaseCombo->currentText());
+    SwitchDatabaseKeepingSQL(DatabaseCombo->currentText());
     if (NoteBook->currentWidget() == SQLSheet)
         SQLMemo->setFocus();
     else if (LastControl)
@@ -162,12 +172,26 @@ void TMainForm::ac_DataDatabaseExecute()
     const QString folder = BrowseDatabaseFolder(DatabasePath);
     if (folder == DatabasePath)
         return;
+    AskSaveTypedSQL();
     NewSQL();
-    SelectDatabase(folder);
+    SwitchDatabaseKeepingSQL(folder);
     if (NoteBook->currentWidget() == SQLSheet)
         SQLMemo->setFocus();
     else if (LastControl)
         LastControl->setFocus();
+}
+
+void TMainForm::SwitchDatabaseKeepingSQL(const QString& folder)
+{
+    const TSQLDocument sqlBefore = ResetSQLDocument;
+    TestsAgreedFor.clear();
+    try {
+        SelectDatabase(folder);
+    } catch (...) {
+        // The database in use stays (a cancelled or failed connect goes back to it), and so does the SQL.
+        RestoreSQLDocument(sqlBefore);
+        throw;
+    }
 }
 
 QString TMainForm::BrowseDatabaseFolder(const QString& startFolder)

@@ -90,6 +90,9 @@ public:
     QString SavedTimeFormat;
     QString CurrentAppHint; // the hint of what the mouse is over, also while a job runs
     QString RunningJobName; // the running job's name, as the refusals of other commands give it
+    // The database the user agreed to run tests away from (the tests work in the engine's own folder);
+    // every engine or database switch forgets it, so that the next test asks again.
+    QString TestsAgreedFor;
 
     // ---- controls ----
     QToolBar* MainToolBar = nullptr;
@@ -194,6 +197,9 @@ public:
     void ac_DataDatabaseExecute();
     QString BrowseDatabaseFolder(const QString& startFolder);
     void SelectDatabase(const QString& folder);
+    // The user's database switch after NewSQL: SelectDatabase, and the SQL document back when the switch
+    // does not happen.
+    void SwitchDatabaseKeepingSQL(const QString& folder);
     void ConnectDatabase();
     QString QueryScriptFolder(int n) const;
     void DBEngineComboEnter();
@@ -235,6 +241,19 @@ public:
     QString SaveDocumentAs(const QStringList& lines, const QString& fileName);
     void OpenDocument();
     static QStringList MemoLines(const QPlainTextEdit* memo);
+    // Before an engine or database switch resets the SQL document: text typed into the scratch document is
+    // not dropped without asking (as NewSQL asks for a named one). Yes saves it with Save As, No drops it,
+    // Cancel (or a cancelled Save As) keeps everything and abandons the switch.
+    void AskSaveTypedSQL();
+    // The SQL document as the last NewSQL found it after its question; a switch whose connect does not
+    // happen (cancelled or failed) puts it back with RestoreSQLDocument.
+    struct TSQLDocument {
+        QString Text;
+        QString FileName;
+        bool Modified = false;
+    };
+    TSQLDocument ResetSQLDocument;
+    void RestoreSQLDocument(const TSQLDocument& document);
 
     // ---- the worker thread: locking, hand-offs and completion ----
     // Runs fn on the window's thread; from the worker, waits for it (errors come back to the caller).
@@ -358,6 +377,9 @@ private:
     void DestroyEngine();
     // The three steps every test command begins with; false when a job runs (the busy box was shown).
     bool BeginTestCommand();
+    // Away from the engine's own folder: asks once per connection whether to run the test there anyway,
+    // naming both places; false when the answer is No.
+    bool ConfirmTestPlace();
     void AskRecordCountAndStart(const QString& caption, const QString& verb, TQueryJob job);
     void StartOnFilledATable(const QString& testName, TQueryJob job, bool requestLive);
     void MissingTableWarning(const QString& table);

@@ -4,18 +4,93 @@
 #include "core/MainForm.h"
 
 #include "db/DatabaseError.h"
+#include "engines/EngineBackEnd.h"
 #include "rtl/Exceptions.h"
 #include "ui/InpDlg.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
+
+namespace {
+
+bool sameFolder(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty())
+        return ca == cb;
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+// A folder as a shell takes it in a command line.
+QString shellWord(const QString& text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:+,=@%-]+$"));
+    if (plain.match(text).hasMatch())
+        return text;
+    QString quoted = text;
+    quoted.replace(u'\'', QLatin1String("'\\''"));
+    return QStringLiteral("'%1'").arg(quoted);
+}
+
+// The run command's name of the engine of a list entry: its first word ("DBISAM V2" gives dbisam,
+// "BDE/Paradox" bde, "Advantage 5.7" advantage).
+QString runEngineName(const QString& entry)
+{
+    static const QRegularExpression separator(QStringLiteral("[ /]"));
+    return entry.trimmed().section(separator, 0, 0).toLower();
+}
+
+} // namespace
+
+bool TMainForm::ConfirmTestPlace()
+{
+    const QString testFolder = DataFolder + EngineFolderName;
+    if (!CurrentEngine || sameFolder(DatabasePath, testFolder) || TestsAgreedFor == DatabasePath)
+        return true;
+    // A folder whose connect reaches something other than itself names a remote server.
+    const QString testTarget = CurrentEngine->ConnectTarget(testFolder);
+    const QString usedTarget = CurrentEngine->ConnectTarget(DatabasePath);
+    const bool testRemote = testTarget != testFolder, usedRemote = usedTarget != DatabasePath;
+    const QString testPlace =
+        testRemote
+            ? QStringLiteral("the remote server %1, named by the connection.conf in %2").arg(testTarget, testFolder)
+            : testFolder;
+    const QString usedPlace =
+        usedRemote
+            ? QStringLiteral("the remote server %1, named by the connection.conf in %2").arg(usedTarget, DatabasePath)
+            : DatabasePath;
+    const QString command = QStringLiteral("tarnwick run --engine %1 --database %2")
+                                .arg(runEngineName(DBEngineCombo->itemText(EngineIndex)), shellWord(DatabasePath));
+    const QString other =
+        usedRemote ? QStringLiteral("To test that server from the window, put a copy of its connection.conf into %1. "
+                                    "Or test it without the window:")
+                         .arg(testFolder)
+                   : QStringLiteral("To test %1, run the tests without the window:").arg(DatabasePath);
+    const QString text =
+        QStringLiteral("Tests work in this engine's own database folder:\r\n    %1\r\nThe window is connected to:\r\n"
+                       "    %2\r\n\r\n%3\r\n    %4\r\n\r\nRun the test %5?")
+            .arg(testPlace, usedPlace, other, command,
+                 testRemote ? QStringLiteral("on the remote server %1").arg(testTarget)
+                            : QStringLiteral("in %1").arg(testFolder));
+    if (dialogs_->MessageBox(this, TMsgType::Warning, QCoreApplication::applicationName(), text, mbYes | mbNo, mbNo)
+        != mbYes)
+        return false;
+    TestsAgreedFor = DatabasePath;
+    return true;
+}
 
 bool TMainForm::BeginTestCommand()
 {
     if (RefuseWhileBusy())
+        return false;
+    if (!ConfirmTestPlace())
         return false;
     SavedDatabasePath = DatabasePath;
     SelectDatabase(DataFolder + EngineFolderName);

@@ -144,9 +144,45 @@ void TMainForm::NewSQL()
         if (answer == mbYes)
             SaveDocument(MemoLines(SQLMemo), SQLFileName);
     }
+    ResetSQLDocument = {SQLMemo->toPlainText(), SQLFileName, SQLModified};
     ResetSQLCenter();
     SQLFileName = QStringLiteral("New.SQL");
     SQLModified = false;
+}
+
+void TMainForm::AskSaveTypedSQL()
+{
+    if (!SQLModified || SQLFileName != QLatin1String("New.SQL") || SQLMemo->toPlainText().trimmed().isEmpty())
+        return;
+    // A query the picker loaded, unchanged, is in its file already.
+    if (QueryIndex >= 0) {
+        QFile file(QStringLiteral("%1Query%2.SQL").arg(QueryScriptFolder(QueryIndex + 1)).arg(QueryIndex + 1));
+        if (file.open(QIODevice::ReadOnly)) {
+            QString text = QString::fromLocal8Bit(file.readAll());
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            if (text.endsWith(u'\n'))
+                text.chop(1);
+            if (text == SQLMemo->toPlainText())
+                return;
+        }
+    }
+    const int answer = AskSaveChanges(SQLFileName);
+    if (answer == mbNo)
+        return;
+    // Saved, the document is named and clean: NewSQL then resets it without asking again.
+    if (answer == mbYes && !SaveDocumentAs(MemoLines(SQLMemo), SQLFileName).isEmpty())
+        return;
+    DBEngineCombo->setCurrentIndex(EngineIndex);
+    if (LastControl)
+        LastControl->setFocus();
+    throw EAbort();
+}
+
+void TMainForm::RestoreSQLDocument(const TSQLDocument& document)
+{
+    SQLMemo->setPlainText(document.Text);
+    SQLFileName = document.FileName;
+    SQLModified = document.Modified;
 }
 
 void TMainForm::NewLog()
