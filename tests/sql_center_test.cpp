@@ -322,6 +322,7 @@ TEST_F(SQLCenter, SQLModeSaysWhenItRunsOneStatementOfSeveral)
         f.RefreshCommands();
         EXPECT_FALSE(f.StatusPanels[0]->text().contains(QStringLiteral("statement")));
         EXPECT_TRUE(f.TableExists(QStringLiteral("S4")));
+        f.SQLMemo->clear(); // typed text would be asked for at the next switch
     }
     // A trailing semicolon is one statement too; in Script mode all of them run.
     f.DBEngineCombo->setCurrentIndex(0);
