@@ -35,12 +35,19 @@ int fittingWidth(const QLabel* label, const QString& text)
     return label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() + 2 * label->margin() + 4;
 }
 
+// The width a panel asks of the status bar: it gets it while the bar has room for every panel, and gives
+// up part of it (showing its text cut, whole in its tool tip) when the bar is too narrow. 0 hides it.
 void setWidth(QLabel* label, int width)
 {
-    if (label->width() != width || label->minimumWidth() != width)
-        label->setFixedWidth(width);
+    if (width > 0 && (label->maximumWidth() != width || label->minimumWidth() != 0)) {
+        label->setMinimumWidth(0);
+        label->setMaximumWidth(width);
+    }
     label->setVisible(width > 0);
 }
+
+// Panel 3's width as start-up sets it.
+constexpr int kQueryStateWidth = 155;
 
 } // namespace
 
@@ -112,15 +119,14 @@ void TMainForm::RefreshStatusBar()
     const QString text3 =
         isMaximized() ? QStringLiteral("%1 ").arg(QueryStateText) : QStringLiteral("%1     ").arg(QueryStateText);
     setText(StatusPanels[3], text3);
-    // Panel 3 grows to its longest text (the query's name with "Unprepared" and the five blanks) and stays
-    // so, so that it does not jump between the prepared and unprepared states.
+    // Panel 3 is as wide as its longest text (the query's name with "Unprepared" and the five blanks), so
+    // that it does not jump between the prepared and unprepared states; the worker changes its text during
+    // a job without coming here.
     QString longest = QStringLiteral("%1     ").arg(QueryStateText);
     if (longest.contains(QLatin1String(" Prepared")))
         longest.replace(QLatin1String(" Prepared"), QLatin1String(" Unprepared"));
-    const int w3 = fittingWidth(StatusPanels[3], longest);
-    if (w3 > StatusPanels[3]->minimumWidth())
-        StatusPanels[3]->setFixedWidth(w3);
-    // Panel 0 stretches over what the other three leave.
+    setWidth(StatusPanels[3], std::max(kQueryStateWidth, fittingWidth(StatusPanels[3], longest)));
+    // Panel 0 stretches over what the other panels leave.
 }
 
 void TMainForm::ClearStatus()

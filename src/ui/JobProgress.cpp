@@ -3,11 +3,11 @@
 #include "core/MainForm.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -55,21 +55,23 @@ void TMainForm::CreateStopAndProgress()
     if (TBItemStop)
         TBItemStop->setObjectName(QStringLiteral("TBItemStop"));
 
-    // Beside panel 0, which gives up the room they take while they show.
-    QStatusBar* bar = statusBar();
-    JobProgressBar = new QProgressBar(bar);
+    // Beside panel 0, in the row of the status panels: panel 0 gives up the room they take while they show.
+    QWidget* row = StatusPanels[0]->parentWidget();
+    auto* panels = qobject_cast<QBoxLayout*>(row->layout());
+    Q_ASSERT(panels);
+    JobProgressBar = new QProgressBar(row);
     JobProgressBar->setObjectName(QStringLiteral("JobProgressBar"));
     JobProgressBar->setFixedWidth(120);
     JobProgressBar->setTextVisible(false);
     JobProgressBar->hide();
-    bar->insertWidget(1, JobProgressBar);
-    JobElapsedLabel = new QLabel(bar);
+    panels->insertWidget(1, JobProgressBar);
+    JobElapsedLabel = new QLabel(row);
     JobElapsedLabel->setObjectName(QStringLiteral("JobElapsedLabel"));
     JobElapsedLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     JobElapsedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     JobElapsedLabel->setMinimumWidth(JobElapsedLabel->fontMetrics().horizontalAdvance(QStringLiteral(" 00:00:00 ")));
     JobElapsedLabel->hide();
-    bar->insertWidget(2, JobElapsedLabel);
+    panels->insertWidget(2, JobElapsedLabel);
     elapsedTimer_ = new QTimer(this);
     elapsedTimer_->setInterval(1000);
     connect(elapsedTimer_, &QTimer::timeout, this, &TMainForm::ShowElapsed);
