@@ -329,6 +329,28 @@ TEST(AboutBox, OpenedAgainShowsTheSameWithoutReadingTheVersionAgain)
               (std::vector<int>{9, 9, 9, 9}));
 }
 
+// `tarnwick --version` gives the version reader's text of the program's record: the About box's version and
+// the build, the same four numbers that the run records carry.
+TEST(VersionText, TheVersionOptionTheAboutBoxAndTheRunRecordsNameOneVersion)
+{
+    TAboutBox box;
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tarnwick");
+    QProcess p;
+    p.start(program, {QStringLiteral("--version")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(out, QStringLiteral("Tarnwick Version 1.0.0. Build: 100\n"));
+    EXPECT_EQ(out, QStringLiteral("Tarnwick %1. Build: %2\n").arg(box.Version->text()).arg(VersionBuild));
+    EXPECT_TRUE(p.readAllStandardError().isEmpty());
+    EXPECT_EQ(QStringLiteral(TARNWICK_VERSION),
+              QStringLiteral("%1.%2.%3.%4").arg(VersionMajor).arg(VersionMinor).arg(VersionRelease).arg(VersionBuild));
+
+    p.start(program, {QStringLiteral("--help")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QLatin1String("tarnwick --version")));
+}
+
 // --- Layout of both dialogs --------------------------------------------------------------------------------
 
 TEST(DialogLayout, ControlsStandWhereTheFormsPutThem)

@@ -1,6 +1,6 @@
 // Working the window from the keyboard: the data grids let the focus go with Ctrl+Tab, the navigator and
 // "Edit in grid" are reached by keys, Insert and Down on the last row add records; the platform's document
-// keys; a file that is not text is not opened as a document.
+// and edit keys, none serving two commands; a file that is not text is not opened as a document.
 #include "db/DataSet.h"
 #include "support/WindowFixture.h"
 #include "ui/GridNavigator.h"
@@ -8,12 +8,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+
+#include <map>
 
 namespace {
 
@@ -190,6 +195,71 @@ TEST_F(WindowKeys, DocumentKeysRunNewOpenSaveAndExit)
     EXPECT_FALSE(f.isVisible()) << "Ctrl+Q closes the window";
     EXPECT_TRUE(dialogs.AllUsed());
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// Copy and Paste carry the platform's keys as Cut does, which the Edit menu shows; no key serves two commands
+// on any page; the keys work in the memos and a grid still copies its current value.
+TEST_F(WindowKeys, CopyAndPasteHaveTheStandardKeysAndNoKeyServesTwoCommands)
+{
+    TMainForm& f = Start();
+    activate();
+    EXPECT_EQ(f.ac_EditCut->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+    EXPECT_EQ(f.ac_EditCopy->shortcut(), QKeySequence(QKeySequence::Copy));
+    EXPECT_EQ(f.ac_EditPaste->shortcut(), QKeySequence(QKeySequence::Paste));
+    EXPECT_EQ(f.ac_EditCopy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    EXPECT_EQ(f.ac_EditPaste->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V));
+    QMenu* edit = nullptr;
+    for (QAction* a : f.menuBar()->actions())
+        if (a->text() == QLatin1String("&Edit"))
+            edit = a->menu();
+    ASSERT_NE(edit, nullptr);
+    for (QAction* a : {f.ac_EditCut, f.ac_EditCopy, f.ac_EditPaste})
+        EXPECT_TRUE(edit->actions().contains(a)) << a->objectName().toStdString();
+
+    for (QWidget* page : {f.SQLSheet, f.DataSheet, f.TestSheet, f.LogSheet}) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        f.NoteBook->setCurrentWidget(page);
+        Pump();
+        std::map<QString, QString> owner;
+        for (const QAction* a : f.findChildren<QAction*>()) {
+            for (const QKeySequence& k : a->shortcuts()) {
+                const QString key = k.toString(QKeySequence::PortableText);
+                const auto [at, added] = owner.emplace(key, a->objectName());
+                EXPECT_TRUE(added) << key.toStdString() << " serves " << at->second.toStdString() << " and "
+                                   << a->objectName().toStdString();
+            }
+        }
+    }
+
+    // Ctrl+C in the SQL memo, Ctrl+V in the log.
+    f.NoteBook->setCurrentWidget(f.SQLSheet);
+    Pump();
+    f.SQLMemo->setPlainText(QStringLiteral("select 42"));
+    f.SQLMemo->selectAll();
+    f.SQLMemo->setFocus();
+    Pump();
+    QApplication::clipboard()->clear();
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("select 42"));
+    f.NoteBook->setCurrentWidget(f.LogSheet);
+    Pump();
+    f.LogMemo->clear();
+    f.LogMemo->setFocus();
+    Pump();
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f.LogMemo->toPlainText(), QStringLiteral("select 42"));
+}
+
+TEST_F(WindowKeys, CtrlCInAGridCopiesItsCurrentValue)
+{
+    TMainForm& f = editableResult();
+    ASSERT_TRUE(inGrid());
+    f.DataGrid->setCurrentIndex(f.DataGrid->model()->index(1, 1));
+    Pump();
+    QApplication::clipboard()->clear();
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("n2"));
+    EXPECT_EQ(f.MainDataSet->State(), dsBrowse);
 }
 
 TEST_F(WindowKeys, AFileThatIsNotTextIsRefusedAndTheDocumentStays)

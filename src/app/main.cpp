@@ -7,6 +7,7 @@
 #include "results/CompareCommand.h"
 #include "rtl/LocalTime.h"
 #include "rtl/Termination.h"
+#include "rtl/VersionInfo.h"
 #include "ui/InpDlg.h"
 
 #include <QApplication>
@@ -21,7 +22,8 @@ QString usage()
 {
     return QStringLiteral("Usage:\n"
                           "  tarnwick                 opens the window\n"
-                          "  tarnwick --help          shows this text\n")
+                          "  tarnwick --help          shows this text\n"
+                          "  tarnwick --version       shows the program's version\n")
            + RunUsage() + CompareUsage();
 }
 
@@ -32,7 +34,8 @@ int runCommand(int argc, char** argv)
         return -1;
     const char* command = argv[1];
     const bool known = std::strcmp(command, "compare") == 0 || std::strcmp(command, "run") == 0
-                       || std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0;
+                       || std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0
+                       || std::strcmp(command, "--version") == 0;
     // Options of the window's toolkit (-platform, -style, ...) still open the window.
     if (!known && command[0] == '-')
         return -1;
@@ -46,6 +49,18 @@ int runCommand(int argc, char** argv)
     if (!known) {
         err << "tarnwick: unknown command '" << command << "'\n" << usage();
         return 2;
+    }
+    if (std::strcmp(command, "--version") == 0) {
+        // The version reader's text, from the version record the About box reads too.
+        QString version;
+        GetVersionText(version);
+        if (version.isEmpty()) {
+            err << "tarnwick: the program file carries no version record\n";
+            return 1;
+        }
+        TitleApplication();
+        out << QCoreApplication::applicationName() << ' ' << version << '\n';
+        return 0;
     }
     QStringList args = QCoreApplication::arguments().mid(2);
     if (std::strcmp(command, "compare") == 0) {

@@ -20,6 +20,8 @@ struct Column {
     QString baseTable;  // the table the column comes from, as the engine stores its name; empty when the
                         // column is not a column of a table (an expression) or the engine cannot tell
     QString baseColumn; // its name in that table, as stored
+    // A DateTime column of days without a time of day (DATE, as opposed to TIMESTAMP).
+    bool dateOnly = false;
 };
 
 // Receives the values of one fetched row, column by column, in order.

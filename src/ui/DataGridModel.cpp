@@ -11,13 +11,16 @@
 
 namespace {
 
-// A date-time given as text: the data layer's forms, or the one the grid shows.
+// A date-time given as text: the data layer's forms, or those the grid shows (a day alone is midnight).
 QDateTime ParseDateTime(const QString& text)
 {
     QDateTime dt = db::dateTimeFromText(text);
     if (!dt.isValid()) {
         const QLocale locale;
-        dt = locale.toDateTime(text.trimmed(), locale.dateFormat(QLocale::ShortFormat) + u' ' + LongTimeFormat());
+        const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+        dt = locale.toDateTime(text.trimmed(), dateFormat + u' ' + LongTimeFormat());
+        if (!dt.isValid())
+            dt = locale.toDate(text.trimmed(), dateFormat).startOfDay();
     }
     return dt;
 }
@@ -180,7 +183,8 @@ QVariant TDataGridModel::data(const QModelIndex& index, int role) const
     TDataSet* ds = DataSet();
     if (!index.isValid() || !ds || index.column() >= columnCount() || index.row() >= rowCount())
         return {};
-    const db::FieldType type = ds->Columns().at(size_t(index.column())).type;
+    const db::Column& column = ds->Columns().at(size_t(index.column()));
+    const db::FieldType type = column.type;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole: {
@@ -191,7 +195,11 @@ QVariant TDataGridModel::data(const QModelIndex& index, int role) const
             const QDateTime dt = v.typeId() == QMetaType::QDateTime ? v.toDateTime() : ParseDateTime(v.toString());
             if (!dt.isValid())
                 return v.toString();
-            // Edited in a date-time editor; shown in the program's date-time text.
+            // A DATE column's day is shown and edited without a time of day; a date-time in the program's
+            // date-time text, edited in a date-time editor.
+            if (column.dateOnly)
+                return role == Qt::EditRole ? QVariant(dt.date())
+                                            : QVariant(QLocale().toString(dt.date(), QLocale::ShortFormat));
             return role == Qt::EditRole ? QVariant(dt) : QVariant(DateTimeToStr(dt));
         }
         switch (v.typeId()) {

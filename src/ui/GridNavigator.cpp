@@ -97,6 +97,8 @@ TGridNavigator::TGridNavigator(QWidget* parent) : QWidget(parent), listener_([th
         auto* b = new QToolButton(this);
         b->setObjectName(QLatin1String(Buttons[i].name));
         b->setToolTip(QLatin1String(Buttons[i].hint));
+        // The buttons show pictures only: assistive tools read what each does from its name.
+        b->setAccessibleName(QLatin1String(Buttons[i].hint));
         b->setAutoRaise(true);
         b->setIcon(Picture(TNavigateBtn(i), ink));
         b->setIconSize(QSize(16, 16));

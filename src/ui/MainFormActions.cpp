@@ -3,8 +3,10 @@
 #include "ui/ActionHint.h"
 #include "ui/Icons.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -15,7 +17,18 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-namespace {} // namespace
+namespace {
+
+// The text of a list's or grid's current item to the clipboard.
+void CopyCurrentValue(const QAbstractItemView* view)
+{
+    const QModelIndex current = view->currentIndex();
+    const QVariant value = current.isValid() ? current.data(Qt::DisplayRole) : QVariant();
+    if (value.canConvert<QString>())
+        QGuiApplication::clipboard()->setText(value.toString());
+}
+
+} // namespace
 
 void TMainForm::CreateActions()
 {
@@ -39,8 +52,8 @@ void TMainForm::CreateActions()
         {&ac_FileExit, "ac_FileExit", "File", "E&xit", "Exit", {}, -1},
         {&ac_EditUndo, "ac_EditUndo", "Edit", "&Undo", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), -1},
         {&ac_EditCut, "ac_EditCut", "Edit", "Cu&t", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X), 12},
-        {&ac_EditCopy, "ac_EditCopy", "Edit", "&Copy", "Copy", {}, 13},
-        {&ac_EditPaste, "ac_EditPaste", "Edit", "&Paste", "Paste", {}, 14},
+        {&ac_EditCopy, "ac_EditCopy", "Edit", "&Copy", "Copy", QKeySequence(QKeySequence::Copy), 13},
+        {&ac_EditPaste, "ac_EditPaste", "Edit", "&Paste", "Paste", QKeySequence(QKeySequence::Paste), 14},
         {&ac_DataDatabase, "ac_DataDatabase", "Data", "&Change Database", "Change database", QKeySequence(Qt::Key_F5),
          15},
         {&ac_DataRequestLive, "ac_DataRequestLive", "Data", "&RequestLive", "", {}, -1},
@@ -299,6 +312,8 @@ void TMainForm::EditCommand(QAction* action)
             text->copy();
         else if (line)
             line->copy();
+        else if (auto* view = qobject_cast<QAbstractItemView*>(w))
+            CopyCurrentValue(view); // what the view itself does with the copy key, which the command now has
     } else if (action == ac_EditPaste) {
         if (text)
             text->paste();

@@ -107,6 +107,7 @@ void OutputMessage::describe(CheckStatusWrapper& st, Ref<IMessageMetadata> descr
         case OutKind::Date:
         case OutKind::Time:
             c.type = FieldType::DateTime;
+            c.dateOnly = o.kind == OutKind::Date;
             break;
         case OutKind::VaryingBytes:
         case OutKind::CharBytes:

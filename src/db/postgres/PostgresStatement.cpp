@@ -333,6 +333,7 @@ void PostgresStatement::takeColumns(const PGresult* res)
         Column col;
         col.name = QString::fromUtf8(PQfname(res, i));
         col.type = type;
+        col.dateOnly = PQftype(res, i) == kDate;
         columns_.push_back(std::move(col));
         bases_.push_back({PQftable(res, i), PQftablecol(res, i)});
     }

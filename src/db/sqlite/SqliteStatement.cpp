@@ -10,6 +10,15 @@ namespace db {
 
 namespace {
 
+// A declared DATE, as opposed to DATETIME, TIMESTAMP or TIME.
+bool declaredDateOnly(const char* decl)
+{
+    if (!decl)
+        return false;
+    const QByteArray d = QByteArray(decl).toUpper();
+    return d.contains("DATE") && !d.contains("TIME");
+}
+
 FieldType typeFromDeclaration(const char* decl)
 {
     if (!decl)
@@ -42,7 +51,9 @@ SqliteStatement::SqliteStatement(SqliteConnection& conn, sqlite::StatementHandle
     for (int i = 0; i < n; ++i) {
         Column c;
         c.name = QString::fromUtf8(sqlite3_column_name(st, i));
-        c.type = typeFromDeclaration(sqlite3_column_decltype(st, i));
+        const char* declared = sqlite3_column_decltype(st, i);
+        c.type = typeFromDeclaration(declared);
+        c.dateOnly = c.type == FieldType::DateTime && declaredDateOnly(declared);
         c.baseTable = QString::fromUtf8(sqlite3_column_table_name(st, i));
         c.baseColumn = QString::fromUtf8(sqlite3_column_origin_name(st, i));
         columns_.push_back(std::move(c));
