@@ -26,26 +26,6 @@
 
 namespace {
 
-// Runs a server program, as postgres when the tests run as root (the server refuses root).
-int runServerProgram(const QString& program, const QStringList& args, QByteArray* output = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    const QString path = QDir(db::PgLocalServer::binDirectory()).filePath(program);
-    if (geteuid() == 0)
-        p.start(QStringLiteral("setpriv"),
-                QStringList{QStringLiteral("--reuid=postgres"), QStringLiteral("--regid=postgres"),
-                            QStringLiteral("--init-groups"), QStringLiteral("--"), path}
-                    + args);
-    else
-        p.start(path, args);
-    if (!p.waitForFinished(120000))
-        return -1;
-    if (output)
-        *output = p.readAll();
-    return p.exitCode();
-}
-
 void giveToServerAccount(const QString& path)
 {
     if (geteuid() != 0)
@@ -119,12 +99,12 @@ public:
         for (const QString& p : {data, sockets, pwfile})
             giveToServerAccount(p);
         QByteArray out;
-        if (runServerProgram(QStringLiteral("initdb"),
-                             {QStringLiteral("-D"), data, QStringLiteral("-U"), user,
-                              QStringLiteral("--pwfile=") + pwfile, QStringLiteral("--auth=scram-sha-256"),
-                              QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
-                              QStringLiteral("--no-instructions")},
-                             &out)
+        if (runAsServerAccount(QStringLiteral("initdb"),
+                               {QStringLiteral("-D"), data, QStringLiteral("-U"), user,
+                                QStringLiteral("--pwfile=") + pwfile, QStringLiteral("--auth=scram-sha-256"),
+                                QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
+                                QStringLiteral("--no-instructions")},
+                               {}, &out)
             != 0)
             ADD_FAILURE() << "initdb: " << out.toStdString();
         QFile::remove(pwfile);
@@ -138,10 +118,10 @@ public:
             options += QStringLiteral(" -c ssl=on -c ssl_cert_file=%1 -c ssl_key_file=%2").arg(certificate(), key);
         }
         started =
-            runServerProgram(QStringLiteral("pg_ctl"),
-                             {QStringLiteral("-D"), data, QStringLiteral("-l"), data + QStringLiteral("/server.log"),
-                              QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("start")},
-                             &out)
+            runAsServerAccount(QStringLiteral("pg_ctl"),
+                               {QStringLiteral("-D"), data, QStringLiteral("-l"), data + QStringLiteral("/server.log"),
+                                QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("start")},
+                               {}, &out)
             == 0;
         if (!started)
             ADD_FAILURE() << "pg_ctl start: " << out.toStdString();
@@ -149,9 +129,9 @@ public:
     ~RemoteServer()
     {
         if (started)
-            runServerProgram(QStringLiteral("pg_ctl"),
-                             {QStringLiteral("-D"), data, QStringLiteral("-m"), QStringLiteral("fast"),
-                              QStringLiteral("-w"), QStringLiteral("stop")});
+            runAsServerAccount(QStringLiteral("pg_ctl"),
+                               {QStringLiteral("-D"), data, QStringLiteral("-m"), QStringLiteral("fast"),
+                                QStringLiteral("-w"), QStringLiteral("stop")});
     }
 
     QString connectionString() const

@@ -18,27 +18,6 @@
 
 namespace {
 
-// Runs a server program as the server's account (postgres when the tests run as root), with the input.
-int runAsServerAccount(const QString& program, const QStringList& args, const QByteArray& input, QByteArray& output)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    const QString path = QDir(db::PgLocalServer::binDirectory()).filePath(program);
-    if (geteuid() == 0)
-        p.start(QStringLiteral("setpriv"),
-                QStringList{QStringLiteral("--reuid=postgres"), QStringLiteral("--regid=postgres"),
-                            QStringLiteral("--init-groups"), QStringLiteral("--"), path}
-                    + args);
-    else
-        p.start(path, args);
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000))
-        return -1;
-    output = p.readAll();
-    return p.exitCode();
-}
-
 // A data directory as earlier versions made it: initdb with the workbench's role as its first role, the
 // superuser; tables made by that role, written in single-user mode (no server needed).
 void makeOldDataFolder(const QString& folder, const QByteArray& statements, QByteArray& answers)
@@ -57,12 +36,12 @@ void makeOldDataFolder(const QString& folder, const QByteArray& statements, QByt
                                   QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
                                   QStringLiteral("--auth-local=peer"), QStringLiteral("--auth-host=reject"),
                                   QStringLiteral("--no-instructions")},
-                                 {}, out),
+                                 {}, &out),
               0)
         << out.toStdString();
     ASSERT_EQ(runAsServerAccount(QStringLiteral("postgres"),
                                  {QStringLiteral("--single"), QStringLiteral("-D"), data, QStringLiteral("postgres")},
-                                 statements, answers),
+                                 statements, &answers),
               0)
         << answers.toStdString();
 }

@@ -9,6 +9,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/FolderLock.h"
 #include "support/PgServerHelpers.h"
+#include "support/ProgramRun.h"
 #include "support/WindowFixture.h"
 
 #include <QComboBox>
@@ -180,23 +181,7 @@ const LockCase kCases[] = {
     {"postgres_remote", "Advantage 5.7", "postgres", true},
 };
 
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-QString program() { return QCoreApplication::applicationDirPath() + QStringLiteral("/tarnwick"); }
-
-Outcome run(const QStringList& args)
-{
-    QProcess p;
-    p.setWorkingDirectory(QCoreApplication::applicationDirPath());
-    p.start(program(), QStringList{QStringLiteral("run")} + args);
-    EXPECT_TRUE(p.waitForFinished(300000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
+ProgramOutcome run(const QStringList& args) { return RunProgram(QStringList{QStringLiteral("run")} + args); }
 
 // This test program run again as another program that connects a back-end to the folder and holds on until
 // it is killed.
@@ -274,13 +259,13 @@ protected:
         return std::unique_ptr<TEngineBackEnd>(CreateBackEnd(QLatin1String(GetParam().entry)));
     }
     // run --test insert on the folder: it connects first, then finds no ATable.
-    Outcome insertInto(const QString& folder) const
+    ProgramOutcome insertInto(const QString& folder) const
     {
         return run({QStringLiteral("--engine"), QLatin1String(GetParam().option), QStringLiteral("--database"), folder,
                     QStringLiteral("--test"), QStringLiteral("insert"), QStringLiteral("--records"),
                     QStringLiteral("10")});
     }
-    static void expectConnected(const Outcome& o)
+    static void expectConnected(const ProgramOutcome& o)
     {
         EXPECT_EQ(o.exitCode, 1) << o.err.toStdString();
         EXPECT_TRUE(o.err.contains(QStringLiteral("ATable does not exist"))) << o.err.toStdString();
@@ -298,7 +283,7 @@ TEST_P(FolderLockEngines, AnotherRunIsRefusedBeforeAnyTestWhileThisProcessHoldsT
     holder->Connect(held);
     ASSERT_TRUE(holder->DatabaseComponent()->Connected());
 
-    const Outcome refused = insertInto(held);
+    const ProgramOutcome refused = insertInto(held);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains(inUse(held, getpid()))) << refused.err.toStdString();
     EXPECT_FALSE(refused.err.contains(QStringLiteral("ATable"))) << refused.err.toStdString();

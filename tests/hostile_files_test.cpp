@@ -9,6 +9,7 @@
 #include "results/StoredRuns.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Files.h"
+#include "support/ProgramRun.h"
 #include "support/TempFolder.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -27,21 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Outcome program(const QStringList& args)
-{
-    QProcess p;
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarnwick"), args);
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 // What a path names, as lstat and stat see it: so a test can show that nothing was replaced.
 QString kindOf(const QString& path)
@@ -152,8 +137,8 @@ TEST_F(HostileFiles, WritersRefuseWhatIsNoRegularFileAndLeaveItAsItWas)
         }
         // The run command looks at its outputs before any test takes its time.
         for (const char* option : {"--json", "--csv", "--log"}) {
-            const Outcome o = program({"run", "--engine", "sqlite", "--test", "insert", "--database",
-                                       folder.sub(QStringLiteral("db")), QLatin1String(option), path});
+            const ProgramOutcome o = RunProgram({"run", "--engine", "sqlite", "--test", "insert", "--database",
+                                                 folder.sub(QStringLiteral("db")), QLatin1String(option), path});
             EXPECT_EQ(o.exitCode, 2) << option;
             EXPECT_TRUE(o.err.startsWith(QStringLiteral("tarnwick run: cannot write %1: %2").arg(path, h->reason)))
                 << o.err.toStdString();
@@ -213,7 +198,7 @@ TEST_F(HostileFiles, ReadersTakeOnlyRegularFilesWithinTheirLimit)
         TRunRecord r;
         EXPECT_FALSE(ReadRunRecord(path, r, error));
         EXPECT_EQ(error, QLatin1String(h->reason));
-        const Outcome o = program({"compare", path, good});
+        const ProgramOutcome o = RunProgram({"compare", path, good});
         EXPECT_EQ(o.exitCode, 2);
         EXPECT_TRUE(o.err.startsWith(QStringLiteral("tarnwick compare: %1: %2").arg(path, h->reason)))
             << o.err.toStdString();
@@ -282,7 +267,7 @@ TEST_F(HostileFiles, RecordsWhoseFiguresCannotBeTrueAreUnreadable)
         // compare refuses it rather than calling a negative time a success.
         const QString file = writeJson(QStringLiteral("bad.json"), QJsonDocument(o));
         const QString base = writeJson(QStringLiteral("base.json"), QJsonDocument(good));
-        const Outcome out = program({"compare", base, file});
+        const ProgramOutcome out = RunProgram({"compare", base, file});
         EXPECT_EQ(out.exitCode, 2);
         EXPECT_TRUE(out.err.contains(QLatin1String(c.reason))) << out.err.toStdString();
     }
@@ -302,7 +287,7 @@ TEST_F(HostileFiles, CompareTableGrowsWithTheStepsNotWithTheWidestName)
     QString error;
     const QString file = folder.sub(QStringLiteral("long.json"));
     ASSERT_TRUE(WriteRunRecord(file, r, error));
-    const Outcome o = program({"compare", file, file});
+    const ProgramOutcome o = RunProgram({"compare", file, file});
     EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
     EXPECT_EQ(o.out.count(u'\n'), 301);
     EXPECT_LT(o.out.size(), 40000);

@@ -1,6 +1,7 @@
 // The run command, run as the program itself on each engine with small counts: every test in one command,
 // a test on a missing table, bad arguments, and an interrupt in the middle of an insert.
 #include "support/EngineEnvironment.h"
+#include "support/ProgramRun.h"
 #include "support/TempFolder.h"
 
 #include <QCoreApplication>
@@ -19,22 +20,7 @@
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-QString program() { return QCoreApplication::applicationDirPath() + QStringLiteral("/tarnwick"); }
-
-Outcome run(const QStringList& args)
-{
-    QProcess p;
-    p.start(program(), QStringList{"run"} + args);
-    EXPECT_TRUE(p.waitForFinished(300000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
+ProgramOutcome run(const QStringList& args) { return RunProgram(QStringList{"run"} + args); }
 
 // The engine's name on the command line.
 QString engineOption(const EngineContext& e) { return QString::fromStdString(e.id); }
@@ -75,8 +61,8 @@ TEST_P(RunCommand, AllTestsWriteARecordEachAndExitZero)
     const QString json = folder.sub(QStringLiteral("runs.json"));
     const QString csv = folder.sub(QStringLiteral("runs.csv"));
     const QString log = folder.sub(QStringLiteral("runs.log"));
-    const Outcome o = run({"--engine", engineOption(GetParam()), "--database", database, "--test", "all", "--records",
-                           "50", "--json", json, "--csv", csv, "--log", log});
+    const ProgramOutcome o = run({"--engine", engineOption(GetParam()), "--database", database, "--test", "all",
+                                  "--records", "50", "--json", json, "--csv", csv, "--log", log});
     ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
     QFile f(json);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -103,7 +89,8 @@ TEST_P(RunCommand, AllTestsWriteARecordEachAndExitZero)
     EXPECT_TRUE(spans.contains(QStringLiteral(",Extended Traversal Test,")));
 
     // Filled test tables are not rebuilt without --yes.
-    const Outcome again = run({"--engine", engineOption(GetParam()), "--database", database, "--test", "createdata"});
+    const ProgramOutcome again =
+        run({"--engine", engineOption(GetParam()), "--database", database, "--test", "createdata"});
     EXPECT_EQ(again.exitCode, 2);
     EXPECT_TRUE(again.err.contains(QStringLiteral("--yes"))) << again.err.toStdString();
     EXPECT_EQ(run({"--engine", engineOption(GetParam()), "--database", database, "--test", "createdata", "--yes",
@@ -115,7 +102,7 @@ TEST_P(RunCommand, AllTestsWriteARecordEachAndExitZero)
 
 TEST_P(RunCommand, TestOnMissingTableExitsOneWithTheEngineMessage)
 {
-    const Outcome o = run({"--engine", engineOption(GetParam()), "--database", database, "--test", "insert"});
+    const ProgramOutcome o = run({"--engine", engineOption(GetParam()), "--database", database, "--test", "insert"});
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_TRUE(o.err.contains(QStringLiteral("ATable does not exist"))) << o.err.toStdString();
     // The engine's own words follow in brackets.
@@ -135,8 +122,8 @@ TEST_P(RunCommand, InterruptStopsTheInsertKeepsCommittedBatchesAndTheServerEnds)
     // SQLite adds 200000 records in about a second: the tenth seen below and the signal could both come after
     // the last batch on a busy machine. Ten times more leaves it seconds of work past the first tenth.
     const int records = GetParam().id == "sqlite" ? 2000000 : 200000;
-    p.start(program(), {"run", "--engine", engineOption(GetParam()), "--database", database, "--test", "insert",
-                        "--records", QString::number(records)});
+    p.start(ProgramPath(), {"run", "--engine", engineOption(GetParam()), "--database", database, "--test", "insert",
+                            "--records", QString::number(records)});
     ASSERT_TRUE(p.waitForStarted());
     // Standard error is not a terminal: a plain line per tenth of the work. The first one past 0% shows the
     // insert under way with batches committed.
@@ -158,7 +145,8 @@ TEST_P(RunCommand, InterruptStopsTheInsertKeepsCommittedBatchesAndTheServerEnds)
     EXPECT_FALSE(processUsing(database));
 
     // The update test works on every record of ATable: the committed batches, nothing of the rolled back one.
-    const Outcome update = run({"--engine", engineOption(GetParam()), "--database", database, "--test", "update"});
+    const ProgramOutcome update =
+        run({"--engine", engineOption(GetParam()), "--database", database, "--test", "update"});
     ASSERT_EQ(update.exitCode, 0) << update.err.toStdString();
     EXPECT_TRUE(update.out.contains(QStringLiteral(" - %1 records processed.").arg(committed)))
         << update.out.toStdString();
@@ -198,7 +186,7 @@ TEST(RunCommandArguments, BadArgumentsExitTwoWithUsage)
         {{"--engine", "sqlite", "--test", "insert", "--json", folder.sub("missing/r.json")}, "cannot write"},
     };
     for (const auto& c : cases) {
-        const Outcome o = run(QStringList{"--json", json} + c.args);
+        const ProgramOutcome o = run(QStringList{"--json", json} + c.args);
         SCOPED_TRACE(c.args.join(u' ').toStdString());
         EXPECT_EQ(o.exitCode, 2);
         EXPECT_TRUE(o.err.startsWith(QStringLiteral("tarnwick run: ") + QLatin1String(c.reason)))
@@ -206,7 +194,7 @@ TEST(RunCommandArguments, BadArgumentsExitTwoWithUsage)
         EXPECT_TRUE(o.err.contains(QStringLiteral("tarnwick run --engine E"))) << o.err.toStdString();
         EXPECT_FALSE(QFile::exists(json));
     }
-    const Outcome help = run({"--help"});
+    const ProgramOutcome help = run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("--records N")));
 }

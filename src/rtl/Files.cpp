@@ -65,6 +65,20 @@ QString sizeText(qint64 bytes)
     return bytes % mb == 0 ? QStringLiteral("%1 MB").arg(bytes / mb) : QStringLiteral("%1 bytes").arg(bytes);
 }
 
+// Opens the name with the flags and checks that what was opened is a regular file: the descriptor, or -1
+// with the reason in error. Not blocking: should the name have become a FIFO since it was looked at, the
+// open does not wait for its other end.
+int openRegular(const QString& fileName, int flags, struct stat& st, QString& error)
+{
+    TFd fd(::open(native(fileName).constData(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+    if (fd.get() < 0 || fstat(fd.get(), &st) != 0) {
+        error = systemError(errno);
+        return -1;
+    }
+    error = typeProblem(st.st_mode);
+    return error.isEmpty() ? fd.release() : -1;
+}
+
 enum class TReadStage { Open, Read };
 
 bool readBounded(const QString& fileName, qint64 limit, QByteArray& bytes, QString& error, TReadStage& stage)
@@ -73,15 +87,9 @@ bool readBounded(const QString& fileName, qint64 limit, QByteArray& bytes, QStri
     error = InputPathProblem(fileName);
     if (!error.isEmpty())
         return false;
-    // Not blocking: should the name have become a FIFO since it was looked at, the open does not wait.
-    TFd fd(::open(native(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};
-    if (fd.get() < 0 || fstat(fd.get(), &st) != 0) {
-        error = systemError(errno);
-        return false;
-    }
-    error = typeProblem(st.st_mode);
-    if (!error.isEmpty())
+    TFd fd(openRegular(fileName, O_RDONLY, st, error));
+    if (fd.get() < 0)
         return false;
     stage = TReadStage::Read;
     QByteArray data;
@@ -207,16 +215,9 @@ bool OpenOutputFile(QFile& file, QIODevice::OpenMode mode, QString& error)
     error = OutputPathProblem(fileName);
     if (!error.isEmpty())
         return false;
-    const int flags =
-        O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (mode & QIODevice::Append ? O_APPEND : 0);
-    TFd fd(::open(native(fileName).constData(), flags, 0666));
     struct stat st {};
-    if (fd.get() < 0 || fstat(fd.get(), &st) != 0) {
-        error = systemError(errno);
-        return false;
-    }
-    error = typeProblem(st.st_mode);
-    if (!error.isEmpty())
+    TFd fd(openRegular(fileName, O_WRONLY | O_CREAT | (mode & QIODevice::Append ? O_APPEND : 0), st, error));
+    if (fd.get() < 0)
         return false;
     if ((mode & QIODevice::Truncate) && ftruncate(fd.get(), 0) != 0) {
         error = systemError(errno);

@@ -1,10 +1,12 @@
 #include "support/PgServerHelpers.h"
+#include "db/postgres/server/PgLocalServer.h"
 
 #include "db/postgres/AdsComponents.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,27 @@ OpenFolder::OpenFolder()
 {
     QFile::setPermissions(dir_.path(),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+}
+
+int runAsServerAccount(const QString& program, const QStringList& args, const QByteArray& input, QByteArray* output)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    const QString path = QDir(db::PgLocalServer::binDirectory()).filePath(program);
+    if (geteuid() == 0)
+        p.start(QStringLiteral("setpriv"),
+                QStringList{QStringLiteral("--reuid=postgres"), QStringLiteral("--regid=postgres"),
+                            QStringLiteral("--init-groups"), QStringLiteral("--"), path}
+                    + args);
+    else
+        p.start(path, args);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000))
+        return -1;
+    if (output)
+        *output = p.readAll();
+    return p.exitCode();
 }
 
 std::unique_ptr<TAds> connectedTo(const QString& folder)

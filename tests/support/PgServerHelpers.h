@@ -20,6 +20,12 @@ private:
     QTemporaryDir dir_;
 };
 
+// Runs one of the server's programs (initdb, postgres, pg_ctl) as the server's account, postgres when the
+// tests run as root (the server refuses root), with the input; its exit code and merged output, -1 when
+// it did not end within two minutes.
+int runAsServerAccount(const QString& program, const QStringList& args, const QByteArray& input = QByteArray(),
+                       QByteArray* output = nullptr);
+
 std::unique_ptr<TAds> connectedTo(const QString& folder);
 int exec(TAds& ads, const QString& sql);
 QVariant value(TAds& ads, const QString& sql);
