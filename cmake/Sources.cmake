@@ -209,5 +209,7 @@ set(TARNWICK_WINDOW_SOURCES
   src/ui/PrntMemo.h
   src/ui/ReadMeViewer.cpp
   src/ui/SQLCenterAids.cpp
+  src/ui/StatusPanels.cpp
+  src/ui/StatusPanels.h
   src/ui/TestInfo.cpp
   src/ui/TestInfo.h)

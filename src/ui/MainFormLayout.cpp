@@ -1,19 +1,17 @@
 // Builds the main window's controls: the main tool bar, the four pages and their bars, the status bar.
 #include "core/MainForm.h"
 #include "ui/GridNavigator.h"
+#include "ui/StatusPanels.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -21,8 +19,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdint>
-#include <vector>
 
 namespace {
 
@@ -77,170 +73,6 @@ QTableView* grid(QWidget* parent, const char* name)
     g->setAlternatingRowColors(true);
     return g;
 }
-
-// A status panel: a sunken label that, when its text is wider than the panel, draws it cut with an ellipsis
-// and gives it whole as its tool tip. The bar may make it as narrow as an ellipsis; it asks for its text's
-// width, or for its maximum width where one is set (the width the command state gives it).
-class StatusPanel : public QLabel {
-public:
-    explicit StatusPanel(QWidget* parent) : QLabel(parent)
-    {
-        setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        setTextFormat(Qt::PlainText);
-    }
-
-    QSize sizeHint() const override
-    {
-        QSize s = QLabel::sizeHint();
-        if (maximumWidth() < QWIDGETSIZE_MAX)
-            s.setWidth(maximumWidth());
-        return s;
-    }
-
-    QSize minimumSizeHint() const override
-    {
-        const QSize s = QLabel::minimumSizeHint();
-        return {2 * frameWidth() + 2 * margin() + 2 * indentWidth() + fontMetrics().horizontalAdvance(kEllipsis),
-                s.height()};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        drawFrame(&painter);
-        QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-        const int indent = indentWidth();
-        if (alignment() & Qt::AlignRight)
-            room.setRight(room.right() - indent);
-        else
-            room.setLeft(room.left() + indent);
-        const QString whole = text();
-        QString shown = whole;
-        const QFontMetrics metrics = fontMetrics();
-        if (metrics.horizontalAdvance(whole) > room.width()) {
-            // The blanks that pad the text's end go before any of its characters.
-            int end = int(whole.size());
-            while (end > 0 && whole.at(end - 1).isSpace())
-                --end;
-            shown = metrics.elidedText(whole.left(end), Qt::ElideRight, room.width());
-        }
-        const QString tip = shown.trimmed() == whole.trimmed() ? QString() : whole.trimmed();
-        if (toolTip() != tip)
-            setToolTip(tip);
-        style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
-    }
-
-private:
-    static constexpr QChar kEllipsis = QChar(0x2026);
-
-    // The label's own rule: without an indent of its own, a framed label sets its text in by half an 'x'.
-    int indentWidth() const
-    {
-        if (indent() >= 0)
-            return indent();
-        return frameWidth() > 0 ? fontMetrics().horizontalAdvance(u'x') / 2 : 0;
-    }
-};
-
-// The row of the status bar: the panels and, while a job runs, its progress bar and elapsed time, left to
-// right in the order added. Each item gets the width it asks for, the one with a stretch (panel 0) what the
-// others leave. When the bar is too narrow for that, panel 0 keeps a few characters' room and the others
-// give up room in proportion to what they can spare, down to their least: nothing is ever pushed out of the
-// bar while the items' least widths fit it.
-class StatusRowLayout : public QHBoxLayout {
-public:
-    explicit StatusRowLayout(QWidget* parent) : QHBoxLayout(parent)
-    {
-        setContentsMargins(0, 0, 0, 0);
-        setSpacing(2);
-    }
-
-    QSize sizeHint() const override { return measure(false); }
-    QSize minimumSize() const override { return measure(true); }
-
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        struct Slot {
-            QLayoutItem* item;
-            bool stretch;
-            int least, wanted, width;
-        };
-        std::vector<Slot> items;
-        for (int i = 0; i < count(); ++i) {
-            QLayoutItem* item = itemAt(i);
-            if (item->isEmpty()) // hidden
-                continue;
-            const int least = item->minimumSize().width();
-            items.push_back({item, stretch(i) > 0, least, std::max(least, item->sizeHint().width()), 0});
-        }
-        if (items.empty())
-            return;
-        const int room = rect.width() - spacing() * int(items.size() - 1);
-        int wanted = 0, spare = 0, kept = 0;
-        for (const Slot& s : items) {
-            if (s.stretch) {
-                kept += std::max(s.least, stretchFloor());
-            } else {
-                wanted += s.wanted;
-                spare += s.wanted - s.least;
-            }
-        }
-        // What the fixed items must give up, spread over what each can spare.
-        const int cut = std::clamp(wanted + kept - room, 0, spare);
-        int cutLeft = cut, spareLeft = spare;
-        int used = 0;
-        for (Slot& s : items) {
-            if (s.stretch)
-                continue;
-            const int canSpare = s.wanted - s.least;
-            const int give = spareLeft > 0 ? int(int64_t(cutLeft) * canSpare / spareLeft) : 0;
-            cutLeft -= give;
-            spareLeft -= canSpare;
-            s.width = s.wanted - give;
-            used += s.width;
-        }
-        int stretchCount = 0;
-        for (const Slot& s : items)
-            stretchCount += s.stretch ? 1 : 0;
-        const int rest = std::max(0, room - used);
-        int x = rect.x();
-        for (Slot& s : items) {
-            if (s.stretch)
-                s.width = rest / std::max(1, stretchCount);
-            // Items that keep their own height (the progress bar) stand in the middle of the row.
-            const QWidget* w = s.item->widget();
-            const bool grows = !w || (w->sizePolicy().verticalPolicy() & QSizePolicy::GrowFlag);
-            const int h = grows ? rect.height() : std::min(rect.height(), s.item->sizeHint().height());
-            s.item->setGeometry(QRect(x, rect.y() + (rect.height() - h) / 2, s.width, h));
-            x += s.width + spacing();
-        }
-    }
-
-private:
-    // The least room of the panel that takes what the others leave: a few characters.
-    int stretchFloor() const
-    {
-        const QWidget* w = parentWidget();
-        return w ? 8 * w->fontMetrics().averageCharWidth() : 0;
-    }
-
-    QSize measure(bool least) const
-    {
-        int width = 0, height = 0, shown = 0;
-        for (int i = 0; i < count(); ++i) {
-            QLayoutItem* item = itemAt(i);
-            if (item->isEmpty())
-                continue;
-            const QSize s = least || stretch(i) > 0 ? item->minimumSize() : item->sizeHint();
-            width += stretch(i) > 0 ? std::max(s.width(), stretchFloor()) : s.width();
-            height = std::max(height, item->sizeHint().height());
-            ++shown;
-        }
-        return {width + spacing() * std::max(0, shown - 1), height};
-    }
-};
 
 } // namespace
 
@@ -451,9 +283,9 @@ void TMainForm::CreateLayout()
     // The panels stand in a row of their own, which shares the bar's width out among them: panel 0 takes
     // what the others leave (the job's progress and elapsed time are inserted after it).
     auto* row = named(new QWidget(bar), "StatusRow");
-    auto* rowLayout = new StatusRowLayout(row);
+    auto* rowLayout = new TStatusPanelRow(row);
     for (int i = 0; i < 4; ++i) {
-        StatusPanels[i] = new StatusPanel(row);
+        StatusPanels[i] = new TStatusPanel(row);
         StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         rowLayout->addWidget(StatusPanels[i], i == 0 ? 1 : 0);
     }
