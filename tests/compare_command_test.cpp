@@ -1,12 +1,17 @@
-// The compare command, run as the program itself: the table of steps, the exit code of each outcome
-// (faster, equal, slower, a step missing, several files on a side), and bad arguments.
+// The compare command, run as the program itself: the table of steps and its summary line, the exit code
+// of each outcome (faster, equal, slower, a step missing, steps under a millisecond, a base of 0, several
+// files on a side), two real runs back to back, and bad arguments.
+#include "db/DataSet.h"
 #include "results/RunRecordJson.h"
 #include "results/StepStatistics.h"
+#include "support/EngineContext.h"
 #include "support/TempFolder.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -36,13 +41,37 @@ struct Outcome {
     QString err;
 };
 
-Outcome compare(const QStringList& args)
+Outcome program(const QStringList& args)
 {
     QProcess p;
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarnwick"), QStringList{"compare"} + args);
-    EXPECT_TRUE(p.waitForFinished(60000));
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarnwick"), args);
+    EXPECT_TRUE(p.waitForFinished(120000));
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+Outcome compare(const QStringList& args) { return program(QStringList{"compare"} + args); }
+
+// The lines of the output with their runs of blanks made single.
+QStringList simpleLines(const QString& out)
+{
+    QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+    for (QString& line : lines)
+        line = line.simplified();
+    return lines;
+}
+
+QString summary(int compared, int slower, int faster, int within, int tooShort, int missing = 0, int added = 0)
+{
+    return QStringLiteral("Steps compared: %1, slower: %2, faster: %3, within the threshold: %4, too short to count: "
+                          "%5, missing in new: %6, new: %7.")
+        .arg(compared)
+        .arg(slower)
+        .arg(faster)
+        .arg(within)
+        .arg(tooShort)
+        .arg(missing)
+        .arg(added);
 }
 
 class CompareCommand : public ::testing::Test {
@@ -77,50 +106,216 @@ TEST_F(CompareCommand, ExitsOneWhenAStepIsSlowerOrMissing)
         QStringList options;
         int exitCode;
         const char* insertLine; // the table's line of the Insert step, with its spaces made single
+        QString summaryLine;    // the line that ends the output
     };
     const Case cases[] = {
-        {"faster", {{"Insert", 80}, {"Prepare", 10}}, {}, 0, "SQL Insert Test Insert 100.000 80.000 0.80 ok"},
-        {"equal", {{"Insert", 100}, {"Prepare", 10}}, {}, 0, "SQL Insert Test Insert 100.000 100.000 1.00 ok"},
+        {"faster",
+         {{"Insert", 80}, {"Prepare", 10}},
+         {},
+         0,
+         "SQL Insert Test Insert 100.000 80.000 0.80 ok",
+         summary(2, 0, 1, 1, 0)},
+        {"equal",
+         {{"Insert", 100}, {"Prepare", 10}},
+         {},
+         0,
+         "SQL Insert Test Insert 100.000 100.000 1.00 ok",
+         summary(2, 0, 0, 2, 0)},
         {"within the threshold",
          {{"Insert", 110}, {"Prepare", 10}},
          {},
          0,
-         "SQL Insert Test Insert 100.000 110.000 1.10 ok"},
+         "SQL Insert Test Insert 100.000 110.000 1.10 ok",
+         summary(2, 0, 0, 2, 0)},
+        // Faster counts from under 1 / threshold: 91 is within 1.10 of 100, 90 is not.
+        {"faster, but within the threshold",
+         {{"Insert", 91}, {"Prepare", 10}},
+         {},
+         0,
+         "SQL Insert Test Insert 100.000 91.000 0.91 ok",
+         summary(2, 0, 0, 2, 0)},
         {"slower",
          {{"Insert", 111}, {"Prepare", 10}},
          {},
          1,
-         "SQL Insert Test Insert 100.000 111.000 1.11 SLOWER (> 1.10)"},
+         "SQL Insert Test Insert 100.000 111.000 1.11 SLOWER (> 1.10)",
+         summary(2, 1, 0, 1, 0)},
         {"slower, a threshold given",
          {{"Insert", 111}, {"Prepare", 10}},
          {"--threshold", "1.2"},
          0,
-         "SQL Insert Test Insert 100.000 111.000 1.11 ok"},
-        {"a step missing", {{"Prepare", 10}}, {}, 1, "SQL Insert Test Insert 100.000 - - MISSING in new"},
+         "SQL Insert Test Insert 100.000 111.000 1.11 ok",
+         summary(2, 0, 0, 2, 0)},
+        {"a step missing",
+         {{"Prepare", 10}},
+         {},
+         1,
+         "SQL Insert Test Insert 100.000 - - MISSING in new",
+         summary(1, 0, 0, 1, 0, 1, 0)},
+        {"a new step",
+         {{"Insert", 100}, {"Prepare", 10}, {"Warm-up", 3}},
+         {},
+         0,
+         "SQL Insert Test Insert 100.000 100.000 1.00 ok",
+         summary(2, 0, 0, 2, 0, 0, 1)},
         // A short step slower on both sides under --min-ms is noted and does not fail; one reaching it fails.
         {"slower, both sides under the shortest step that counts",
          {{"Insert", 140}, {"Prepare", 10}},
          {"--min-ms", "150"},
          0,
-         "SQL Insert Test Insert 100.000 140.000 1.40 ok (too short to count)"},
+         "SQL Insert Test Insert 100.000 140.000 1.40 ok (too short to count)",
+         summary(2, 0, 0, 0, 2)},
         {"slower, the new side reaching the shortest step that counts",
          {{"Insert", 150}, {"Prepare", 10}},
          {"--min-ms=150"},
          1,
-         "SQL Insert Test Insert 100.000 150.000 1.50 SLOWER (> 1.10)"},
+         "SQL Insert Test Insert 100.000 150.000 1.50 SLOWER (> 1.10)",
+         summary(2, 1, 0, 0, 1)},
+        {"faster, both sides under the shortest step that counts",
+         {{"Insert", 50}, {"Prepare", 10}},
+         {"--min-ms", "150"},
+         0,
+         "SQL Insert Test Insert 100.000 50.000 0.50 ok (too short to count)",
+         summary(2, 0, 0, 0, 2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString fresh = write(QStringLiteral("new.json"), record(c.fresh));
         const Outcome o = compare(QStringList{base, fresh} + c.options);
         EXPECT_EQ(o.exitCode, c.exitCode) << o.err.toStdString();
-        QStringList lines = o.out.split(u'\n', Qt::SkipEmptyParts);
-        for (QString& line : lines)
-            line = line.simplified();
-        ASSERT_EQ(lines.size(), 3) << o.out.toStdString();
+        const QStringList lines = simpleLines(o.out);
+        ASSERT_EQ(lines.size(), c.fresh.count("Warm-up") ? 5 : 4) << o.out.toStdString();
         EXPECT_EQ(lines[0], QStringLiteral("test step base ms new ms ratio verdict"));
         EXPECT_EQ(lines[1], QLatin1String(c.insertLine));
+        EXPECT_EQ(lines.last(), c.summaryLine);
     }
+}
+
+TEST_F(CompareCommand, StepsUnderAMillisecondOnBothSidesAreTooShortToCountByDefault)
+{
+    struct Case {
+        const char* name;
+        double baseMs, newMs;
+        QStringList options;
+        int exitCode;
+        const char* line; // the table's line of the step, with its spaces made single
+        QString summaryLine;
+    };
+    const Case cases[] = {
+        // Whole milliseconds recorded the step of a tenth of a millisecond as 0 in one run: never a failure.
+        {"a base of 0",
+         0,
+         0.1,
+         {},
+         0,
+         "SQL Insert Test Query 2 0.000 0.100 100.00 ok (too short to count)",
+         summary(1, 0, 0, 0, 1)},
+        {"six times slower, under a millisecond",
+         0.137,
+         0.822,
+         {},
+         0,
+         "SQL Insert Test Query 2 0.137 0.822 6.00 ok (too short to count)",
+         summary(1, 0, 0, 0, 1)},
+        {"faster, under a millisecond",
+         0.822,
+         0.137,
+         {},
+         0,
+         "SQL Insert Test Query 2 0.822 0.137 0.17 ok (too short to count)",
+         summary(1, 0, 0, 0, 1)},
+        {"the new side reaching a millisecond",
+         0.5,
+         1.0,
+         {},
+         1,
+         "SQL Insert Test Query 2 0.500 1.000 2.00 SLOWER (> 1.10)",
+         summary(1, 1, 0, 0, 0)},
+        {"the base side reaching a millisecond",
+         1.0,
+         0.5,
+         {},
+         0,
+         "SQL Insert Test Query 2 1.000 0.500 0.50 ok",
+         summary(1, 0, 1, 0, 0)},
+        // A base under a microsecond is taken as one: the ratio is a number, the least the step slowed by.
+        {"a base of 0 and a new side that counts",
+         0,
+         2.5,
+         {},
+         1,
+         "SQL Insert Test Query 2 0.000 2.500 2500.00 SLOWER (> 1.10)",
+         summary(1, 1, 0, 0, 0)},
+        {"every step counts with --min-ms 0",
+         0.137,
+         0.2,
+         {"--min-ms", "0"},
+         1,
+         "SQL Insert Test Query 2 0.137 0.200 1.46 SLOWER (> 1.10)",
+         summary(1, 1, 0, 0, 0)},
+        {"both 0 with --min-ms 0",
+         0,
+         0,
+         {"--min-ms", "0"},
+         0,
+         "SQL Insert Test Query 2 0.000 0.000 1.00 ok",
+         summary(1, 0, 0, 1, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString base = write(QStringLiteral("base.json"), record({{"Query 2", c.baseMs}}));
+        const QString fresh = write(QStringLiteral("new.json"), record({{"Query 2", c.newMs}}));
+        const Outcome o = compare(QStringList{base, fresh} + c.options);
+        EXPECT_EQ(o.exitCode, c.exitCode) << o.err.toStdString();
+        const QStringList lines = simpleLines(o.out);
+        ASSERT_EQ(lines.size(), 3) << o.out.toStdString();
+        EXPECT_EQ(lines[1], QLatin1String(c.line));
+        EXPECT_EQ(lines[2], c.summaryLine);
+        EXPECT_FALSE(o.out.contains(QLatin1String("inf")));
+    }
+}
+
+// Two real runs of the same build, one after the other, as a CI job makes them: every span is recorded to
+// the microsecond, and compare ends with its summary line and passes. The steps of milliseconds on a shared
+// machine differ between two runs by up to a few times, so the threshold is set far above that: what is
+// checked is that the steps under a millisecond, whose ratios can be anything, never fail.
+TEST_F(CompareCommand, TwoRunsBackToBackPass)
+{
+    const QString database = folder.sub(QStringLiteral("db"));
+    {
+        const EngineContext sqlite = SqliteContext();
+        std::unique_ptr<TEngineBackEnd> engine = sqlite.open(database);
+        TDataSet* q = engine->MainDataSet();
+        q->SetSQLText(sqlite.createATable());
+        q->ExecSQL();
+    }
+    QStringList files;
+    for (const char* name : {"A.json", "B.json"}) {
+        files << folder.sub(QLatin1String(name));
+        const Outcome run = program({"run", "--engine", "sqlite", "--database", database, "--test",
+                                     "insert,update,traversal,delete", "--records", "300", "--json", files.last()});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        std::vector<TRunRecord> records;
+        QString error;
+        ASSERT_TRUE(ReadRunRecords(files.last(), records, error)) << error.toStdString();
+        ASSERT_EQ(records.size(), 4u);
+        for (const TRunRecord& r : records)
+            for (const TSpan& s : r.spans) {
+                EXPECT_GT(s.ms, 0) << r.run.test.toStdString() << ' ' << SpanKindName(s.kind).toStdString();
+                EXPECT_LT(std::abs(s.ms * 1000 - std::round(s.ms * 1000)), 1e-6) << s.ms;
+            }
+    }
+    const Outcome o = compare({files[0], files[1], "--threshold", "20"});
+    EXPECT_EQ(o.exitCode, 0) << o.out.toStdString() << o.err.toStdString();
+    const QStringList lines = simpleLines(o.out);
+    // A header, Insert, Update, Traversal and Delete, then the summary.
+    ASSERT_EQ(lines.size(), 6) << o.out.toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^Steps compared: 4, slower: 0, faster: (\\d+), within the threshold: "
+                                          "(\\d+), too short to count: (\\d+), missing in new: 0, new: 0\\.$"))
+            .match(lines.last());
+    ASSERT_TRUE(m.hasMatch()) << lines.last().toStdString();
+    EXPECT_EQ(m.captured(1).toInt() + m.captured(2).toInt() + m.captured(3).toInt(), 4);
 }
 
 TEST_F(CompareCommand, CombinesSeveralFilesOfASideByTheirMedian)

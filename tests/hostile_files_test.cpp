@@ -289,7 +289,7 @@ TEST_F(HostileFiles, CompareTableGrowsWithTheStepsNotWithTheWidestName)
     ASSERT_TRUE(WriteRunRecord(file, r, error));
     const ProgramOutcome o = RunProgram({"compare", file, file});
     EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
-    EXPECT_EQ(o.out.count(u'\n'), 301);
+    EXPECT_EQ(o.out.count(u'\n'), 302); // a header, the 300 steps and the summary
     EXPECT_LT(o.out.size(), 40000);
     EXPECT_TRUE(o.out.contains(QString(47, u'x') + QChar(0x2026)));
     // The whole name stays in the records' other outputs.

@@ -346,9 +346,20 @@ protected:
         return runs[0].record;
     }
 
+    // A span of the record against the figure of its log line. The span is timed on the microsecond clock
+    // between the two readings of the millisecond clock that the line's figure comes from: it is more than
+    // nothing and shorter than the figure and one millisecond (and one microsecond of rounding).
+    static void ExpectWithinLine(const TSpan& span, const QString& line)
+    {
+        const QRegularExpressionMatch m = Match(QStringLiteral(".*: (.+) sec"), line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        EXPECT_GT(span.ms, 0) << line.toStdString();
+        EXPECT_LT(span.ms, Milliseconds(m.captured(1)) + 1.001) << line.toStdString();
+    }
+
     // The record of a run over the first `queries` queries of the log: the engine and the test, and per
-    // query its preparation and ten openings with the log's figures, the range its log line shows, and
-    // the average and count of its line in the test pane.
+    // query its preparation and ten openings within the log's figures, the range its log line shows, and
+    // the count of its line in the test pane.
     void CheckRecord(const TRunRecord& r, const TestRun& run, const EngineSlot& slot, int queries, bool completed)
     {
         EXPECT_EQ(r.run.test, QStringLiteral("Query Performance Test"));
@@ -368,7 +379,7 @@ protected:
             const TSpan& prepare = r.spans[first];
             EXPECT_EQ(prepare.step, step);
             EXPECT_EQ(prepare.kind, TSpanKind::Prepare);
-            EXPECT_EQ(QStringLiteral("  Prepare time: %1 sec").arg(Seconds(prepare.ms)), run.log[at + 2]);
+            ExpectWithinLine(prepare, run.log[at + 2]);
             const QueryBlock b = ReadBlock(run.log, at, n);
             for (int o = 1; o <= kOpenings; ++o) {
                 const TSpan& open = r.spans[first + size_t(o)];
@@ -376,8 +387,7 @@ protected:
                 EXPECT_EQ(open.kind, TSpanKind::Open);
                 EXPECT_EQ(open.index, o);
                 EXPECT_EQ(open.records, b.records);
-                EXPECT_EQ(QStringLiteral("  Opening time repeat %1: %2 sec").arg(o).arg(Seconds(open.ms)),
-                          run.log[at + 2 + o]);
+                ExpectWithinLine(open, run.log[at + 2 + o]);
             }
             // A query with a range has it in the record, as its log line shows it; one without has none.
             const bool ranged = QueryText(QStringLiteral("%1Query%2.SQL").arg(form->QueryScriptFolder(n)).arg(n))
@@ -393,11 +403,12 @@ protected:
             const TStepStats* stats = r.Step(step);
             ASSERT_NE(stats, nullptr);
             EXPECT_EQ(stats->count, kOpenings);
-            EXPECT_EQ(stats->totalMs, double(b.totalMs));
-            EXPECT_EQ(run.testLines[n - 1], QStringLiteral("Query #%1:  Average execution time: %2 sec - %3 records")
-                                                .arg(n)
-                                                .arg(FormatFloat(QStringLiteral("#,#0.000"), stats->averageMs / 1000.0))
-                                                .arg(b.records));
+            EXPECT_LT(stats->totalMs, b.totalMs + (1 + kOpenings) * 1.001);
+            EXPECT_EQ(run.testLines[n - 1],
+                      QStringLiteral("Query #%1:  Average execution time: %2 sec - %3 records")
+                          .arg(n)
+                          .arg(FormatFloat(QStringLiteral("#,#0.000"), b.totalMs / 1000.0 / kOpenings))
+                          .arg(b.records));
         }
     }
 

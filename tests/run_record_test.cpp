@@ -1,11 +1,22 @@
 // A run's record: the statistics of its steps, the record written through a real back-end's settings and
-// read back (JSON and CSV), the Log folder's list of stored runs, and a folder that cannot be written.
+// read back (JSON and CSV), spans shorter than a millisecond kept to the microsecond, the Log folder's list
+// of stored runs, and a folder that cannot be written.
+#include "engines/EngineBackEnd.h"
+#include "engines/EngineOperations.h"
+#include "query/Job.h"
+#include "query/JobHost.h"
+#include "query/QueryJobs.h"
+#include "query/StatementState.h"
+#include "query/Statements.h"
 #include "results/Csv.h"
 #include "results/RunRecordJson.h"
 #include "results/RunRecorder.h"
 #include "results/SpanCsv.h"
 #include "results/StepStatistics.h"
 #include "results/StoredRuns.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Format.h"
+#include "rtl/Timer.h"
 #include "support/EngineEnvironment.h"
 #include "support/TempFolder.h"
 
@@ -13,6 +24,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QThread>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -209,6 +221,100 @@ TEST(RunRecorder, ReportsAFolderThatCannotBeWrittenOnceAndGoesOn)
     recorder.AddSpan(QStringLiteral("Insert"), TSpanKind::Batch, 2, 5, 250);
     EXPECT_EQ(recorder.EndRun(folder.path()), QString());
     EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("*.json")}).isEmpty());
+}
+
+// A host that keeps nothing but the log lines: enough to run a job's body on the test's own thread.
+class LogOnlyHost : public TJobHost {
+public:
+    QStringList logLines, errors;
+    bool ScriptMode() const override { return false; }
+    void LeaveScriptMode() override {}
+    void StatementPrepared(const QString&) override {}
+    void StatementUnprepared() override {}
+    void ClearStatus() override {}
+    bool JobRunning() const override { return true; }
+    void JobStarting() override {}
+    void AddTestLine(const QString&) override {}
+    void AddLogLine(const QString& line) override { logLines << line; }
+    void ShowStatus(const QString&) override {}
+    bool LogHasText() override { return !logLines.isEmpty(); }
+    void ClearTestLines() override {}
+    void ShowTestPage() override {}
+    void ResultShown() override {}
+    void ReportError(const Exception& e) override { errors << e.Message; }
+    void MarkFailed() override {}
+    bool AskAbortScript(const Exception&) override { return true; }
+};
+
+// A figure of the record in ms with at most three decimals: a whole number of microseconds.
+bool wholeMicroseconds(double ms) { return std::abs(ms * 1000 - std::round(ms * 1000)) < 1e-6; }
+
+TEST(RunRecorder, KeepsSpansShorterThanAMillisecondToTheMicrosecond)
+{
+    TempFolder folder;
+
+    // Two readings of the microsecond clock a few microseconds apart: the millisecond tick count gives such
+    // a span as 0 nearly always, the record gives its microseconds.
+    TRunRecorder recorder;
+    recorder.BeginRun(QStringLiteral("Run SQL"));
+    const std::chrono::microseconds start = MicroCount();
+    std::chrono::microseconds length{0};
+    while (length < std::chrono::microseconds(5))
+        length = MicroCount() - start;
+    recorder.AddSpan(QStringLiteral("Run SQL"), TSpanKind::Open, 1, length, 1);
+    recorder.AddSpan(QStringLiteral("Run SQL"), TSpanKind::Open, 2, std::chrono::microseconds(137), 1);
+    const QString json = recorder.EndRun(folder.path());
+    ASSERT_FALSE(json.isEmpty());
+    TRunRecord r;
+    QString error;
+    ASSERT_TRUE(ReadRunRecord(json, r, error)) << error.toStdString();
+    ASSERT_EQ(r.spans.size(), 2u);
+    EXPECT_DOUBLE_EQ(r.spans[0].ms, double(length.count()) / 1000);
+    EXPECT_GT(r.spans[0].ms, 0);
+    EXPECT_DOUBLE_EQ(r.spans[1].ms, 0.137);
+    // The steps are the statistics of the same spans, to the microsecond.
+    ASSERT_EQ(r.steps.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.steps[0].totalMs, (double(length.count()) + 137) / 1000);
+    QFile csv(RunCsvFileName(json));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const std::vector<QStringList> rows = ParseCsv(QString::fromUtf8(csv.readAll()));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2][6], QStringLiteral("0.137"));
+
+    // A real Run SQL of a tiny SELECT on SQLite: its preparation and its opening take microseconds, and
+    // each is recorded as the microseconds it took, while the log line says what the millisecond clock said.
+    const QString logFolder = folder.sub(QStringLiteral("Log"));
+    std::unique_ptr<TEngineBackEnd> engine = SqliteContext().open(folder.sub(QStringLiteral("db")));
+    TEngineOperations ops;
+    ops.CurrentEngine = engine.get();
+    TStatementState state;
+    LogOnlyHost host;
+    TStatements statements{state, ops, host};
+    statements.Load(QStringLiteral("select 1"));
+    TJobParams params;
+    params.Recorder = &recorder;
+    params.LogFolder = logFolder;
+    TJob job(host, statements, params);
+    RunSQLJob(job);
+    ASSERT_TRUE(host.errors.isEmpty()) << host.errors.join(u'\n').toStdString();
+    ASSERT_EQ(host.logLines.size(), 2);
+    const QString seconds = FormatFloat(QStringLiteral("#,#0.000"), (state.PrepareTime + state.ExecTime) / 1000.0);
+    EXPECT_TRUE(
+        host.logLines[1].endsWith(QStringLiteral(": DBISAMQuery.Open returned 1 records in %1 sec.").arg(seconds)))
+        << host.logLines[1].toStdString();
+    const std::vector<TStoredRun> runs = ListStoredRuns(logFolder);
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_TRUE(runs[0].readable) << runs[0].error.toStdString();
+    const TRunRecord& sql = runs[0].record;
+    ASSERT_EQ(sql.spans.size(), 2u);
+    for (const TSpan& span : sql.spans) {
+        SCOPED_TRACE(SpanKindName(span.kind).toStdString());
+        EXPECT_GT(span.ms, 0);
+        EXPECT_TRUE(wholeMicroseconds(span.ms)) << span.ms;
+    }
+    EXPECT_DOUBLE_EQ(sql.spans[0].ms, double(state.PrepareMicros.count()) / 1000);
+    EXPECT_DOUBLE_EQ(sql.spans[1].ms, double(state.ExecMicros.count()) / 1000);
+    EXPECT_EQ(sql.spans[1].records, 1);
 }
 
 TEST(StoredRuns, ListsDamagedAndForeignFilesAsUnreadableAndDeletesARunsFiles)

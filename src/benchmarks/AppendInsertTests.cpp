@@ -45,6 +45,7 @@ void runAddTest(TJob& job, AddKind kind)
         [&] {
             const int count = job.Params.RecordCount;
             const uint32_t start = TickCount();
+            const std::chrono::microseconds startUs = MicroCount();
             TDataSet* data = engine.CurrentEngine->MainDataSet();
             if (append) {
                 statements.Load(QStringLiteral("Select * from ATable order by ID"));
@@ -65,8 +66,8 @@ void runAddTest(TJob& job, AddKind kind)
             job.Host.ProgressStart(count);
             int batch = count >= kBatchSize ? kBatchSize : count;
             // Each batch is timed from the end of the one before, its status text included.
-            uint32_t mark = TickCount();
-            job.RecordSpan(step, TSpanKind::Prepare, 0, mark - start);
+            std::chrono::microseconds markUs = MicroCount();
+            job.RecordSpan(step, TSpanKind::Prepare, 0, markUs - startUs);
             int batchIndex = 0;
             int markAdded = 0;
             while (added < count) {
@@ -96,9 +97,9 @@ void runAddTest(TJob& job, AddKind kind)
                     batch = count - added;
                 job.Host.ShowStatus(
                     QStringLiteral(" ATable: %1 executing - %2 records processed").arg(name).arg(added));
-                const uint32_t now = TickCount();
-                job.RecordSpan(step, TSpanKind::Batch, ++batchIndex, now - mark, added - markAdded);
-                mark = now;
+                const std::chrono::microseconds nowUs = MicroCount();
+                job.RecordSpan(step, TSpanKind::Batch, ++batchIndex, nowUs - markUs, added - markAdded);
+                markUs = nowUs;
                 markAdded = added;
                 job.Host.Progress(added);
             }

@@ -100,6 +100,7 @@ void CreateTestDataJob(TJob& job)
     host.ProgressStart(ScriptLineCount(job.Params.ScriptsFolder, job.Params.EngineFolderName));
     job.CommittedRecords = 0;
     const uint32_t start = TickCount();
+    const std::chrono::microseconds startUs = MicroCount();
     try {
         LoadScript(QStringLiteral("%1%2/Tables.SQL").arg(job.Params.ScriptsFolder, job.Params.EngineFolderName),
                    script);
@@ -115,8 +116,8 @@ void CreateTestDataJob(TJob& job)
         }
         // The table script is one span; each data script's batches of 250 are timed from the end of the
         // batch before, status text included.
-        uint32_t mark = TickCount();
-        job.RecordSpan(QStringLiteral("Tables"), TSpanKind::Execute, 1, mark - start);
+        std::chrono::microseconds markUs = MicroCount();
+        job.RecordSpan(QStringLiteral("Tables"), TSpanKind::Execute, 1, markUs - startUs);
         host.Progress(linesDone);
         testLine = QStringLiteral("ATable created - 0 records");
         host.AddTestLine(testLine);
@@ -153,9 +154,9 @@ void CreateTestDataJob(TJob& job)
                 host.ShowStatus(QStringLiteral(" Table%1: INSERT transactions executing - %2 records processed")
                                     .arg(j)
                                     .arg(records));
-                const uint32_t now = TickCount();
-                job.RecordSpan(step, TSpanKind::Batch, ++batchIndex, now - mark, records - markRecords);
-                mark = now;
+                const std::chrono::microseconds nowUs = MicroCount();
+                job.RecordSpan(step, TSpanKind::Batch, ++batchIndex, nowUs - markUs, records - markRecords);
+                markUs = nowUs;
                 markRecords = records;
                 host.Progress(linesDone + index);
             }

@@ -70,7 +70,7 @@ void QueryTestJob(TJob& job)
             statements.Prepare();
             uint32_t queryTotal = uint32_t(s.PrepareTime);
             const QString step = QStringLiteral("Query %1").arg(n);
-            job.RecordSpan(step, TSpanKind::Prepare, 0, uint32_t(s.PrepareTime));
+            job.RecordSpan(step, TSpanKind::Prepare, 0, s.PrepareMicros);
 
             // A query without a range shows the values the last fill left.
             if (s.PStop != 0)
@@ -91,7 +91,7 @@ void QueryTestJob(TJob& job)
                 job.CheckStop();
                 statements.Open();
                 queryTotal += uint32_t(s.ExecTime);
-                job.RecordSpan(step, TSpanKind::Open, r, uint32_t(s.ExecTime), s.RecordCount);
+                job.RecordSpan(step, TSpanKind::Open, r, s.ExecMicros, s.RecordCount);
                 host.AddLogLine(
                     QStringLiteral("  Opening time repeat %1: %2 sec").arg(r).arg(Seconds(uint32_t(s.ExecTime))));
             }

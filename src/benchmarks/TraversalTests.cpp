@@ -50,19 +50,21 @@ void TraversalTestJob(TJob& job, bool extended)
         statements.Load(QStringLiteral("select * from ATable"));
         statements.Prepare();
         job.Host.AddLogLine(PrepareTimeLine(uint32_t(s.PrepareTime), extended));
-        job.RecordSpan(step, TSpanKind::Prepare, 0, uint32_t(s.PrepareTime));
+        job.RecordSpan(step, TSpanKind::Prepare, 0, s.PrepareMicros);
         TDataSet& data = *job.Engine.CurrentEngine->MainDataSet();
         int counter = 0;
         job.Host.ProgressStart(kTraversalPasses);
         for (int pass = 1; pass <= kTraversalPasses; ++pass) {
             job.Host.ShowStatus(QStringLiteral(" ATable: %1 executing - loop %2").arg(name).arg(pass));
             const uint32_t start = TickCount();
+            const std::chrono::microseconds startUs = MicroCount();
             data.Open();
             counter = walk(job, data, extended);
             data.Close();
+            const std::chrono::microseconds passUs = MicroCount() - startUs;
             const uint32_t d = TickCount() - start;
             s.ExecTime = int(uint32_t(s.ExecTime) + d);
-            job.RecordSpan(step, TSpanKind::Pass, pass, d, counter);
+            job.RecordSpan(step, TSpanKind::Pass, pass, passUs, counter);
             const QString testLine = QStringLiteral("Traversal time loop %1: %2 sec")
                                          .arg(pass)
                                          .arg(FormatFloat(QStringLiteral("#,#0.000"), d / 1000.0));

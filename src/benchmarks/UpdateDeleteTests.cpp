@@ -37,6 +37,7 @@ void runSetTest(TJob& job, SetKind kind)
     AddTestHeader(job, name);
     job.BeginRecord(name, {{QStringLiteral("records"), job.Params.RecordCount}});
     const uint32_t start = TickCount();
+    const std::chrono::microseconds startUs = MicroCount();
     QString logLine;
     RunGuarded(job, logLine, [&] {
         statements.Load(update ? updateStatement() : QStringLiteral("DELETE FROM ATable WHERE ID > 0"));
@@ -45,10 +46,11 @@ void runSetTest(TJob& job, SetKind kind)
         if (update)
             main->Params[0].SetAsDateTime(QDateTime::currentDateTime());
         statements.Execute();
+        const std::chrono::microseconds spanUs = MicroCount() - startUs;
         s.ExecTime = int(TickCount() - start);
         s.RecordCount = main->RowsAffected();
-        job.RecordSpan(update ? QStringLiteral("Update") : QStringLiteral("Delete"), TSpanKind::Execute, 1,
-                       uint32_t(s.ExecTime), s.RecordCount);
+        job.RecordSpan(update ? QStringLiteral("Update") : QStringLiteral("Delete"), TSpanKind::Execute, 1, spanUs,
+                       s.RecordCount);
         logLine = ExecutionTimeLine(uint32_t(s.ExecTime), s.RecordCount);
     });
     ClearStatement(job);

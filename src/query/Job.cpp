@@ -129,10 +129,10 @@ void TJob::SetRecordParameter(const QString& name, const QJsonValue& value)
         Params.Recorder->SetParameter(name, value);
 }
 
-void TJob::RecordSpan(const QString& step, TSpanKind kind, int index, uint32_t ms, int64_t records)
+void TJob::RecordSpan(const QString& step, TSpanKind kind, int index, std::chrono::microseconds length, int64_t records)
 {
     if (Params.Recorder)
-        Params.Recorder->AddSpan(step, kind, index, ms, records);
+        Params.Recorder->AddSpan(step, kind, index, length, records);
 }
 
 void TJob::EndRecord()

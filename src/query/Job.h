@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -95,11 +96,13 @@ public:
 
     // The run's record. BeginRecord comes after the job's log header (it also reads the engine's settings,
     // outside any timed span; a failure there never fails the job), RecordSpan after each timed span with
-    // the figures the job measured, EndRecord after the last timed span: it writes the record, marked
-    // completed unless the job failed. Without a recorder they do nothing.
+    // its length from the microsecond clock (read beside the millisecond one the job prints from) and its
+    // records, EndRecord after the last timed span: it writes the record, marked completed unless the job
+    // failed. Without a recorder they do nothing.
     void BeginRecord(const QString& test, const QJsonObject& parameters = {});
     void SetRecordParameter(const QString& name, const QJsonValue& value);
-    void RecordSpan(const QString& step, TSpanKind kind, int index, uint32_t ms, int64_t records = 0);
+    void RecordSpan(const QString& step, TSpanKind kind, int index, std::chrono::microseconds length,
+                    int64_t records = 0);
     void EndRecord();
 
 private:

@@ -39,14 +39,14 @@ void RunSQLJob(TJob& job)
         if (!scriptMode) {
             statements.Unprepare();
             statements.Prepare();
-            job.RecordSpan(step, TSpanKind::Prepare, 0, uint32_t(s.PrepareTime));
+            job.RecordSpan(step, TSpanKind::Prepare, 0, s.PrepareMicros);
         } else {
             s.PrepareTime = 0;
         }
         const QString& queryName = job.Engine.CurrentEngine->MainDataSet()->Name;
         if (s.StatementKind == QLatin1String("Select")) {
             statements.Open();
-            job.RecordSpan(step, TSpanKind::Open, 1, uint32_t(s.ExecTime), s.RecordCount);
+            job.RecordSpan(step, TSpanKind::Open, 1, s.ExecMicros, s.RecordCount);
             job.CheckStop();
             logLine = QStringLiteral("%1.%2 returned %3 records in %4 sec.")
                           .arg(queryName, QStringLiteral("Open"))
@@ -54,7 +54,7 @@ void RunSQLJob(TJob& job)
                           .arg(FormatFloat(QStringLiteral("#,#0.000"), (s.PrepareTime + s.ExecTime) / 1000.0));
         } else {
             statements.Execute();
-            job.RecordSpan(step, TSpanKind::Execute, 1, uint32_t(s.ExecTime), s.RecordCount);
+            job.RecordSpan(step, TSpanKind::Execute, 1, s.ExecMicros, s.RecordCount);
             job.CheckStop(); // a script ends early, without an error, when a stop comes between statements
             const QString method = scriptMode ? QStringLiteral("ExecSQLScript") : QStringLiteral("ExecSQL");
             logLine = QStringLiteral("%1.%2 executed in %3 sec - %4 records processed.")

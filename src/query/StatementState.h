@@ -4,11 +4,16 @@
 // job; a job run without the window keeps its own.
 #include <QString>
 
+#include <chrono>
+
 struct TStatementState {
     bool SQLPrepared = false;
     bool SQLRunnable = false;
     int PrepareTime = 0; // ms of the preparation of the statement prepared; 0 when none is
     int ExecTime = 0;    // ms of the last open or execution
+    // The same two times from the microsecond clock, read beside the millisecond one: what run records keep.
+    std::chrono::microseconds PrepareMicros{0};
+    std::chrono::microseconds ExecMicros{0};
     int RecordCount = 0; // records of the last opened result, or rows affected by the last execution
     int PStart = 0;      // the range parameters of the last fill
     int PStop = 0;

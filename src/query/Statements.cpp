@@ -9,6 +9,7 @@
 #include "rtl/Timer.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -173,12 +174,15 @@ void TStatements::Prepare()
     TDataSet* main = Engine.CurrentEngine->MainDataSet();
     s.PrepareTime = 0;
     s.ExecTime = 0;
+    s.PrepareMicros = s.ExecMicros = std::chrono::microseconds(0);
     s.RecordCount = 0;
     if (main->Active())
         main->Close();
     const uint32_t t0 = TickCount();
+    const std::chrono::microseconds u0 = MicroCount();
     try {
         main->Prepare();
+        s.PrepareMicros = MicroCount() - u0;
         s.PrepareTime = int(TickCount() - t0);
         s.SQLPrepared = true;
         s.QueryStateText = QStringLiteral("%1 Prepared").arg(main->Name);
@@ -197,6 +201,7 @@ void TStatements::Unprepare()
     main->UnPrepare();
     s.SQLPrepared = false;
     s.PrepareTime = 0;
+    s.PrepareMicros = std::chrono::microseconds(0);
     s.QueryStateText = QStringLiteral("%1 Unprepared").arg(main->Name);
     Host.StatementUnprepared();
 }
@@ -208,9 +213,11 @@ void TStatements::Open()
     if (main->Active())
         main->Close();
     const uint32_t t0 = TickCount();
+    const std::chrono::microseconds u0 = MicroCount();
     try {
         main->Open();
         s.RecordCount = main->RecordCount();
+        s.ExecMicros = MicroCount() - u0;
         s.ExecTime = int(TickCount() - t0);
         s.InfoText1 = executionTimeText(uint32_t(s.PrepareTime + s.ExecTime));
         s.InfoText2 = recordsText(s.RecordCount);
@@ -228,6 +235,7 @@ void TStatements::Execute(bool countRecords)
     TEngineBackEnd* engine = Engine.CurrentEngine;
     const bool script = s.StatementKind == QLatin1String("Script") && engine->RunsScripts();
     const uint32_t t0 = TickCount();
+    const std::chrono::microseconds u0 = MicroCount();
     try {
         uint32_t asked = 0;
         if (script) {
@@ -239,6 +247,8 @@ void TStatements::Execute(bool countRecords)
             main->ExecSQL(countRecords);
             s.RecordCount = countRecords ? main->RowsAffected() : 0;
         }
+        // The question's time is known to the millisecond only: so is the precise time of a script that asked.
+        s.ExecMicros = std::max(MicroCount() - u0 - std::chrono::milliseconds(asked), std::chrono::microseconds(0));
         s.ExecTime = int(TickCount() - t0 - asked);
         s.InfoText1 = executionTimeText(uint32_t(s.PrepareTime + s.ExecTime));
         s.InfoWidth1 = 150;

@@ -24,16 +24,18 @@ QString CompareUsage()
         "  tarnwick compare BASE.json NEW.json [--threshold R] [--min-ms MS]\n"
         "  tarnwick compare --base FILE... --new FILE... [--threshold R] [--min-ms MS]\n"
         "      Prints base ms, new ms and their ratio per test step (several files on a side: the median of\n"
-        "      the step's averages) and exits 1 when a step is slower than R times its base (default 1.10)\n"
-        "      or missing from the new side, 0 otherwise. A step under MS ms on both sides never counts as\n"
-        "      slower (default 0).\n");
+        "      the step's averages), then a summary line (steps compared, slower, faster, within the\n"
+        "      threshold, too short to count), and exits 1 when a step is slower than R times its base\n"
+        "      (default 1.10) or missing from the new side, 0 otherwise. A step under MS ms on both sides\n"
+        "      is too short to count: never slower, never faster (default 1, the step of the clock the\n"
+        "      tests print their times from).\n");
 }
 
 int RunCompareCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     QStringList base, fresh, loose;
     double threshold = kDefaultThreshold;
-    double minMs = 0;
+    double minMs = kShortestCountedMs;
     QStringList* side = &loose;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -81,7 +83,7 @@ int RunCompareCommand(const QStringList& args, QTextStream& out, QTextStream& er
             return badArguments(err, QStringLiteral("%1: %2").arg(f, error));
 
     const TRunComparison c = CompareRunSets(baseRecords, newRecords, threshold, minMs);
-    out << ComparisonTable(c, threshold);
+    out << ComparisonTable(c, threshold) << ComparisonSummary(c);
     out.flush();
     return c.AnySlower() ? 1 : 0;
 }

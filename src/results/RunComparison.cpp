@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <utility>
 
@@ -64,6 +63,31 @@ bool TRunComparison::AnySlower() const
     return std::any_of(steps.begin(), steps.end(), [](const TStepComparison& s) { return s.slower; });
 }
 
+TComparisonCounts TRunComparison::Counts() const
+{
+    TComparisonCounts n;
+    for (const TStepComparison& s : steps) {
+        if (!s.inNew) {
+            ++n.missing;
+            continue;
+        }
+        if (!s.inBase) {
+            ++n.added;
+            continue;
+        }
+        ++n.compared;
+        if (s.tooShort)
+            ++n.tooShort;
+        else if (s.slower)
+            ++n.slower;
+        else if (s.faster)
+            ++n.faster;
+        else
+            ++n.within;
+    }
+    return n;
+}
+
 TRunComparison CompareRunSets(const std::vector<TRunRecord>& base, const std::vector<TRunRecord>& fresh,
                               double threshold, double minMs)
 {
@@ -90,9 +114,10 @@ TRunComparison CompareRunSets(const std::vector<TRunRecord>& base, const std::ve
             if (s.baseMs > 0)
                 s.ratio = s.newMs / s.baseMs;
             else
-                s.ratio = s.newMs > 0 ? std::numeric_limits<double>::infinity() : 1.0;
-            s.tooShort = s.ratio > threshold && std::max(s.baseMs, s.newMs) < minMs;
+                s.ratio = s.newMs > 0 ? s.newMs / kRecordResolutionMs : 1.0;
+            s.tooShort = std::max(s.baseMs, s.newMs) < minMs;
             s.slower = s.ratio > threshold && !s.tooShort;
+            s.faster = s.ratio * threshold < 1 && !s.tooShort;
         } else {
             // A step the new runs did not reach cannot be shown to be as fast as before.
             s.slower = s.inBase;
@@ -133,4 +158,18 @@ QString ComparisonTable(const TRunComparison& comparison, double threshold)
         out += cells.join(QStringLiteral("  ")).trimmed() + u'\n';
     }
     return out;
+}
+
+QString ComparisonSummary(const TRunComparison& comparison)
+{
+    const TComparisonCounts n = comparison.Counts();
+    return QStringLiteral("Steps compared: %1, slower: %2, faster: %3, within the threshold: %4, too short to count: "
+                          "%5, missing in new: %6, new: %7.\n")
+        .arg(n.compared)
+        .arg(n.slower)
+        .arg(n.faster)
+        .arg(n.within)
+        .arg(n.tooShort)
+        .arg(n.missing)
+        .arg(n.added);
 }

@@ -1,11 +1,22 @@
 #pragma once
 // Two sets of run records side by side, step by step: each side's figure of a step is the median, over
 // that side's records, of the step's average (the average the tests print), and a step is slower when the
-// new figure exceeds the base figure times the threshold.
+// new figure exceeds the base figure times the threshold, faster when it is under the base figure divided
+// by it. A step shorter than the shortest step that counts on both sides is neither.
 #include "results/RunRecord.h"
 
 #include <QString>
 #include <vector>
+
+// The shortest step that counts, in ms, unless another is asked for: the step of the millisecond clock the
+// tests print their times from. A step under it on both sides prints as "0.000" or "0.001" sec in the
+// test's own lines, and on a shared machine one interruption of the thread (a scheduler tick, a page
+// fault) changes it by its whole length: back-to-back runs of the same build differ there by several times.
+constexpr double kShortestCountedMs = 1.0;
+
+// The shortest span a record tells from none, in ms: spans are recorded in microseconds. A base of 0 is
+// taken as this long, so that a ratio is always a number (the least the new side can be slower by).
+constexpr double kRecordResolutionMs = 0.001;
 
 struct TStepComparison {
     QString test;
@@ -14,23 +25,42 @@ struct TStepComparison {
     bool inNew = false;
     double baseMs = 0;
     double newMs = 0;
-    double ratio = 0;      // newMs / baseMs; 1 when both are 0, infinite when only the base is 0
+    double ratio = 0;      // newMs / baseMs; 1 when both are 0; a base of 0 is taken as kRecordResolutionMs
     bool slower = false;   // above the threshold, or missing from the new side
-    bool tooShort = false; // above the threshold, but both sides under the shortest step that counts
+    bool faster = false;   // under 1 / threshold
+    bool tooShort = false; // both sides under the shortest step that counts: neither slower nor faster
+};
+
+// What the comparison found: every step on both sides is one of slower, faster, within the threshold or
+// too short to count.
+struct TComparisonCounts {
+    int compared = 0; // steps on both sides
+    int slower = 0;
+    int faster = 0;
+    int within = 0;
+    int tooShort = 0;
+    int missing = 0; // steps of the base side missing from the new side
+    int added = 0;   // steps only the new side has
 };
 
 struct TRunComparison {
     std::vector<TStepComparison> steps; // in the order the base side names them, then the new side's others
     bool AnySlower() const;
+    TComparisonCounts Counts() const;
 };
 
-// A step whose base and new times are both under minMs never counts as slower: at a tenth of a millisecond
-// the timer's step alone doubles a ratio.
+// A step whose base and new times are both under minMs is too short to count: it never counts as slower
+// or faster, whatever its ratio.
 TRunComparison CompareRunSets(const std::vector<TRunRecord>& base, const std::vector<TRunRecord>& fresh,
-                              double threshold, double minMs = 0);
+                              double threshold, double minMs = kShortestCountedMs);
 
 // The comparison as a table of plain text, one line per step, a header first:
 //   test  step  base ms  new ms  ratio  verdict
 // A test or step name longer than 48 characters is cut with an ellipsis, so that the table grows with the
 // number of steps and not with the widest name.
 QString ComparisonTable(const TRunComparison& comparison, double threshold);
+
+// The line that ends the comparison, its counts (compared = slower + faster + within + too short):
+//   "Steps compared: 38, slower: 0, faster: 2, within the threshold: 24, too short to count: 12, missing in
+//   new: 0, new: 0."
+QString ComparisonSummary(const TRunComparison& comparison);

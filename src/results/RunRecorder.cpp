@@ -78,7 +78,7 @@ QString TRunRecorder::EndRun(const QString& folder, bool completed)
     r.machine = ReadMachineInfo(r.engine.connection == RemoteServerConnection() ? QString() : r.engine.folder);
     r.spans.reserve(spans_.size());
     for (const Span& s : spans_)
-        r.spans.push_back({steps_[s.step], s.kind, s.index, double(s.ms), s.records});
+        r.spans.push_back({steps_[s.step], s.kind, s.index, double(s.us) / 1000.0, s.records});
     r.steps = RunStatistics(r.spans);
     spans_.clear();
     steps_.clear();

@@ -6,13 +6,17 @@
 // A job calls, on its own thread:
 //   BeginRun(test, parameters)          before its first timed span
 //   SetEngine(back-end's EngineSettings) any time outside the timed spans
-//   AddSpan(step, kind, index, ms, records) after each timed span, with the figure it already measured
+//   AddSpan(step, kind, index, length, records) after each timed span, with the length it already measured
 //   EndRun(log folder, completed)       after its last timed span
+// A span's length comes from the microsecond clock (MicroCount, read beside the millisecond tick count at
+// each end of the span) and is kept in microseconds; the record gives it in milliseconds with three
+// decimals, so a span of 137 microseconds is 0.137 there and not the 0 or 1 of the tick count.
 // A folder that cannot be written is reported once through the failure report (on the thread that ends
 // the run) and never raises: the test, its log and its pane go on as they were.
 #include "results/RunRecord.h"
 
 #include <QJsonValue>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -28,11 +32,16 @@ public:
     void BeginRun(const QString& test, const QJsonObject& parameters = {});
     void SetParameter(const QString& name, const QJsonValue& value);
     void SetEngine(const TEngineSettings& engine);
-    void AddSpan(const QString& step, TSpanKind kind, int index, uint32_t ms, int64_t records = 0)
+    void AddSpan(const QString& step, TSpanKind kind, int index, std::chrono::microseconds length, int64_t records = 0)
     {
         if (!running_)
             return;
-        spans_.push_back({stepIndex(step), kind, index, ms, records});
+        spans_.push_back({stepIndex(step), kind, index, length.count(), records});
+    }
+    // A span of whole milliseconds.
+    void AddSpan(const QString& step, TSpanKind kind, int index, uint32_t ms, int64_t records = 0)
+    {
+        AddSpan(step, kind, index, std::chrono::milliseconds(ms), records);
     }
     // Ends the run: takes the end time, builds the record (statistics, machine) and writes the JSON record
     // and the CSV beside it into folder. Returns the JSON file written, or empty text when none was (no
@@ -50,7 +59,7 @@ private:
         uint32_t step;
         TSpanKind kind;
         int index;
-        uint32_t ms;
+        int64_t us;
         int64_t records;
     };
 
