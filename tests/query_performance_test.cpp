@@ -347,13 +347,18 @@ protected:
     }
 
     // A span of the record against the figure of its log line. The span is timed on the microsecond clock
-    // between the two readings of the millisecond clock that the line's figure comes from: it is more than
-    // nothing and shorter than the figure and one millisecond (and one microsecond of rounding).
-    static void ExpectWithinLine(const TSpan& span, const QString& line)
+    // between the two readings of the millisecond clock that the line's figure comes from: it is shorter
+    // than the figure and one millisecond (and one microsecond of rounding). An opening goes to the engine
+    // and back, so it takes more than nothing; a preparation may not (PostgreSQL's statements without
+    // parameters are parsed at their first opening, so their preparation can take under a microsecond).
+    static void ExpectWithinLine(const TSpan& span, const QString& line, bool reachesTheEngine)
     {
         const QRegularExpressionMatch m = Match(QStringLiteral(".*: (.+) sec"), line);
         ASSERT_TRUE(m.hasMatch()) << line.toStdString();
-        EXPECT_GT(span.ms, 0) << line.toStdString();
+        if (reachesTheEngine)
+            EXPECT_GT(span.ms, 0) << line.toStdString();
+        else
+            EXPECT_GE(span.ms, 0) << line.toStdString();
         EXPECT_LT(span.ms, Milliseconds(m.captured(1)) + 1.001) << line.toStdString();
     }
 
@@ -379,7 +384,7 @@ protected:
             const TSpan& prepare = r.spans[first];
             EXPECT_EQ(prepare.step, step);
             EXPECT_EQ(prepare.kind, TSpanKind::Prepare);
-            ExpectWithinLine(prepare, run.log[at + 2]);
+            ExpectWithinLine(prepare, run.log[at + 2], false);
             const QueryBlock b = ReadBlock(run.log, at, n);
             for (int o = 1; o <= kOpenings; ++o) {
                 const TSpan& open = r.spans[first + size_t(o)];
@@ -387,7 +392,7 @@ protected:
                 EXPECT_EQ(open.kind, TSpanKind::Open);
                 EXPECT_EQ(open.index, o);
                 EXPECT_EQ(open.records, b.records);
-                ExpectWithinLine(open, run.log[at + 2 + o]);
+                ExpectWithinLine(open, run.log[at + 2 + o], true);
             }
             // A query with a range has it in the record, as its log line shows it; one without has none.
             const bool ranged = QueryText(QStringLiteral("%1Query%2.SQL").arg(form->QueryScriptFolder(n)).arg(n))
