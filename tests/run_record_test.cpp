@@ -17,6 +17,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 #include "rtl/Timer.h"
+#include "rtl/VersionInfo.h"
 #include "support/EngineEnvironment.h"
 #include "support/TempFolder.h"
 
@@ -158,6 +159,8 @@ TEST_P(RunRecordOnEngine, IsWrittenWithTheEnginesSettingsAndReadBack)
     EXPECT_EQ(r.run.start, w.run.start);
     EXPECT_LE(r.run.start, r.run.end);
     EXPECT_EQ(r.run.start.timeSpec(), Qt::UTC);
+    // The version of the program's own version record, the one About and the version option read.
+    EXPECT_EQ(r.run.programVersion, ProgramVersion());
     EXPECT_EQ(r.run.programVersion, QStringLiteral(TARNWICK_VERSION));
     EXPECT_EQ(r.run.parameters.value(QStringLiteral("queries")).toString(), QStringLiteral("1-2"));
     EXPECT_EQ(r.run.parameters.value(QStringLiteral("ranges")).toArray(), (QJsonArray{1, 101}));

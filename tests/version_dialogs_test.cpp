@@ -343,8 +343,13 @@ TEST(VersionText, TheVersionOptionTheAboutBoxAndTheRunRecordsNameOneVersion)
     EXPECT_EQ(out, QStringLiteral("Tarnwick Version 1.0.0. Build: 100\n"));
     EXPECT_EQ(out, QStringLiteral("Tarnwick %1. Build: %2\n").arg(box.Version->text()).arg(VersionBuild));
     EXPECT_TRUE(p.readAllStandardError().isEmpty());
-    EXPECT_EQ(QStringLiteral(TARNWICK_VERSION),
-              QStringLiteral("%1.%2.%3.%4").arg(VersionMajor).arg(VersionMinor).arg(VersionRelease).arg(VersionBuild));
+    const QString numbers =
+        QStringLiteral("%1.%2.%3.%4").arg(VersionMajor).arg(VersionMinor).arg(VersionRelease).arg(VersionBuild);
+    EXPECT_EQ(QStringLiteral(TARNWICK_VERSION), numbers);
+    // The records keep the four numbers of the same record, and the About box names them as its build.
+    EXPECT_EQ(ProgramVersion(), numbers);
+    EXPECT_TRUE(box.Comments->text().startsWith(QStringLiteral("Build %1, Qt ").arg(numbers)))
+        << box.Comments->text().toStdString();
 
     p.start(program, {QStringLiteral("--help")});
     ASSERT_TRUE(p.waitForFinished(60000));

@@ -5,6 +5,7 @@
 #include "results/SpanCsv.h"
 #include "results/StepStatistics.h"
 #include "results/StoredRuns.h"
+#include "rtl/VersionInfo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,7 +26,7 @@ void TRunRecorder::BeginRun(const QString& test, const QJsonObject& parameters)
     run_ = TRunInfo();
     run_.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     run_.start = QDateTime::currentDateTimeUtc();
-    run_.programVersion = QStringLiteral(TARNWICK_VERSION);
+    run_.programVersion = ProgramVersion();
     run_.test = test;
     run_.parameters = parameters;
     engine_ = TEngineSettings();

@@ -232,3 +232,14 @@ void GetVersionText(const QString& file, QString& Text)
 }
 
 void GetVersionText(QString& Text) { GetVersionText(ProgramFile(), Text); }
+
+QString ProgramVersion()
+{
+    static const QString version = [] {
+        uint16_t major, minor, release, build;
+        return GetFileVersion(major, minor, release, build)
+                   ? QString::asprintf("%d.%d.%d.%d", major, minor, release, build)
+                   : QString();
+    }();
+    return version;
+}

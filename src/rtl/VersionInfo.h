@@ -33,3 +33,8 @@ bool GetFileVersion(uint16_t& Major, uint16_t& Minor, uint16_t& Release, uint16_
 void GetVersionText(QString& Text);
 // The same for a given file.
 void GetVersionText(const QString& file, QString& Text);
+
+// The running program's version as one text, "major.minor.release.build" ("1.0.0.100"), read once from its
+// version record: the run records keep it and the About box names it beside its label. Empty text when the
+// program file carries no record.
+QString ProgramVersion();

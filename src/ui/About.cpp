@@ -104,11 +104,14 @@ void TAboutBox::FormCreate()
 QString TAboutBox::AcknowledgementText(const QString& serverVersion)
 {
     const QString server = serverVersion.isEmpty() ? QStringLiteral("PostgreSQL") : serverVersion;
-    return QStringLiteral("Built with Qt %1. The engine slots run:\n"
-                          "DBISAM: SQLite %2, in process\n"
-                          "BDE/Paradox: %3, embedded\n"
-                          "Advantage: %4, libpq %5")
-        .arg(QString::fromLatin1(qVersion()), db::sqliteLibraryVersion(), db::firebirdClientVersion(), server,
+    // The build as the run records and the version option name it, then what it runs on.
+    const QString build = ProgramVersion();
+    return QStringLiteral("%1Qt %2. The engine slots run:\n"
+                          "DBISAM: SQLite %3, in process\n"
+                          "BDE/Paradox: %4, embedded\n"
+                          "Advantage: %5, libpq %6")
+        .arg(build.isEmpty() ? QStringLiteral("Built with ") : QStringLiteral("Build %1, ").arg(build),
+             QString::fromLatin1(qVersion()), db::sqliteLibraryVersion(), db::firebirdClientVersion(), server,
              db::libpqVersion());
 }
 
