@@ -3,6 +3,7 @@
 // waits, the status bar says where it connects and offers Cancel, and Cancel ends the connect as a failed
 // one ends (back to the folder in use).
 #include "engines/EngineBackEnd.h"
+#include "support/SilentServer.h"
 #include "support/WindowFixture.h"
 
 #include <QAction>
@@ -15,50 +16,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-// A TCP listener on loopback that takes connections (the system completes them) and never says a word.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 8) != 0
-            || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            return;
-        port_ = ntohs(a.sin_port);
-    }
-    ~SilentServer()
-    {
-        for (int c : taken_)
-            ::close(c);
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    quint16 port() const { return port_; }
-    // True once a client has connected (its connection is kept open, unanswered).
-    bool reached()
-    {
-        for (int c; (c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
-            taken_.push_back(c);
-        return !taken_.empty();
-    }
-
-private:
-    int fd_ = -1;
-    quint16 port_ = 0;
-    std::vector<int> taken_;
-};
 
 class Connecting : public WindowFixture {
 protected:

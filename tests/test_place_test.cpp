@@ -10,6 +10,7 @@
 #include "engines/EngineBackEnd.h"
 #include "results/RunRecorder.h"
 #include "support/EngineContext.h"
+#include "support/SilentServer.h"
 #include "support/WindowFixture.h"
 #include "ui/InpDlg.h"
 
@@ -27,10 +28,6 @@
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 // Texts in failure messages as text.
 QT_BEGIN_NAMESPACE
@@ -38,41 +35,6 @@ void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStd
 QT_END_NAMESPACE
 
 namespace {
-
-// A TCP listener on loopback that takes connections and never answers: a connect to it waits until cancelled.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(fd_, 8) == 0
-            && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
-    }
-    ~SilentServer()
-    {
-        for (int c : taken_)
-            ::close(c);
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    quint16 port() const { return port_; }
-    bool reached()
-    {
-        for (int c; (c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
-            taken_.push_back(c);
-        return !taken_.empty();
-    }
-
-private:
-    int fd_ = -1;
-    quint16 port_ = 0;
-    std::vector<int> taken_;
-};
 
 class Place : public WindowFixture {
 protected:
