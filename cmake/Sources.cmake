@@ -145,6 +145,8 @@ set(TARNWICK_JOBS_SOURCES
   src/results/CompareFigures.h
   src/results/Csv.cpp
   src/results/Csv.h
+  src/results/LatencyHistogram.cpp
+  src/results/LatencyHistogram.h
   src/results/MachineInfo.cpp
   src/results/MachineInfo.h
   src/results/RunComparison.cpp
