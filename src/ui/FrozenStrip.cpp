@@ -7,13 +7,13 @@
 #include <QTimer>
 #include <algorithm>
 
-TFrozenStrip::TFrozenStrip(QScrollArea* area) : QWidget(area), area_(area)
+TFrozenStrip::TFrozenStrip(QScrollArea* area) : QWidget(area), area_(area), view_(area->viewport())
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
     connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TFrozenStrip::place);
     connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
-    area->viewport()->installEventFilter(this);
+    view_->installEventFilter(this);
 }
 
 void TFrozenStrip::SetStripWidth(int width)
@@ -72,7 +72,7 @@ void TFrozenStrip::paintEvent(QPaintEvent*)
 
 bool TFrozenStrip::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == area_->viewport() && event->type() == QEvent::Resize && isVisible())
+    if (watched == view_ && event->type() == QEvent::Resize && isVisible())
         place();
     return QWidget::eventFilter(watched, event);
 }

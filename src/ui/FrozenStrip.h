@@ -29,6 +29,9 @@ private:
     void take();
 
     QScrollArea* area_;
+    // The area's view, whose resizes the strip follows: compared with, never reached through the area,
+    // which is already being destroyed when its view goes.
+    QWidget* view_;
     int width_ = 0;
     QPixmap copy_;
     bool stale_ = true;
