@@ -151,6 +151,8 @@ set(TARNWICK_JOBS_SOURCES
   src/results/MachineInfo.h
   src/results/RunComparison.cpp
   src/results/RunComparison.h
+  src/results/RunLabels.cpp
+  src/results/RunLabels.h
   src/results/RunRecord.cpp
   src/results/RunRecord.h
   src/results/RunRecordJson.cpp
@@ -182,6 +184,8 @@ set(TARNWICK_WINDOW_SOURCES
   src/ui/About.h
   src/ui/ActionHint.cpp
   src/ui/ActionHint.h
+  src/ui/ChartLegend.cpp
+  src/ui/ChartLegend.h
   src/ui/CompareResults.cpp
   src/ui/CompareResults.h
   src/ui/DataBrowsing.cpp
@@ -190,6 +194,8 @@ set(TARNWICK_WINDOW_SOURCES
   src/ui/Dialogs.cpp
   src/ui/Dialogs.h
   src/ui/Documents.cpp
+  src/ui/FrozenStrip.cpp
+  src/ui/FrozenStrip.h
   src/ui/GridBinding.cpp
   src/ui/GridBinding.h
   src/ui/GridColumnWidths.cpp

@@ -1,12 +1,17 @@
 // The Compare Results window, offscreen, over runs stored in the window's Log folder: the chart of the
-// ticked runs, the log scale, the exports, the deletion of a run, a damaged file in the list, the reading
-// of the records off the window's thread and figures no axis can hold.
+// ticked runs of one test at a time, its legend, its width with many steps, the bars relative to a run, the
+// log scale, the exports, the run list's columns, the deletion of a run, a damaged file in the list, the
+// reading of the records off the window's thread and figures no axis can hold.
 #include "results/Csv.h"
+#include "results/RunComparison.h"
+#include "results/RunLabels.h"
 #include "results/RunRecordJson.h"
 #include "results/RunRecorder.h"
 #include "results/StepStatistics.h"
 #include "support/WindowFixture.h"
+#include "ui/ChartLegend.h"
 #include "ui/CompareResults.h"
+#include "ui/FrozenStrip.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -14,42 +19,173 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLogValueAxis>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTreeWidget>
 #include <QValueAxis>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
 
+// The narrowest a bar of the chart may be, in pixels.
+constexpr double kLeastBarPx = 12;
+
+// What a stored run ran on: the engine and how the program reached it.
+struct RunEngine {
+    const char* engine;
+    QString connection;
+    const char* host;
+};
+
+// The size the window opens at, and a maximised window's on a large screen.
+const QSize kMaximised(1600, 1000);
+
 class CompareResults : public WindowFixture {
 protected:
     // A run stored the way a job stores it; each query's openings spread around a figure of its own.
-    QString storeQueryRun(const QString& engine, int base)
+    QString storeQueryRun(const QString& engine, int base, int queries = 3,
+                          const QString& connection = EmbeddedConnection(), const QString& host = {})
     {
-        recorder.BeginRun(QStringLiteral("Query Performance Test"),
-                          {{QStringLiteral("queries"), QStringLiteral("1-3")}});
-        recorder.SetEngine({QStringLiteral("DBISAM"),
-                            engine,
-                            QStringLiteral("1.0"),
-                            EmbeddedConnection(),
-                            {},
-                            {},
-                            form->DataFolder,
-                            {}});
-        for (int q = 1; q <= 3; ++q) {
-            const QString step = QStringLiteral("Query %1").arg(q);
+        QStringList steps;
+        for (int q = 1; q <= queries; ++q)
+            steps << QStringLiteral("Query %1").arg(q);
+        TEngineSettings on;
+        on.engine = engine;
+        on.connection = connection;
+        on.host = host;
+        return storeRun(QStringLiteral("Query Performance Test"), steps, on, base);
+    }
+    // A run of the test with those steps, each a preparation and ten openings around a figure of its own.
+    QString storeRun(const QString& test, const QStringList& steps, const TEngineSettings& on, int base)
+    {
+        recorder.BeginRun(test, {{QStringLiteral("queries"), QStringLiteral("1-%1").arg(steps.size())}});
+        TEngineSettings engine = on;
+        engine.slot = QStringLiteral("DBISAM");
+        engine.version = QStringLiteral("1.0");
+        engine.folder = form->DataFolder;
+        recorder.SetEngine(engine);
+        for (int q = 1; q <= steps.size(); ++q) {
+            const QString& step = steps[q - 1];
             recorder.AddSpan(step, TSpanKind::Prepare, 0, uint32_t(base));
             for (int r = 1; r <= 10; ++r)
                 recorder.AddSpan(step, TSpanKind::Open, r, uint32_t(base * q + r % 3), 100);
         }
         return endRun();
+    }
+    QString storeRun(const QString& test, const QStringList& steps, const RunEngine& on, int base)
+    {
+        TEngineSettings engine;
+        engine.engine = QLatin1String(on.engine);
+        engine.connection = on.connection;
+        engine.host = QLatin1String(on.host);
+        return storeRun(test, steps, engine, base);
+    }
+    // Runs of the Query Performance Test with that many queries on a mix of engines and connections, two
+    // of them of the same engine in the same second.
+    QStringList storeMixedRuns(int count, int queries)
+    {
+        const RunEngine engines[] = {{"SQLite", EmbeddedConnection(), ""},
+                                     {"Firebird", EmbeddedConnection(), ""},
+                                     {"PostgreSQL", LocalServerConnection(), ""},
+                                     {"PostgreSQL", RemoteServerConnection(), "db1.example.org"},
+                                     {"PostgreSQL", RemoteServerConnection(), "db2.example.org"},
+                                     {"SQLite", EmbeddedConnection(), ""}};
+        QStringList steps;
+        for (int q = 1; q <= queries; ++q)
+            steps << QStringLiteral("Query %1").arg(q);
+        QStringList files;
+        for (int i = 0; i < count; ++i)
+            files << storeRun(QStringLiteral("Query Performance Test"), steps, engines[i % 6], 2 + i);
+        return files;
+    }
+    // Lets the window lay itself out: the chart's width, the scroll area and the legend follow one another.
+    static void settle(QWidget& w)
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        w.grab(); // a paint: the chart's items are where it draws them
+    }
+    // The bars as the chart draws them, in the chart's coordinates: the rectangles of the bar sets' brushes.
+    static std::vector<QRectF> barRects(TCompareResults& w)
+    {
+        std::vector<QRectF> rects;
+        std::vector<QBrush> brushes;
+        for (const QBarSet* set : w.Bars()->barSets())
+            brushes.push_back(set->brush());
+        for (QGraphicsItem* item : w.ResultsChart->chart()->scene()->items()) {
+            const auto* rect = qgraphicsitem_cast<QGraphicsRectItem*>(item);
+            if (rect && rect->isVisible() && std::find(brushes.begin(), brushes.end(), rect->brush()) != brushes.end())
+                rects.push_back(rect->mapRectToScene(rect->rect()));
+        }
+        return rects;
+    }
+    // Every bar at least the least width, every spread line over the middle of a bar, thinner than it and
+    // with caps narrower than it.
+    static void expectVisibleBars(TCompareResults& w, size_t bars)
+    {
+        const std::vector<QRectF> rects = barRects(w);
+        ASSERT_EQ(rects.size(), bars);
+        for (const QRectF& r : rects)
+            EXPECT_GE(r.width(), kLeastBarPx - 0.5) << r.x();
+        for (const QGraphicsPathItem* e : w.ErrorBars()) {
+            const QRectF line = e->mapRectToScene(e->path().boundingRect());
+            const auto bar = std::find_if(rects.begin(), rects.end(), [&](const QRectF& r) {
+                return r.left() <= line.center().x() && line.center().x() <= r.right();
+            });
+            ASSERT_NE(bar, rects.end()) << line.center().x();
+            EXPECT_NEAR(line.center().x(), bar->center().x(), 1.0);
+            EXPECT_LT(line.width(), bar->width() * 0.75);
+            EXPECT_LT(e->pen().widthF(), bar->width() / 4);
+        }
+    }
+    // The legend names every run once, each entry whole: inside the legend, on its own room, not cut, and
+    // the legend inside the window.
+    static void expectWholeLegend(const TCompareResults& w, const std::vector<TChartLegend::TPlace>& places,
+                                  const QRect& legend)
+    {
+        const std::vector<TChartLegend::TEntry>& entries = w.ChartLegend->Entries();
+        ASSERT_EQ(entries.size(), w.Figures().runs.size());
+        ASSERT_EQ(places.size(), entries.size());
+        std::set<QString> texts;
+        const QFontMetrics fm = w.ChartLegend->fontMetrics();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const QString& text = entries[i].text;
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_TRUE(texts.insert(text).second);
+            EXPECT_TRUE(legend.contains(places[i].text)) << places[i].text.x() << ' ' << places[i].text.right();
+            EXPECT_TRUE(legend.contains(places[i].swatch));
+            // On one line, as wide as the text takes.
+            EXPECT_GE(places[i].text.width(), fm.horizontalAdvance(text));
+            EXPECT_EQ(places[i].text.height(), fm.height());
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(places[j].text.united(places[j].swatch).intersects(places[i].text)) << j;
+        }
+    }
+    // The legend as the window shows it.
+    static void expectWholeLegend(const TCompareResults& w)
+    {
+        ASSERT_TRUE(w.ChartLegend->isVisible());
+        const QRect inWindow(w.ChartLegend->mapTo(&w, QPoint(0, 0)), w.ChartLegend->size());
+        EXPECT_TRUE(w.rect().contains(inWindow));
+        EXPECT_GE(w.ChartLegend->height(), w.ChartLegend->heightForWidth(w.ChartLegend->width()));
+        expectWholeLegend(w, w.ChartLegend->Places(), w.ChartLegend->rect());
     }
     QString storeInsertRun()
     {
@@ -161,6 +297,14 @@ protected:
         if (!folder.isEmpty())
             w.grab().save(folder + u'/' + name);
     }
+    static void keepExport(const QString& file, const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("TARNWICK_TEST_GRABS");
+        if (!folder.isEmpty()) {
+            QFile::remove(folder + u'/' + name);
+            QFile::copy(file, folder + u'/' + name);
+        }
+    }
 
     TRunRecorder recorder;
 };
@@ -269,13 +413,385 @@ TEST_F(CompareResults, ChartsTheTickedRunsAndExportsThem)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     dialogs.boxes.clear();
 
-    // Another test beside them: its step becomes a category of its own, one bar per run.
+    // A run of another test beside them: the chart keeps to its test and the picker offers the other, whose
+    // step the chart then shows alone; the CSV export holds every ticked run.
     w.SetTicked(indexOf(w, insert), true);
-    EXPECT_EQ(w.Bars()->count(), 4);
-    EXPECT_EQ(w.Figures().categories.size(), 4);
-    EXPECT_EQ(w.Figures().categories.last(), QStringLiteral("SQL Insert Test: Insert"));
-    EXPECT_DOUBLE_EQ(w.Bars()->barSets()[3]->at(3), (2 + 40 + 44) / 2.0);
-    EXPECT_DOUBLE_EQ(w.Bars()->barSets()[3]->at(0), 0);
+    EXPECT_EQ(w.ShownTest(), QStringLiteral("Query Performance Test"));
+    EXPECT_EQ(w.Bars()->count(), 3);
+    EXPECT_EQ(w.TickedFigures().runs.size(), 4u);
+    EXPECT_EQ(w.TickedFigures().categories.last(), QStringLiteral("SQL Insert Test: Insert"));
+    w.TestCombo->setCurrentIndex(w.TestCombo->findData(QStringLiteral("SQL Insert Test")));
+    EXPECT_EQ(w.ShownTest(), QStringLiteral("SQL Insert Test"));
+    ASSERT_EQ(w.Bars()->count(), 1);
+    EXPECT_EQ(w.Figures().categories, QStringList{QStringLiteral("Insert")});
+    EXPECT_DOUBLE_EQ(w.Bars()->barSets()[0]->at(0), (2 + 40 + 44) / 2.0);
+    dialogs.fileAnswers = {csv};
+    w.ExportCsvBtn->click();
+    QFile all(csv);
+    ASSERT_TRUE(all.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ParseCsv(QString::fromUtf8(all.readAll())).size(), 11u);
+}
+
+// Runs that would read the same get only what tells them apart, in order: the milliseconds of their
+// start, the engine's version, the remote server's host, the run's id, and last a number.
+TEST(RunLabels, TellRunsApartByWhatDiffers)
+{
+    TRunRecord a;
+    a.engine.engine = QStringLiteral("PostgreSQL");
+    a.engine.version = QStringLiteral("15.10");
+    a.engine.connection = RemoteServerConnection();
+    a.engine.host = QStringLiteral("db1.example.org");
+    a.run.id = QStringLiteral("0123abcd-0000-4000-8000-000000000000");
+    a.run.start = QDateTime(QDate(2026, 12, 17), QTime(17, 55, 47, 67), Qt::UTC);
+    const QString second = a.run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const auto with = [&](auto change) {
+        TRunRecord r = a;
+        change(r);
+        return r;
+    };
+    const TRunRecord other = with([](TRunRecord& r) {
+        r.engine.engine = QStringLiteral("SQLite");
+        r.engine.connection = EmbeddedConnection();
+        r.engine.host.clear();
+    });
+    const TRunRecord later = with([](TRunRecord& r) { r.run.start = r.run.start.addMSecs(5); });
+    const TRunRecord newer = with([](TRunRecord& r) { r.engine.version = QStringLiteral("16.4"); });
+    const TRunRecord elsewhere = with([](TRunRecord& r) { r.engine.host = QStringLiteral("db2.example.org"); });
+    const TRunRecord rerun =
+        with([](TRunRecord& r) { r.run.id = QStringLiteral("4567ef01-0000-4000-8000-000000000000"); });
+    const struct {
+        const char* name;
+        std::vector<const TRunRecord*> runs;
+        QStringList labels;
+    } cases[] = {
+        {"apart already",
+         {&a, &other},
+         {QStringLiteral("PostgreSQL remote server %1").arg(second), QStringLiteral("SQLite embedded %1").arg(second)}},
+        {"milliseconds",
+         {&a, &later, &other},
+         {QStringLiteral("PostgreSQL remote server %1.%2")
+              .arg(second, a.run.start.toLocalTime().toString(QStringLiteral("zzz"))),
+          QStringLiteral("PostgreSQL remote server %1.%2")
+              .arg(second, later.run.start.toLocalTime().toString(QStringLiteral("zzz"))),
+          QStringLiteral("SQLite embedded %1").arg(second)}},
+        {"version",
+         {&a, &newer},
+         {QStringLiteral("PostgreSQL 15.10 remote server %1").arg(second),
+          QStringLiteral("PostgreSQL 16.4 remote server %1").arg(second)}},
+        {"host",
+         {&a, &elsewhere},
+         {QStringLiteral("PostgreSQL remote server db1.example.org %1").arg(second),
+          QStringLiteral("PostgreSQL remote server db2.example.org %1").arg(second)}},
+        {"run id",
+         {&a, &rerun},
+         {QStringLiteral("PostgreSQL remote server %1 run 0123abcd").arg(second),
+          QStringLiteral("PostgreSQL remote server %1 run 4567ef01").arg(second)}},
+        {"a copy",
+         {&a, &a, &a},
+         {QStringLiteral("PostgreSQL remote server %1").arg(second),
+          QStringLiteral("PostgreSQL remote server %1 (2)").arg(second),
+          QStringLiteral("PostgreSQL remote server %1 (3)").arg(second)}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RunLabels(c.runs), c.labels) << c.name << ": " << RunLabels(c.runs).join(u'|').toStdString();
+}
+
+// Two, six and twelve runs of one test, at the window's size and maximised: every legend entry names its
+// engine, its connection and its start to the second, no two alike (a copy of a record included), and each
+// shows whole; the PNG export holds the same legend whole below the whole chart, the SVG export as well.
+TEST_F(CompareResults, TheLegendNamesEveryRunWholeAndApart)
+{
+    Start();
+    const QStringList files = storeMixedRuns(12, 25);
+    const QString copy = form->LogFolder + QStringLiteral("copy.json");
+    ASSERT_TRUE(QFile::copy(files[0], copy));
+    TCompareResults& w = open();
+    const QSize opened = w.size();
+    EXPECT_FALSE(w.ResultsChart->chart()->legend()->isVisible());
+    const QRegularExpression label(QStringLiteral("^(SQLite|Firebird|PostgreSQL) (embedded|local server|remote "
+                                                  "server) .*\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+    const struct {
+        int runs;
+        bool withCopy;
+    } cases[] = {{2, false}, {6, true}, {12, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.runs);
+        QStringList ticked = files.mid(0, c.withCopy ? c.runs - 1 : c.runs);
+        if (c.withCopy)
+            ticked << QFileInfo(copy).absoluteFilePath();
+        for (size_t i = 0; i < w.StoredRuns().size(); ++i)
+            w.SetTicked(int(i), ticked.contains(w.StoredRuns()[i].fileName));
+        ASSERT_EQ(w.Figures().runs.size(), size_t(c.runs));
+        for (const TCompareRun& run : w.Figures().runs) {
+            EXPECT_TRUE(label.match(run.label).hasMatch()) << run.label.toStdString();
+            const QString start = run.record->run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            EXPECT_TRUE(run.label.contains(start)) << run.label.toStdString();
+            EXPECT_TRUE(run.label.contains(run.record->engine.connection)) << run.label.toStdString();
+        }
+        for (const QSize& size : {opened, kMaximised}) {
+            SCOPED_TRACE(size.width());
+            w.resize(size);
+            settle(w);
+            expectWholeLegend(w);
+            grab(w, QStringLiteral("compare-legend-%1-runs-%2.png").arg(c.runs).arg(size.width()));
+        }
+        w.resize(opened);
+        settle(w);
+
+        // The export: the whole chart, and below it the legend laid out for the chart's width, every entry's
+        // swatch in its colour where the layout puts it.
+        const QString png = app.sub(QStringLiteral("legend-%1.png").arg(c.runs));
+        const QString svg = app.sub(QStringLiteral("legend-%1.svg").arg(c.runs));
+        dialogs.fileAnswers = {png, svg};
+        w.ExportPngBtn->click();
+        w.ExportSvgBtn->click();
+        ASSERT_TRUE(dialogs.AllUsed());
+        const QImage image(png);
+        ASSERT_EQ(image.size(), w.ExportSize());
+        EXPECT_EQ(image.width(), w.ResultsChart->width());
+        // The legend is the export's last part, below the title and the chart.
+        const int legendHeight = w.ChartLegend->heightForWidth(image.width());
+        const int legendTop = image.height() - legendHeight;
+        EXPECT_GT(legendTop, w.ResultsChart->height());
+        const std::vector<TChartLegend::TPlace> places = w.ChartLegend->Layout(image.width());
+        expectWholeLegend(w, places, QRect(0, 0, image.width(), legendHeight));
+        for (size_t i = 0; i < places.size(); ++i)
+            EXPECT_EQ(image.pixelColor(places[i].swatch.center() + QPoint(0, legendTop)).rgb(),
+                      w.ChartLegend->Entries()[i].brush.color().rgb())
+                << i;
+        QFile svgFile(svg);
+        ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));
+        const QString svgText = QString::fromUtf8(svgFile.readAll());
+        EXPECT_TRUE(svgText.contains(
+            QStringLiteral("viewBox=\"0 0 %1 %2\"").arg(w.ExportSize().width()).arg(w.ExportSize().height())));
+        for (const TChartLegend::TEntry& e : w.ChartLegend->Entries())
+            EXPECT_TRUE(svgText.contains(e.text)) << e.text.toStdString();
+        keepExport(png, QStringLiteral("compare-export-%1-runs.png").arg(c.runs));
+        keepExport(svg, QStringLiteral("compare-export-%1-runs.svg").arg(c.runs));
+    }
+}
+
+// Runs of several tests ticked: the chart shows one test, the one of the run ticked last until the picker
+// chooses another, and keeps to it while it has ticked runs, through a refresh too.
+TEST_F(CompareResults, ShowsTheRunsOfOneTestAtATime)
+{
+    Start();
+    const QString queryA = storeQueryRun(QStringLiteral("SQLite"), 4);
+    const QString insert = storeInsertRun();
+    const QString create = storeRun(QStringLiteral("Create Test Data"),
+                                    {QStringLiteral("Tables"), QStringLiteral("Table1"), QStringLiteral("Table2")},
+                                    RunEngine{"PostgreSQL", LocalServerConnection(), ""}, 3);
+    const QString queryB = storeQueryRun(QStringLiteral("Firebird"), 9);
+    TCompareResults& w = open();
+    const QString query = QStringLiteral("Query Performance Test");
+    EXPECT_TRUE(w.ShownTest().isEmpty());
+    EXPECT_EQ(w.TestCombo->count(), 0);
+    EXPECT_FALSE(w.ChartLegend->isVisible());
+
+    w.SetTicked(indexOf(w, insert), true);
+    EXPECT_EQ(w.ShownTest(), QStringLiteral("SQL Insert Test"));
+    EXPECT_FALSE(w.TestCombo->isEnabled());
+    w.SetTicked(indexOf(w, create), true);
+    w.SetTicked(indexOf(w, queryA), true);
+    EXPECT_EQ(w.ShownTest(), QStringLiteral("SQL Insert Test"));
+    EXPECT_TRUE(w.TestCombo->isEnabled());
+    ASSERT_EQ(w.TestCombo->count(), 3);
+    EXPECT_EQ(w.TestCombo->currentData().toString(), QStringLiteral("SQL Insert Test"));
+    EXPECT_EQ(w.TestCombo->itemText(1), QStringLiteral("Query Performance Test (1 run)"));
+    // The test shown loses its runs: the test of the run ticked last follows, not the first by name.
+    w.SetTicked(indexOf(w, insert), false);
+    EXPECT_EQ(w.ShownTest(), query);
+    EXPECT_EQ(w.Figures().categories,
+              (QStringList{QStringLiteral("Query 1"), QStringLiteral("Query 2"), QStringLiteral("Query 3")}));
+    w.SetTicked(indexOf(w, queryB), true);
+    EXPECT_EQ(w.Bars()->count(), 2);
+    EXPECT_EQ(w.ChartLegend->Entries().size(), 2u);
+    EXPECT_EQ(w.TestCombo->currentText(), QStringLiteral("Query Performance Test (2 runs)"));
+    EXPECT_EQ(w.TickedFigures().runs.size(), 3u);
+
+    w.TestCombo->setCurrentIndex(w.TestCombo->findData(QStringLiteral("Create Test Data")));
+    EXPECT_EQ(w.ShownTest(), QStringLiteral("Create Test Data"));
+    ASSERT_EQ(w.Bars()->count(), 1);
+    EXPECT_EQ(w.Figures().categories,
+              (QStringList{QStringLiteral("Tables"), QStringLiteral("Table1"), QStringLiteral("Table2")}));
+    EXPECT_EQ(w.ErrorBars().size(), 3u);
+    ASSERT_EQ(w.ChartLegend->Entries().size(), 1u);
+    EXPECT_TRUE(w.ChartLegend->Entries()[0].text.startsWith(QStringLiteral("PostgreSQL local server ")));
+    EXPECT_TRUE(w.ChartTitle->text().startsWith(QStringLiteral("Create Test Data: ")));
+    settle(w);
+    grab(w, QStringLiteral("compare-two-tests.png"));
+
+    // A refresh lists the runs anew: the test shown stays, although a run of another was ticked later.
+    w.RefreshRuns();
+    waitForRuns(w);
+    EXPECT_EQ(w.ShownTest(), QStringLiteral("Create Test Data"));
+    EXPECT_EQ(w.TestCombo->currentData().toString(), QStringLiteral("Create Test Data"));
+    EXPECT_EQ(w.TickedFigures().runs.size(), 3u);
+
+    for (const QString& f : {queryA, queryB, create})
+        w.SetTicked(indexOf(w, f), false);
+    EXPECT_TRUE(w.ShownTest().isEmpty());
+    EXPECT_EQ(w.TestCombo->count(), 0);
+    EXPECT_EQ(w.RelativeToCombo->count(), 1);
+    EXPECT_FALSE(w.ChartLegend->isVisible());
+}
+
+// Bars relative to a chosen run: each run's figure of a step over the chosen run's is the ratio `compare`
+// gives for the two records, the chosen run 1.00 everywhere, on the linear and the log scale; no spread
+// is drawn, and the tool tip gives the ratio and both figures. None brings the milliseconds back.
+TEST_F(CompareResults, BarsRelativeToAChosenRunAreTheComparisonsRatios)
+{
+    Start();
+    const QString a = storeQueryRun(QStringLiteral("SQLite"), 4);
+    const QString b = storeQueryRun(QStringLiteral("Firebird"), 9);
+    const QString c = storeQueryRun(QStringLiteral("PostgreSQL"), 20, 2, LocalServerConnection());
+    TCompareResults& w = open();
+    for (const QString& f : {a, b, c})
+        w.SetTicked(indexOf(w, f), true);
+    ASSERT_EQ(w.RelativeToCombo->count(), 4);
+    EXPECT_EQ(w.RelativeToCombo->currentText(), QStringLiteral("None"));
+    EXPECT_EQ(w.RelativeTo(), -1);
+    EXPECT_EQ(w.ErrorBars().size(), 8u);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(w.RelativeToCombo->itemText(r + 1), w.Figures().runs[size_t(r)].label);
+
+    w.RelativeToCombo->setCurrentIndex(w.RelativeToCombo->findData(b));
+    ASSERT_EQ(w.RelativeTo(), 1);
+    const TRunRecord& base = *w.Figures().runs[1].record;
+    const auto expectRatios = [&](const char* scale) {
+        SCOPED_TRACE(scale);
+        ASSERT_EQ(w.Bars()->count(), 3);
+        for (int r = 0; r < 3; ++r) {
+            const TRunRecord& run = *w.Figures().runs[size_t(r)].record;
+            const TRunComparison comparison = CompareRunSets({base}, {run}, 1.10);
+            const QBarSet* set = w.Bars()->barSets()[r];
+            for (int q = 0; q < 3; ++q) {
+                const QString step = w.Figures().categories[q];
+                const auto s = std::find_if(comparison.steps.begin(), comparison.steps.end(),
+                                            [&](const TStepComparison& s) { return s.step == step; });
+                ASSERT_NE(s, comparison.steps.end());
+                if (s->inNew) {
+                    EXPECT_DOUBLE_EQ(set->at(q), s->ratio) << r << ' ' << q;
+                } else {
+                    EXPECT_LE(set->at(q), 0.001) << r << ' ' << q; // not in the run: no bar to speak of
+                }
+                if (r == 1) {
+                    EXPECT_DOUBLE_EQ(set->at(q), 1.0);
+                }
+            }
+        }
+        EXPECT_TRUE(w.ErrorBars().empty());
+        const QAbstractAxis* y = w.ResultsChart->chart()->axes(Qt::Vertical).value(0);
+        ASSERT_NE(y, nullptr);
+        EXPECT_TRUE(y->titleText().startsWith(QStringLiteral("ratio"))) << y->titleText().toStdString();
+    };
+    expectRatios("linear");
+    const double ratio = (4 + 10 * 4 * 2 + 10) / 199.0; // Query 2: 9.4 ms against 19.9 ms
+    EXPECT_TRUE(w.BarToolTip(0, 1).contains(QStringLiteral("Query 2: ratio %1 to %2\n9.4 ms average against "
+                                                           "19.9 ms")
+                                                .arg(QString::number(ratio, 'f', 2), w.Figures().runs[1].label)))
+        << w.BarToolTip(0, 1).toStdString();
+    EXPECT_TRUE(w.BarToolTip(2, 2).contains(QStringLiteral("not in this run")));
+    EXPECT_EQ(w.ChartLegend->Entries()[1].text, w.Figures().runs[1].label + QStringLiteral(" (1.00)"));
+    settle(w);
+    grab(w, QStringLiteral("compare-relative.png"));
+    w.LogScaleCB->setChecked(true);
+    EXPECT_NE(qobject_cast<QLogValueAxis*>(w.ResultsChart->chart()->axes(Qt::Vertical).value(0)), nullptr);
+    expectRatios("log");
+    w.LogScaleCB->setChecked(false);
+
+    // The choice stays while its run is ticked, and goes with it.
+    w.SetTicked(indexOf(w, a), false);
+    EXPECT_EQ(w.RelativeToCombo->currentData().toString(), b);
+    w.SetTicked(indexOf(w, a), true);
+    EXPECT_EQ(w.RelativeToCombo->currentData().toString(), b);
+    EXPECT_EQ(w.RelativeTo(), 1);
+    w.SetTicked(indexOf(w, b), false);
+    EXPECT_EQ(w.RelativeTo(), -1);
+    EXPECT_EQ(w.RelativeToCombo->currentText(), QStringLiteral("None"));
+    w.SetTicked(indexOf(w, b), true);
+    w.RelativeToCombo->setCurrentIndex(w.RelativeToCombo->findData(b));
+    EXPECT_EQ(w.RelativeTo(), 1);
+    w.RelativeToCombo->setCurrentIndex(0);
+    EXPECT_EQ(w.RelativeTo(), -1);
+    for (int r = 0; r < 3; ++r)
+        for (int q = 0; q < 2; ++q)
+            EXPECT_DOUBLE_EQ(w.Bars()->barSets()[r]->at(q), w.Figures().runs[size_t(r)].steps[size_t(q)]->averageMs);
+    EXPECT_EQ(w.ErrorBars().size(), 8u);
+}
+
+// Twelve runs of the 25 queries: the chart grows wider than its scroll area rather than thinning its
+// bars, and every spread line stands over the middle of its bar, narrower than it, as the chart scrolls and
+// the window grows. Two runs of three steps fit without scrolling, and the export holds the whole chart.
+TEST_F(CompareResults, ManyStepsScrollSidewaysAndKeepEveryBarVisible)
+{
+    Start();
+    const QStringList files = storeMixedRuns(12, 25);
+    const QString few1 = storeQueryRun(QStringLiteral("SQLite"), 4);
+    const QString few2 = storeQueryRun(QStringLiteral("Firebird"), 9);
+    TCompareResults& w = open();
+    for (const QString& f : files)
+        w.SetTicked(indexOf(w, f), true);
+    settle(w);
+    QScrollBar* across = w.ChartScroll->horizontalScrollBar();
+    EXPECT_TRUE(across->isVisible());
+    EXPECT_GT(w.ResultsChart->width(), w.ChartScroll->viewport()->width());
+    expectVisibleBars(w, 12 * 25);
+    EXPECT_EQ(w.ErrorBars().size(), 12u * 25);
+    grab(w, QStringLiteral("compare-12-runs-25-steps.png"));
+    // The vertical axis stays in sight over the left edge of the scroll area while the chart scrolls.
+    EXPECT_FALSE(w.AxisStrip->isVisible());
+    across->setValue(across->maximum());
+    settle(w);
+    expectVisibleBars(w, 12 * 25);
+    EXPECT_TRUE(w.AxisStrip->isVisible());
+    EXPECT_EQ(w.AxisStrip->geometry().topLeft(), w.ChartScroll->viewport()->geometry().topLeft());
+    EXPECT_NEAR(w.AxisStrip->width(), w.ResultsChart->chart()->plotArea().left(), 2);
+    grab(w, QStringLiteral("compare-12-runs-25-steps-scrolled.png"));
+    w.resize(kMaximised);
+    settle(w);
+    expectVisibleBars(w, 12 * 25);
+    grab(w, QStringLiteral("compare-12-runs-25-steps-maximised.png"));
+
+    const QString png = app.sub(QStringLiteral("wide.png"));
+    dialogs.fileAnswers = {png};
+    w.ExportPngBtn->click();
+    EXPECT_EQ(QImage(png).width(), w.ResultsChart->width());
+    EXPECT_GT(QImage(png).width(), w.ChartScroll->viewport()->width());
+    keepExport(png, QStringLiteral("compare-export-25-steps.png"));
+
+    for (const QString& f : files)
+        w.SetTicked(indexOf(w, f), false);
+    w.SetTicked(indexOf(w, few1), true);
+    w.SetTicked(indexOf(w, few2), true);
+    settle(w);
+    EXPECT_FALSE(across->isVisible());
+    expectVisibleBars(w, 2 * 3);
+    grab(w, QStringLiteral("compare-2-runs-3-steps-maximised.png"));
+}
+
+// The list shows its columns whole at the window's size; a test name longer than the column shows is cut
+// with an ellipsis and given whole as its tool tip.
+TEST_F(CompareResults, TheRunListShowsItsColumnsWhole)
+{
+    Start();
+    storeMixedRuns(6, 3);
+    storeInsertRun();
+    const QString longName = QStringLiteral("A test of a foreign record whose name goes on and on and on");
+    storeRun(longName, {QStringLiteral("Step")}, RunEngine{"SQLite", EmbeddedConnection(), ""}, 2);
+    TCompareResults& w = open();
+    settle(w);
+    const QTreeWidgetItem* item = w.RunList->topLevelItem(0);
+    EXPECT_EQ(item->text(2).size(), 48);
+    EXPECT_TRUE(item->text(2).endsWith(QChar(0x2026)));
+    EXPECT_EQ(item->toolTip(2), longName);
+    EXPECT_FALSE(w.RunList->horizontalScrollBar()->isVisible());
+    EXPECT_LE(w.RunList->header()->length(), w.RunList->viewport()->width());
+    for (int c = 0; c < 4; ++c)
+        EXPECT_GE(w.RunList->header()->sectionSize(c),
+                  static_cast<const QAbstractItemView*>(w.RunList)->sizeHintForColumn(c))
+            << c;
+    grab(w, QStringLiteral("compare-run-list.png"));
 }
 
 TEST_F(CompareResults, DeletesARunAfterTheQuestionAndKeepsForeignFiles)

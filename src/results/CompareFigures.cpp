@@ -1,10 +1,15 @@
 #include "results/CompareFigures.h"
 
 #include "results/Csv.h"
+#include "results/RunComparison.h"
+#include "results/RunLabels.h"
 
 #include <set>
 
-TCompareFigures CompareFigures(const std::vector<const TRunRecord*>& runs)
+namespace {
+
+// The categories and each run's step in them; the labels are the caller's.
+TCompareFigures figuresOf(const std::vector<const TRunRecord*>& runs, const QStringList& labels)
 {
     TCompareFigures f;
     std::set<QString> tests;
@@ -18,22 +23,58 @@ TCompareFigures CompareFigures(const std::vector<const TRunRecord*>& runs)
         for (const TStepStats& s : r->steps)
             if (!f.categories.contains(category(*r, s)))
                 f.categories << category(*r, s);
-    QStringList labels;
-    for (const TRunRecord* r : runs) {
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const TRunRecord* r = runs[i];
         TCompareRun run;
         run.record = r;
-        const QString label = QStringLiteral("%1 %2").arg(
-            r->engine.engine, r->run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        run.label = label;
-        for (int n = 2; labels.contains(run.label); ++n)
-            run.label = QStringLiteral("%1 (%2)").arg(label).arg(n);
-        labels << run.label;
+        run.label = labels[qsizetype(i)];
         run.steps.resize(size_t(f.categories.size()));
         for (const TStepStats& s : r->steps)
             run.steps[size_t(f.categories.indexOf(category(*r, s)))] = s;
         f.runs.push_back(std::move(run));
     }
     return f;
+}
+
+} // namespace
+
+TCompareFigures CompareFigures(const std::vector<const TRunRecord*>& runs) { return figuresOf(runs, RunLabels(runs)); }
+
+QStringList CompareTests(const TCompareFigures& figures)
+{
+    std::set<QString> tests;
+    for (const TCompareRun& run : figures.runs)
+        tests.insert(run.record->run.test);
+    return QStringList(tests.begin(), tests.end());
+}
+
+TCompareFigures CompareFiguresOfTest(const TCompareFigures& figures, const QString& test)
+{
+    std::vector<const TRunRecord*> runs;
+    QStringList labels;
+    for (const TCompareRun& run : figures.runs)
+        if (run.record->run.test == test) {
+            runs.push_back(run.record);
+            labels << run.label;
+        }
+    return figuresOf(runs, labels);
+}
+
+std::vector<std::vector<std::optional<double>>> RelativeFigures(const TCompareFigures& figures, size_t base)
+{
+    std::vector<std::vector<std::optional<double>>> ratios(figures.runs.size());
+    if (base >= figures.runs.size())
+        return ratios;
+    const TCompareRun& b = figures.runs[base];
+    for (size_t r = 0; r < figures.runs.size(); ++r) {
+        ratios[r].resize(size_t(figures.categories.size()));
+        for (size_t c = 0; c < ratios[r].size(); ++c) {
+            const std::optional<TStepStats>& s = figures.runs[r].steps[c];
+            if (s && b.steps[c])
+                ratios[r][c] = StepRatio(b.steps[c]->averageMs, s->averageMs);
+        }
+    }
+    return ratios;
 }
 
 QString CompareFiguresCsv(const TCompareFigures& f)

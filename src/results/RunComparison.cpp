@@ -88,6 +88,13 @@ TComparisonCounts TRunComparison::Counts() const
     return n;
 }
 
+double StepRatio(double baseMs, double newMs)
+{
+    if (baseMs > 0)
+        return newMs / baseMs;
+    return newMs > 0 ? newMs / kRecordResolutionMs : 1.0;
+}
+
 TRunComparison CompareRunSets(const std::vector<TRunRecord>& base, const std::vector<TRunRecord>& fresh,
                               double threshold, double minMs)
 {
@@ -111,10 +118,7 @@ TRunComparison CompareRunSets(const std::vector<TRunRecord>& base, const std::ve
         if (s.inNew)
             s.newMs = median(ni->second);
         if (s.inBase && s.inNew) {
-            if (s.baseMs > 0)
-                s.ratio = s.newMs / s.baseMs;
-            else
-                s.ratio = s.newMs > 0 ? s.newMs / kRecordResolutionMs : 1.0;
+            s.ratio = StepRatio(s.baseMs, s.newMs);
             s.tooShort = std::max(s.baseMs, s.newMs) < minMs;
             s.slower = s.ratio > threshold && !s.tooShort;
             s.faster = s.ratio * threshold < 1 && !s.tooShort;

@@ -49,6 +49,10 @@ struct TRunComparison {
     TComparisonCounts Counts() const;
 };
 
+// The ratio of a step's new figure to its base figure, as the comparison gives it: newMs / baseMs, 1 when
+// both are 0, and a base of 0 taken as kRecordResolutionMs.
+double StepRatio(double baseMs, double newMs);
+
 // A step whose base and new times are both under minMs is too short to count: it never counts as slower
 // or faster, whatever its ratio.
 TRunComparison CompareRunSets(const std::vector<TRunRecord>& base, const std::vector<TRunRecord>& fresh,

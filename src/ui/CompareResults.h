@@ -1,22 +1,33 @@
 #pragma once
 // The Compare Results window: the runs stored in the Log folder (date, engine, test, total time), and for
 // the runs the user ticks a bar chart of their steps with the spread of each step drawn over its bar. The
-// chart goes out as PNG or SVG, its figures as CSV; a run can be deleted with its files. The records are
-// read on a thread of their own: the list shows every file at once and fills in as the runs are read.
+// chart shows the ticked runs of one test, which the Test combo picks, each step's bars side by side; it
+// scrolls sideways rather than thinning its bars, and its legend stands below it, entries in rows. The bars
+// may stand relative to one of the runs instead of in ms. The chart goes out as PNG or SVG, legend included,
+// the figures of every ticked run as CSV; a run can be deleted with its files. The records are read on a
+// thread of their own: the list shows every file at once and fills in as the runs are read.
 #include "results/CompareFigures.h"
 #include "results/StoredRuns.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 class QBarSeries;
 class QChart;
 class QChartView;
 class QCheckBox;
+class QComboBox;
 class QGraphicsPathItem;
+class QLabel;
 class QPushButton;
+class QScrollArea;
+class QSplitter;
+class TChartLegend;
+class TFrozenStrip;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDialogs;
@@ -30,8 +41,14 @@ public:
     ~TCompareResults() override;
 
     QTreeWidget* RunList = nullptr;
-    QChartView* ResultsChart = nullptr;
+    QComboBox* TestCombo = nullptr;       // the test whose runs the chart shows
+    QComboBox* RelativeToCombo = nullptr; // "None", or the run the others are set against
     QCheckBox* LogScaleCB = nullptr;
+    QLabel* ChartTitle = nullptr;       // what the chart shows, above it
+    QScrollArea* ChartScroll = nullptr; // holds the chart, which is wider than it when the bars need it
+    QChartView* ResultsChart = nullptr;
+    TFrozenStrip* AxisStrip = nullptr; // the chart's vertical axis, in sight while the chart scrolls sideways
+    TChartLegend* ChartLegend = nullptr;
     QPushButton* ExportPngBtn = nullptr;
     QPushButton* ExportSvgBtn = nullptr;
     QPushButton* ExportCsvBtn = nullptr;
@@ -52,13 +69,24 @@ public:
     // The runs read so far, in the list's order: the readable ones newest first, then the unreadable files
     // by name. The list's first lines are these; the files still being read follow them.
     const std::vector<TStoredRun>& StoredRuns() const { return runs_; }
-    // The figures of the ticked runs, as the chart shows them.
+    // The figures of the ticked runs of the shown test, as the chart shows them.
     const TCompareFigures& Figures() const { return figures_; }
+    // The figures of every ticked run, as the CSV export holds them.
+    const TCompareFigures& TickedFigures() const { return tickedFigures_; }
+    // The test the chart shows; empty when no run is ticked.
+    QString ShownTest() const { return shownTest_; }
+    // The run of Figures() the bars are relative to, -1 when they are in ms.
+    int RelativeTo() const { return base_; }
     QBarSeries* Bars() const { return bars_; }
     // The spread drawn over each bar whose step has several spans: a vertical line with a cap at each end.
+    // None is drawn while the bars are relative to a run.
     const std::vector<QGraphicsPathItem*>& ErrorBars() const { return errorBars_; }
-    // The text shown when the mouse is over a bar: the exact figures of that run's step.
+    // The text shown when the mouse is over a bar: the exact figures of that run's step, and its ratio to
+    // the chosen run's with both figures when the bars are relative to one.
     QString BarToolTip(int run, int category) const;
+    // The size of an exported image: the title, the whole chart however much of it the window shows, and
+    // the legend below it, laid out for the chart's width.
+    QSize ExportSize() const;
 
     // Ticks or clears the list's entry of the stored run.
     void SetTicked(int storedRun, bool ticked);
@@ -75,14 +103,29 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateLayout();
     void StopReading();
     void FillItem(QTreeWidgetItem* item, const TStoredRun& run, bool ticked);
+    // Gives the list the width its columns take, unless the user has moved the splitter.
+    void FitRunList();
+    // Works out the figures of the ticked runs, the test shown and the run the bars are relative to, then
+    // draws the chart anew.
     void RebuildChart();
+    void ChooseShownTest(const QStringList& tests);
+    void FillChartControls(const QStringList& tests);
+    void BuildChart();
+    // Makes the chart as wide as its bars need (the scroll area shows what the window has room for) and
+    // keeps few bars from growing into blocks.
+    void FitChartWidth();
     void PlaceErrorBars();
+    // Draws the title, the chart and its legend as ExportSize() lays them out.
+    void RenderExport(QPainter& painter);
+    // The height of the title over an export of that width.
+    int ExportTitleHeight(int width) const;
     QString AskFileName(const QString& title, const QString& ext, const QString& filter);
     void ShowFailure(const QString& text);
     // Writes an export made in memory, or says why it cannot be written.
@@ -95,11 +138,23 @@ private:
     QPointer<TStoredRunReader> reader_; // the reading of the folder, while it goes on
     quint64 readingGeneration_ = 0;     // which reading the runs that arrive belong to
     bool reading_ = false;
-    TCompareFigures figures_;
+    QSplitter* split_ = nullptr;
+    bool listSizedByUser_ = false;      // the splitter was moved: the list keeps the width given to it
+    QHash<QString, quint64> tickOrder_; // when each file's run was last ticked, by a count of ticks
+    quint64 ticks_ = 0;
+    TCompareFigures tickedFigures_;
+    TCompareFigures figures_;                                // of the shown test
+    QStringList shownFiles_;                                 // the file of each of the figures' runs
+    QString shownTest_;                                      // kept while it has ticked runs
+    QHash<QString, QString> baseFile_;                       // per test, the file of the run its bars are relative to
+    int base_ = -1;                                          // the run of figures_ the bars are relative to
+    std::vector<std::vector<std::optional<double>>> ratios_; // per run and category, while relative
     QChart* chart_ = nullptr;
     QBarSeries* bars_ = nullptr;
     std::vector<QGraphicsPathItem*> errorBars_;
     std::vector<std::pair<int, int>> errorBarOf_; // (run, category) of each error bar, for its placing
+    QGraphicsPathItem* oneLine_ = nullptr;        // the line at 1.00 while the bars are relative
     double axisLow_ = 0, axisHigh_ = 1;           // the range of the chart's vertical axis
     bool filling_ = false;
+    bool fillingControls_ = false;
 };
