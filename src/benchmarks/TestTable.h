@@ -58,7 +58,7 @@ struct TTestCommand {
 };
 
 struct TTest {
-    TQueryJob Id;      // the job number
+    TQueryJob Id;       // the job number
     const char* Option; // its name after run --test: "update"
     const char* Title;  // "SQL Update Test": log header, run record, status texts, button, picker item
     TTestBody Body;
