@@ -108,7 +108,6 @@ set(TARNWICK_JOBS_SOURCES
   src/benchmarks/QueryTest.cpp
   src/benchmarks/RunCommand.cpp
   src/benchmarks/RunCommand.h
-  src/benchmarks/SelectOneTest.cpp
   src/benchmarks/TestChecks.cpp
   src/benchmarks/TestChecks.h
   src/benchmarks/TestTable.cpp

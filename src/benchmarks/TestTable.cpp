@@ -9,7 +9,6 @@ void UpdateTestJob(TJob& job, const TTest& test);
 void DeleteTestJob(TJob& job, const TTest& test);
 void PlainTraversalJob(TJob& job, const TTest& test);
 void ExtTraversalJob(TJob& job, const TTest& test);
-void SelectOneTestJob(TJob& job, const TTest& test);
 
 const std::vector<TTest>& Tests()
 {
@@ -92,15 +91,6 @@ const std::vector<TTest>& Tests()
          {E::Figures, "Avg. execution time", 155},
          "ExtTraversal.txt",
          {"ac_TestsExtTraversal", "E&xtended Traversal Test", "Run Extended Traversal Test", "ExtTraverseBtn"}},
-        {10,
-         "selectone",
-         "Select One Test",
-         SelectOneTestJob,
-         {S::ReadsTable, nullptr, nullptr, false},
-         false,
-         {E::Figures, "Execution time", 150},
-         "SelectOne.txt",
-         {"ac_TestsSelectOneTest", "Select &One Test", "Run Select One Test", "SelectOneBtn"}},
     };
     return tests;
 }
