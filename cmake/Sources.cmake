@@ -126,6 +126,8 @@ set(TARNWICK_JOBS_SOURCES
   src/engines/DbPdox.h
   src/engines/EngineBackEnd.cpp
   src/engines/EngineBackEnd.h
+  src/engines/EngineDescriptor.cpp
+  src/engines/EngineDescriptor.h
   src/engines/EngineOperations.cpp
   src/engines/EngineOperations.h
   src/engines/EngineSettings.h

@@ -6,6 +6,7 @@
 #include "db/DatabaseError.h"
 #include "engines/BackEnds.h"
 #include "engines/EngineBackEnd.h"
+#include "engines/EngineDescriptor.h"
 #include "engines/EngineOperations.h"
 #include "query/Job.h"
 #include "query/JobHost.h"
@@ -66,18 +67,6 @@ QString wrapped(const QString& text)
         line += word;
     }
     return lines + indent + line + u'\n';
-}
-
-QString engineEntry(const QString& name)
-{
-    const QString n = name.toLower();
-    if (n == QLatin1String("dbisam") || n == QLatin1String("sqlite"))
-        return QStringLiteral("DBISAM V2");
-    if (n == QLatin1String("bde") || n == QLatin1String("firebird"))
-        return QStringLiteral("BDE/Paradox");
-    if (n == QLatin1String("advantage") || n == QLatin1String("postgres"))
-        return QStringLiteral("Advantage 5.7");
-    return QString();
 }
 
 QString oneLine(QString text);
@@ -243,7 +232,11 @@ bool writeRecords(const QString& fileName, const QByteArray& data, QString& erro
 
 QString RunUsage()
 {
-    QStringList options, order, adding;
+    QStringList slotNames, engineNames, options, order, adding;
+    for (const TEngineDescriptor* engine : EngineDescriptors()) {
+        slotNames << QLatin1String(engine->SlotAlias);
+        engineNames << QLatin1String(engine->Id);
+    }
     QString why;
     for (const TTest& test : Tests()) {
         options << QLatin1String(test.Option);
@@ -261,13 +254,13 @@ QString RunUsage()
         adding.isEmpty() ? lastAdding : adding.join(QLatin1String(", ")) + QLatin1String(" and ") + lastAdding;
     return QStringLiteral("  tarnwick run --engine E --test T[,T...] [options]\n"
                           "                           runs benchmark tests without a window\n"
-                          "    --engine E             dbisam|bde|advantage (or sqlite|firebird|postgres)\n"
+                          "    --engine E             %1 (or %2)\n"
                           "    --database DIR         the database folder (default: Data/<engine folder> beside the "
                           "program);\n"
                           "                           a folder holding connection.conf means the remote server it "
                           "names\n"
-                          "    --test T,...|all       %1\n")
-               .arg(options.join(u','))
+                          "    --test T,...|all       %3\n")
+               .arg(slotNames.join(u'|'), engineNames.join(u'|'), options.join(u','))
            + wrapped(QStringLiteral("(run in the order %1%2)").arg(order.join(QLatin1String(", ")), why))
            + QStringLiteral("    --records N            records to add for %1 (default %2)\n")
                  .arg(addingTests)
@@ -324,8 +317,8 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
     }
     if (engineName.isEmpty())
         return badArguments(err, QStringLiteral("--engine is missing"));
-    const QString entry = engineEntry(engineName);
-    if (entry.isEmpty())
+    const TEngineDescriptor* engineNamed = EngineNamed(engineName);
+    if (!engineNamed)
         return badArguments(err, QStringLiteral("unknown engine '%1'").arg(engineName));
     if (testNames.isEmpty())
         return badArguments(err, QStringLiteral("--test is missing"));
@@ -357,7 +350,7 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
             return badArguments(err, QStringLiteral("cannot write %1: %2").arg(logName, problem));
     }
 
-    std::unique_ptr<TEngineBackEnd> engine(CreateBackEnd(entry));
+    std::unique_ptr<TEngineBackEnd> engine(CreateBackEnd(QLatin1String(engineNamed->Slot)));
     if (database.isEmpty())
         database = QStringLiteral("%1Data/%2").arg(appFolder, engine->EngineName);
     database = QDir(database).absolutePath();

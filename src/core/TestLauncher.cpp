@@ -6,6 +6,7 @@
 #include "benchmarks/TestChecks.h"
 #include "benchmarks/TestTable.h"
 #include "engines/EngineBackEnd.h"
+#include "engines/EngineDescriptor.h"
 #include "rtl/Exceptions.h"
 #include "ui/InpDlg.h"
 
@@ -40,14 +41,6 @@ QString shellWord(const QString& text)
     return QStringLiteral("'%1'").arg(quoted);
 }
 
-// The run command's name of the engine of a list entry: its first word ("DBISAM V2" gives dbisam,
-// "BDE/Paradox" bde, "Advantage 5.7" advantage).
-QString runEngineName(const QString& entry)
-{
-    static const QRegularExpression separator(QStringLiteral("[ /]"));
-    return entry.trimmed().section(separator, 0, 0).toLower();
-}
-
 } // namespace
 
 bool TMainForm::ConfirmTestPlace()
@@ -67,8 +60,9 @@ bool TMainForm::ConfirmTestPlace()
         usedRemote
             ? QStringLiteral("the remote server %1, named by the connection.conf in %2").arg(usedTarget, DatabasePath)
             : DatabasePath;
-    const QString command = QStringLiteral("tarnwick run --engine %1 --database %2")
-                                .arg(runEngineName(DBEngineCombo->itemText(EngineIndex)), shellWord(DatabasePath));
+    const QString command =
+        QStringLiteral("tarnwick run --engine %1 --database %2")
+            .arg(QLatin1String(EngineOfSlot(DBEngineCombo->itemText(EngineIndex))->SlotAlias), shellWord(DatabasePath));
     const QString other =
         usedRemote ? QStringLiteral("To test that server from the window, put a copy of its connection.conf into %1. "
                                     "Or test it without the window:")

@@ -1,6 +1,6 @@
 #include "ui/About.h"
 
-#include "db/EngineLibraries.h"
+#include "engines/EngineDescriptor.h"
 #include "rtl/VersionInfo.h"
 #include "ui/Icons.h"
 
@@ -108,8 +108,8 @@ QString TAboutBox::AcknowledgementText(const QString& serverVersion)
                           "DBISAM: SQLite %2, in process\n"
                           "BDE/Paradox: %3, embedded\n"
                           "Advantage: %4, libpq %5")
-        .arg(QString::fromLatin1(qVersion()), db::sqliteLibraryVersion(), db::firebirdClientVersion(), server,
-             db::libpqVersion());
+        .arg(QString::fromLatin1(qVersion()), DBISAMEngine.LibraryVersion(), BDEEngine.LibraryVersion(), server,
+             AdvantageEngine.LibraryVersion());
 }
 
 void TAboutBox::SetServerVersion(const QString& serverVersion)
