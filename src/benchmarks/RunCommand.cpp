@@ -249,9 +249,6 @@ QString RunUsage()
             why += QStringLiteral(": the %1 test empties %2")
                        .arg(QLatin1String(test->Option), QLatin1String(test->Before.Table));
     }
-    const QString lastAdding = adding.isEmpty() ? QString() : adding.takeLast();
-    const QString addingTests =
-        adding.isEmpty() ? lastAdding : adding.join(QLatin1String(", ")) + QLatin1String(" and ") + lastAdding;
     return QStringLiteral("  tarnwick run --engine E --test T[,T...] [options]\n"
                           "                           runs benchmark tests without a window\n"
                           "    --engine E             %1 (or %2)\n"
@@ -263,7 +260,7 @@ QString RunUsage()
                .arg(slotNames.join(u'|'), engineNames.join(u'|'), options.join(u','))
            + wrapped(QStringLiteral("(run in the order %1%2)").arg(order.join(QLatin1String(", ")), why))
            + QStringLiteral("    --records N            records to add for %1 (default %2)\n")
-                 .arg(addingTests)
+                 .arg(adding.join(QLatin1String(" and ")))
                  .arg(kDefaultRecords)
            + QStringLiteral(
                "    --repeat N             runs the tests N times (default 1)\n"
