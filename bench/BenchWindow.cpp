@@ -38,16 +38,9 @@ bool BenchDialogs::ShowInput(TInputDlg& dialog)
     return true;
 }
 
-int EngineSlot(const EngineContext& e)
-{
-    return e.backEndName == QLatin1String("DBISAM") ? 0 : e.backEndName == QLatin1String("BDE") ? 1 : 2;
-}
+int EngineSlot(const EngineContext& e) { return e.slot; }
 
-QString EngineFolderName(const EngineContext& e)
-{
-    static const char* const names[] = {"DBISAM", "Paradox", "Advantage"};
-    return QLatin1String(names[EngineSlot(e)]);
-}
+QString EngineFolderName(const EngineContext& e) { return QLatin1String(e.engine->Folder); }
 
 QString BenchDataFolder() { return QFileInfo(PostgresTestFolder()).path() + QLatin1Char('/'); }
 

@@ -3,6 +3,7 @@
 #include "BenchWindow.h"
 #include "CliWitness.h"
 #include "RawScript.h"
+#include "benchmarks/TestTable.h"
 #include "core/MainForm.h"
 #include "rtl/Timer.h"
 #include "support/EngineContext.h"
@@ -56,7 +57,8 @@ uint32_t runThroughWindow(const EngineContext& engine)
         throw std::runtime_error("createdata: " + dialogs.errors.join(u'\n').toStdString());
 
     // The command checks the tables and starts the job.
-    const uint32_t elapsed = RunJobCommand(f, f.ac_TestsCreateTestdata, "createdata", dialogs.errors);
+    const uint32_t elapsed =
+        RunJobCommand(f, f.TestAction(*FindTest(QStringLiteral("createdata"))), "createdata", dialogs.errors);
     if (f.JobFailed || !dialogs.errors.isEmpty())
         throw std::runtime_error("createdata: " + dialogs.errors.join(u'\n').toStdString());
     return elapsed;

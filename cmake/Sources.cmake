@@ -102,12 +102,16 @@ set(TARNWICK_JOBS_SOURCES
   src/benchmarks/AppendInsertTests.cpp
   src/benchmarks/CreateTestData.cpp
   src/benchmarks/JobBodies.cpp
+  src/benchmarks/JobBodies.h
   src/benchmarks/JobSteps.cpp
   src/benchmarks/JobSteps.h
   src/benchmarks/QueryTest.cpp
   src/benchmarks/RunCommand.cpp
   src/benchmarks/RunCommand.h
-  src/benchmarks/TestJobs.h
+  src/benchmarks/TestChecks.cpp
+  src/benchmarks/TestChecks.h
+  src/benchmarks/TestTable.cpp
+  src/benchmarks/TestTable.h
   src/benchmarks/TraversalFigures.cpp
   src/benchmarks/TraversalFigures.h
   src/benchmarks/TraversalTests.cpp
@@ -122,6 +126,8 @@ set(TARNWICK_JOBS_SOURCES
   src/engines/DbPdox.h
   src/engines/EngineBackEnd.cpp
   src/engines/EngineBackEnd.h
+  src/engines/EngineDescriptor.cpp
+  src/engines/EngineDescriptor.h
   src/engines/EngineOperations.cpp
   src/engines/EngineOperations.h
   src/engines/EngineSettings.h

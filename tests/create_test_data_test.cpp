@@ -4,6 +4,7 @@
 #include "engines/EngineBackEnd.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
+#include "support/EngineEnvironment.h"
 #include "support/StatusRecorder.h"
 #include "support/WindowFixture.h"
 #include "ui/InpDlg.h"
@@ -25,16 +26,6 @@
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
-
-struct Engine {
-    const char* name; // the back-end's Name
-    int index;        // in DBEngineCombo
-    const char* folder;
-};
-
-void PrintTo(const Engine& engine, std::ostream* out) { *out << engine.name; }
-
-const Engine kEngines[] = {{"DBISAM", 0, "DBISAM"}, {"BDE", 1, "Paradox"}, {"ADS", 2, "Advantage"}};
 
 const QStringList kTables = {QStringLiteral("ATable"), QStringLiteral("Table1"), QStringLiteral("Table2"),
                              QStringLiteral("Table3"), QStringLiteral("Table4"), QStringLiteral("Table5"),
@@ -79,7 +70,7 @@ void writeLines(const QString& path, const QStringList& lines)
         f.write(line.toUtf8() + "\r\n");
 }
 
-class CreateTestData : public WindowFixture, public ::testing::WithParamInterface<Engine> {
+class CreateTestData : public WindowFixture, public ::testing::WithParamInterface<EngineContext> {
 protected:
     void TearDown() override
     {
@@ -92,11 +83,8 @@ protected:
     TMainForm& StartOnEngine(bool inOtherFolder = true)
     {
         TMainForm& f = Start();
-        if (GetParam().index != 0) {
-            f.DBEngineCombo->setCurrentIndex(GetParam().index);
-            f.Guarded([&f] { f.DBEngineComboChange(); });
-        }
-        EXPECT_EQ(f.CurrentEngine->Name, QLatin1String(GetParam().name));
+        PickEngine(GetParam());
+        EXPECT_EQ(f.CurrentEngine->Name, GetParam().backEndName);
         if (inOtherFolder) {
             other = app.sub(QStringLiteral("Elsewhere"));
             QDir().mkpath(other);
@@ -111,9 +99,15 @@ protected:
     }
 
     QString scripts() const { return appFolder() + QStringLiteral("SQL/AppScripts/"); }
-    QString tableScript() const { return scripts() + QLatin1String(GetParam().folder) + QStringLiteral("/Tables.SQL"); }
+    QString tableScript() const
+    {
+        return scripts() + QLatin1String(GetParam().engine->Folder) + QStringLiteral("/Tables.SQL");
+    }
     QString dataScript(int j) const { return scripts() + QStringLiteral("Table%1.SQL").arg(j); }
-    QString testFolder() const { return appFolder() + QStringLiteral("Data/") + QLatin1String(GetParam().folder); }
+    QString testFolder() const
+    {
+        return appFolder() + QStringLiteral("Data/") + QLatin1String(GetParam().engine->Folder);
+    }
 
     static QStringList memoLines(const QPlainTextEdit* memo)
     {
@@ -210,7 +204,7 @@ protected:
     QString databaseLine(const QStringList& log, int at) const
     {
         const QString line = log.value(at);
-        const char* kind = GetParam().index == 2 ? " (local server)" : " (embedded)";
+        const char* kind = GetParam().engine == &AdvantageEngine ? " (local server)" : " (embedded)";
         EXPECT_TRUE(line.startsWith(QLatin1String("  Database: ")) && line.contains(testFolder())
                     && line.endsWith(QLatin1String(kind)))
             << line.toStdString();
@@ -575,7 +569,6 @@ TEST_P(CreateTestData, TestCommandsRefuseWhileBusyAndOnMissingOrEmptyTables)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, CreateTestData, ::testing::ValuesIn(kEngines),
-                         [](const ::testing::TestParamInfo<Engine>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engines, CreateTestData, ::testing::ValuesIn(AllEngines()), SlotName());
 
 } // namespace

@@ -21,9 +21,6 @@
 #include <memory>
 #include <set>
 
-// Engine cases print as their names.
-void PrintTo(const EngineContext& engine, std::ostream* out) { *out << engine.id; }
-
 namespace {
 
 void Pump() { QCoreApplication::processEvents(); }

@@ -36,7 +36,6 @@ QString PostgresTestFolder();
 
 // Readable values in failure messages.
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-void PrintTo(const EngineContext& e, std::ostream* os) { *os << e.id; }
 
 namespace {
 
@@ -102,18 +101,15 @@ protected:
         WindowFixture::TearDown();
     }
 
-    // The window on the engine of the slot (0 DBISAM, 1 BDE, 2 Advantage) in its test database folder.
-    TMainForm& startOn(int slot)
+    // The window on the engine in its test database folder.
+    TMainForm& startOn(const EngineContext& engine)
     {
         TMainForm& f = Start();
-        if (slot == 2 && !remote) {
+        if (engine.engine == &AdvantageEngine && !remote) {
             // The Advantage slot works in the process's one PostgreSQL folder: one server for every test.
             f.DataFolder = QFileInfo(PostgresTestFolder()).path() + QLatin1Char('/');
         }
-        if (slot != 0) {
-            f.DBEngineCombo->setCurrentIndex(slot);
-            f.Guarded([&f] { f.DBEngineComboChange(); });
-        }
+        PickEngine(engine);
         EXPECT_EQ(f.DatabasePath, f.DataFolder + f.EngineFolderName);
         recorder = std::make_unique<StatusRecorder>(f, QStringLiteral(" ATable:"));
         return f;
@@ -271,16 +267,11 @@ protected:
     int errorsBefore = 0;
 };
 
-int slotOf(const EngineContext& e)
-{
-    return e.backEndName == QLatin1String("DBISAM") ? 0 : e.backEndName == QLatin1String("BDE") ? 1 : 2;
-}
-
 class DataTests : public JobWindow, public ::testing::WithParamInterface<EngineContext> {
 protected:
     TMainForm& start()
     {
-        TMainForm& f = startOn(slotOf(GetParam()));
+        TMainForm& f = startOn(GetParam());
         createATable(GetParam());
         return f;
     }
@@ -484,7 +475,7 @@ TEST_P(DataTests, TraversalsWalkTenPassesAndAverageWithATenthOfThePrepareTime)
 TEST_P(DataTests, ATraversalFailingInPassFiveKeepsTheFirstFourPassesAndEmptiesTheTestCenter)
 {
     const EngineContext& e = GetParam();
-    const bool sqlite = slotOf(e) == 0;
+    const bool sqlite = e.engine == &DBISAMEngine;
     if (sqlite)
         sqlite3_auto_extension(passGuardExtension());
     TMainForm& f = start();
@@ -500,7 +491,7 @@ TEST_P(DataTests, ATraversalFailingInPassFiveKeepsTheFirstFourPassesAndEmptiesTh
                  .arg(callsBeforeFailure));
     } else {
         exec(QStringLiteral("CREATE SEQUENCE ATablePasses"));
-        const char* next = slotOf(e) == 1 ? "GEN_ID(ATablePasses, 1)" : "nextval('ATablePasses')";
+        const char* next = e.engine == &BDEEngine ? "GEN_ID(ATablePasses, 1)" : "nextval('ATablePasses')";
         exec(QStringLiteral("CREATE VIEW ATable AS SELECT * FROM ATableData WHERE 1 / (CASE WHEN %1 > %2 THEN 0 "
                             "ELSE 1 END) = 1")
                  .arg(QLatin1String(next))
@@ -509,9 +500,9 @@ TEST_P(DataTests, ATraversalFailingInPassFiveKeepsTheFirstFourPassesAndEmptiesTh
     // Both tests start from a fresh count.
     auto restartCount = [&] {
         guardCalls = 0;
-        if (slotOf(e) == 1)
+        if (e.engine == &BDEEngine)
             exec(QStringLiteral("ALTER SEQUENCE ATablePasses RESTART WITH 0"));
-        else if (slotOf(e) == 2)
+        else if (e.engine == &AdvantageEngine)
             exec(QStringLiteral("ALTER SEQUENCE ATablePasses RESTART"));
     };
     MemoLines testLines(f.TestMemo);
@@ -599,7 +590,7 @@ TEST_F(RemoteAdvantage, RunsWithoutBenchTransactionsAndKeepsBatchesForTheStatus)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(connection.trimmed().toUtf8() + '\n');
     }
-    TMainForm& f = startOn(2);
+    TMainForm& f = startOn(ContextOf(AdvantageEngine));
     auto* ads = static_cast<TAds*>(f.CurrentEngine);
     ASSERT_EQ(ads->Database->GetConnectionType(), QStringLiteral("Remote"));
     createLimitedATable(PostgresContext());

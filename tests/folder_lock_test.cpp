@@ -6,6 +6,7 @@
 #include "db/postgres/server/PgLocalServer.h"
 #include "engines/BackEnds.h"
 #include "engines/EngineBackEnd.h"
+#include "engines/EngineDescriptor.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FolderLock.h"
 #include "support/PgServerHelpers.h"
@@ -167,18 +168,17 @@ TEST(FolderLock, OnlyARegularFileServesAsTheLockFile)
 
 struct LockCase {
     const char* name;
-    const char* entry;  // in the engine list
-    const char* option; // run --engine
-    bool remote;        // a folder with a connection file
+    const TEngineDescriptor* engine;
+    bool remote; // a folder with a connection file
 };
 
 void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
 
 const LockCase kCases[] = {
-    {"sqlite", "DBISAM V2", "sqlite", false},
-    {"firebird", "BDE/Paradox", "firebird", false},
-    {"postgres", "Advantage 5.7", "postgres", false},
-    {"postgres_remote", "Advantage 5.7", "postgres", true},
+    {"sqlite", &DBISAMEngine, false},
+    {"firebird", &BDEEngine, false},
+    {"postgres", &AdvantageEngine, false},
+    {"postgres_remote", &AdvantageEngine, true},
 };
 
 ProgramOutcome run(const QStringList& args) { return RunProgram(QStringList{QStringLiteral("run")} + args); }
@@ -256,13 +256,13 @@ protected:
     }
     std::unique_ptr<TEngineBackEnd> backEnd() const
     {
-        return std::unique_ptr<TEngineBackEnd>(CreateBackEnd(QLatin1String(GetParam().entry)));
+        return std::unique_ptr<TEngineBackEnd>(CreateBackEnd(QLatin1String(GetParam().engine->Slot)));
     }
     // run --test insert on the folder: it connects first, then finds no ATable.
     ProgramOutcome insertInto(const QString& folder) const
     {
-        return run({QStringLiteral("--engine"), QLatin1String(GetParam().option), QStringLiteral("--database"), folder,
-                    QStringLiteral("--test"), QStringLiteral("insert"), QStringLiteral("--records"),
+        return run({QStringLiteral("--engine"), QLatin1String(GetParam().engine->Id), QStringLiteral("--database"),
+                    folder, QStringLiteral("--test"), QStringLiteral("insert"), QStringLiteral("--records"),
                     QStringLiteral("10")});
     }
     static void expectConnected(const ProgramOutcome& o)
@@ -324,7 +324,7 @@ TEST_P(FolderLockEngines, TheSameProcessConnectsAgainAndLetsGoOfTheFolderItLeave
 TEST_P(FolderLockEngines, AKilledHoldersLockGoesWithIt)
 {
     const QString folder = makeFolder(QStringLiteral("db"));
-    OtherHolder other(QLatin1String(GetParam().entry), folder);
+    OtherHolder other(QLatin1String(GetParam().engine->Slot), folder);
     ASSERT_TRUE(other.holding()) << other.output.toStdString();
 
     auto engine = backEnd();
@@ -354,7 +354,7 @@ TEST_F(FolderLockWindow, AFolderInUseElsewhereIsRefusedAndTheWindowStaysInItsFol
     TMainForm& f = Start();
     const QString before = f.DatabasePath;
     const QString held = app.sub(QStringLiteral("Held"));
-    OtherHolder other(QStringLiteral("DBISAM V2"), held);
+    OtherHolder other(QLatin1String(DBISAMEngine.Slot), held);
     ASSERT_TRUE(other.holding()) << other.output.toStdString();
 
     dialogs.folderAnswers = {held};

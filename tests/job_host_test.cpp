@@ -1,7 +1,8 @@
 // The jobs run without a window: each job's body runs on the worker thread against a host that only records
 // what it is given, on a real SQLite back-end. The lines and figures are those the window shows for the same
 // work, and each run leaves its record with the spans it timed.
-#include "benchmarks/TestJobs.h"
+#include "benchmarks/JobBodies.h"
+#include "benchmarks/TestTable.h"
 #include "db/DataSet.h"
 #include "engines/EngineBackEnd.h"
 #include "engines/EngineOperations.h"
@@ -31,6 +32,17 @@
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
+
+// A test's job number, as the test table gives it.
+TQueryJob jobOf(const char* option) { return FindTest(QLatin1String(option))->Id; }
+const TQueryJob kCreateTestData = jobOf("createdata");
+const TQueryJob kQueryTest = jobOf("querytest");
+const TQueryJob kAppendTest = jobOf("append");
+const TQueryJob kInsertTest = jobOf("insert");
+const TQueryJob kUpdateTest = jobOf("update");
+const TQueryJob kDeleteTest = jobOf("delete");
+const TQueryJob kPlainTraversal = jobOf("traversal");
+const TQueryJob kExtTraversal = jobOf("exttraversal");
 
 // Keeps what a job hands over, line by line as a text pane shows it. The worker calls it; the test reads it
 // once the job has completed.
@@ -246,7 +258,7 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
     RecordingHost& host = h.host;
 
     // Create Test Data: the table script, then the six data scripts.
-    TJobFigures figures = h.run(qjCreateTestData);
+    TJobFigures figures = h.run(kCreateTestData);
     ASSERT_FALSE(figures.Failed) << figures.ErrorText.toStdString();
     EXPECT_TRUE(host.errors.isEmpty());
     ASSERT_EQ(host.logLines.size(), 10);
@@ -290,7 +302,7 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
     }
 
     // The Query Performance Test: 25 queries, one summary line each in the Test Center.
-    figures = h.run(qjQueryTest, h.ops.TableRecordCount(QStringLiteral("Table1")));
+    figures = h.run(kQueryTest, h.ops.TableRecordCount(QStringLiteral("Table1")));
     ASSERT_FALSE(figures.Failed) << figures.ErrorText.toStdString();
     EXPECT_EQ(host.logLines.mid(0, 4),
               QStringList({QStringLiteral("Query Performance Benchmarks - %1").arg(h.engine->Title()), QString(),
@@ -316,7 +328,7 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
         int count;
     };
     int rows = 0;
-    for (const Add& a : {Add{qjAppendTest, "Live Append Test", 251}, Add{qjInsertTest, "SQL Insert Test", 300}}) {
+    for (const Add& a : {Add{kAppendTest, "Live Append Test", 251}, Add{kInsertTest, "SQL Insert Test", 300}}) {
         SCOPED_TRACE(a.name);
         figures = h.run(a.job, a.count);
         rows += a.count;
@@ -338,15 +350,15 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
         EXPECT_TRUE(host.testLines.isEmpty());
         // The preparation, then one span per batch of 250 with the records it added.
         expectRecord(h, QLatin1String(a.name), true,
-                     {{a.job == qjAppendTest ? QStringLiteral("Append") : QStringLiteral("Insert"),
+                     {{a.job == kAppendTest ? QStringLiteral("Append") : QStringLiteral("Insert"),
                        QStringLiteral("pbb"),
                        {0, 250, a.count - 250}}});
     }
 
     // The traversals: ten passes each, the Test Center emptied at the end.
-    for (TQueryJob job : {qjPlainTraversal, qjExtTraversal}) {
-        const QString name = job == qjPlainTraversal ? QStringLiteral("Plain Traversal Test")
-                                                     : QStringLiteral("Extended Traversal Test");
+    for (TQueryJob job : {kPlainTraversal, kExtTraversal}) {
+        const QString name =
+            job == kPlainTraversal ? QStringLiteral("Plain Traversal Test") : QStringLiteral("Extended Traversal Test");
         SCOPED_TRACE(name.toStdString());
         figures = h.run(job, rows);
         ASSERT_FALSE(figures.Failed) << figures.ErrorText.toStdString();
@@ -372,9 +384,8 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
     }
 
     // Update and delete: one statement over every row.
-    for (TQueryJob job : {qjUpdateTest, qjDeleteTest}) {
-        const QString name =
-            job == qjUpdateTest ? QStringLiteral("SQL Update Test") : QStringLiteral("SQL Delete Test");
+    for (TQueryJob job : {kUpdateTest, kDeleteTest}) {
+        const QString name = job == kUpdateTest ? QStringLiteral("SQL Update Test") : QStringLiteral("SQL Delete Test");
         SCOPED_TRACE(name.toStdString());
         figures = h.run(job, rows);
         ASSERT_FALSE(figures.Failed) << figures.ErrorText.toStdString();
@@ -387,7 +398,7 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
                   QStringLiteral("<stamp>: Execution time # sec - %1 records processed.").arg(rows));
         expectRecord(
             h, name, true,
-            {{job == qjUpdateTest ? QStringLiteral("Update") : QStringLiteral("Delete"), QStringLiteral("e"), {rows}}});
+            {{job == kUpdateTest ? QStringLiteral("Update") : QStringLiteral("Delete"), QStringLiteral("e"), {rows}}});
     }
     EXPECT_EQ(h.ops.TableRecordCount(QStringLiteral("ATable")), 0);
 
@@ -429,10 +440,10 @@ TEST_F(JobHost, EveryJobRunsOnItsEngineWithoutAWindow)
 
     // A failing statement: the interrupted line, the error reported, and the job failed.
     host.scriptMode = false;
-    figures = h.run(qjUpdateTest, 2);
+    figures = h.run(kUpdateTest, 2);
     EXPECT_FALSE(figures.Failed);
     h.exec(QStringLiteral("DROP TABLE ATable"));
-    figures = h.run(qjDeleteTest, 2);
+    figures = h.run(kDeleteTest, 2);
     EXPECT_TRUE(figures.Failed);
     EXPECT_EQ(host.errors.size(), 1);
     EXPECT_EQ(figures.ErrorText, host.errors.value(0));
@@ -489,7 +500,7 @@ TEST_F(JobHost, TheWindowShowsWhatAWindowlessHostIsGiven)
         const char* count; // answered to the record-count question, if any
     };
     for (const Case& c :
-         {Case{"ac_TestsInsertTest", qjInsertTest, "260"}, Case{"ac_TestsPlainTraversal", qjPlainTraversal, nullptr}}) {
+         {Case{"ac_TestsInsertTest", kInsertTest, "260"}, Case{"ac_TestsPlainTraversal", kPlainTraversal, nullptr}}) {
         SCOPED_TRACE(c.action);
         f.LogMemo->clear();
         f.TestMemo->clear();
@@ -508,13 +519,13 @@ TEST_F(JobHost, TheWindowShowsWhatAWindowlessHostIsGiven)
         QObject::disconnect(watch);
         ASSERT_FALSE(f.JobFailed);
         const QStringList windowLog = f.LogMemo->toPlainText().split(u'\n');
-        ASSERT_EQ(windowLog.size(), c.job == qjInsertTest ? 3 : 14);
+        ASSERT_EQ(windowLog.size(), c.job == kInsertTest ? 3 : 14);
         const int windowCount = f.RecordCount;
 
         const TJobFigures figures = h.run(c.job, c.count ? QString::fromLatin1(c.count).toInt() : windowCount);
         ASSERT_FALSE(figures.Failed) << figures.ErrorText.toStdString();
         EXPECT_EQ(masked(h.host.logLines), masked(windowLog));
-        if (c.job == qjPlainTraversal) {
+        if (c.job == kPlainTraversal) {
             // Every pass line shown while the test ran; the window's pane was emptied at the end, as the host's.
             QStringList passes;
             for (int pass = 1; pass <= 10; ++pass)

@@ -4,6 +4,7 @@
 #include "db/DataSet.h"
 #include "engines/EngineBackEnd.h"
 #include "query/QueryThread.h"
+#include "support/EngineEnvironment.h"
 #include "support/WindowFixture.h"
 #include "ui/InpDlg.h"
 
@@ -28,23 +29,6 @@ void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStd
 
 namespace {
 
-struct Engine {
-    const char* name;
-    int index; // in DBEngineCombo
-    const char* folder;
-    const char* endlessSelect; // a SELECT that runs until it is interrupted
-};
-
-void PrintTo(const Engine& engine, std::ostream* out) { *out << engine.name; }
-
-const Engine kEngines[] = {
-    {"DBISAM", 0, "DBISAM",
-     "SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c)"},
-    {"BDE", 1, "Paradox",
-     "SELECT count(*) FROM rdb$types a, rdb$types b, rdb$types c, rdb$types d, rdb$types e, rdb$types f"},
-    {"ADS", 2, "Advantage", "SELECT pg_sleep(100000)"},
-};
-
 // Calls back when the watched widget shows.
 class ShowWatcher : public QObject {
 public:
@@ -63,16 +47,13 @@ private:
 const QRegularExpression
     kStoppedWithCount(QStringLiteral("^Stopped by the user\\. The committed batches hold (\\d+) records\\.$"));
 
-class JobStop : public WindowFixture, public ::testing::WithParamInterface<Engine> {
+class JobStop : public WindowFixture, public ::testing::WithParamInterface<EngineContext> {
 protected:
     TMainForm& StartOnEngine()
     {
         TMainForm& f = Start();
-        if (GetParam().index != 0) {
-            f.DBEngineCombo->setCurrentIndex(GetParam().index);
-            f.Guarded([&f] { f.DBEngineComboChange(); });
-        }
-        EXPECT_EQ(f.CurrentEngine->Name, QLatin1String(GetParam().name));
+        PickEngine(GetParam());
+        EXPECT_EQ(f.CurrentEngine->Name, GetParam().backEndName);
         QObject::connect(f.JobProgressBar, &QProgressBar::valueChanged, [this](int v) {
             if (v > 0)
                 progressed = true;
@@ -81,7 +62,10 @@ protected:
     }
 
     QString scripts() const { return appFolder() + QStringLiteral("SQL/AppScripts/"); }
-    QString testFolder() const { return appFolder() + QStringLiteral("Data/") + QLatin1String(GetParam().folder); }
+    QString testFolder() const
+    {
+        return appFolder() + QStringLiteral("Data/") + QLatin1String(GetParam().engine->Folder);
+    }
 
     static QStringList lines(const QPlainTextEdit* memo)
     {
@@ -228,7 +212,7 @@ TEST_P(JobStop, StopEndsCreateTestDataInsertTraversalAndRunSQL)
 
     {
         SCOPED_TRACE("Run SQL of a SELECT that never ends");
-        f.SQLMemo->setPlainText(QLatin1String(GetParam().endlessSelect));
+        f.SQLMemo->setPlainText(GetParam().endlessSelect);
         const size_t boxes = dialogs.boxes.size();
         const QString testPane = f.TestMemo->toPlainText();
         Trigger("ac_DataRunSQL");
@@ -257,8 +241,7 @@ TEST_P(JobStop, StopEndsCreateTestDataInsertTraversalAndRunSQL)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, JobStop, ::testing::ValuesIn(kEngines),
-                         [](const ::testing::TestParamInfo<Engine>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engines, JobStop, ::testing::ValuesIn(AllEngines()), SlotName());
 
 class JobManners : public JobStop {};
 
@@ -426,7 +409,6 @@ TEST_P(JobManners, RunSQLSaysWhyItCannotRunAText)
 }
 
 // The window's manners do not depend on the engine: one engine shows them.
-INSTANTIATE_TEST_SUITE_P(Sqlite, JobManners, ::testing::Values(kEngines[0]),
-                         [](const ::testing::TestParamInfo<Engine>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sqlite, JobManners, ::testing::Values(ContextOf(DBISAMEngine)), SlotName());
 
 } // namespace

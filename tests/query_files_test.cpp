@@ -25,23 +25,19 @@ QString ScriptsFolder()
            + QLatin1Char('/');
 }
 
-QString EngineFolder(const QString& backEndName)
+QString TableScriptOf(const TEngineDescriptor& engine)
 {
-    if (backEndName == QLatin1String("DBISAM"))
-        return QStringLiteral("DBISAM");
-    if (backEndName == QLatin1String("BDE"))
-        return QStringLiteral("Paradox");
-    return QStringLiteral("Advantage");
+    return ScriptsFolder() + QLatin1String(engine.Folder) + QStringLiteral("/Tables.SQL");
 }
 
 // Queries read from the engine's own folder on Advantage: all but 1, 8 and 20.
 bool HasAdvantageForm(int n) { return n != 1 && n != 8 && n != 20; }
 
-QString QueryFile(const QString& backEndName, int n)
+QString QueryFile(const TEngineDescriptor& engine, int n)
 {
     QString folder = ScriptsFolder();
-    if (backEndName == QLatin1String("ADS") && HasAdvantageForm(n))
-        folder += QStringLiteral("Advantage/");
+    if (&engine == &AdvantageEngine && HasAdvantageForm(n))
+        folder += QLatin1String(engine.Folder) + u'/';
     return folder + QStringLiteral("Query%1.SQL").arg(n);
 }
 
@@ -88,16 +84,14 @@ const QueryCase kQueries[] = {
     {21, true, 100},   {22, false, 180}, {23, false, 16},  {24, false, 4331}, {25, true, 64},
 };
 
-const char* const kEngineNames[] = {"DBISAM", "BDE", "ADS"};
-
 // ---- The files themselves ---------------------------------------------------------------------------
 
 TEST(QueryFiles, EachHoldsOneSelectThatBeginsTheFile)
 {
     const QRegularExpression head(QStringLiteral("^SELECT[ \t\r\n]"), QRegularExpression::CaseInsensitiveOption);
-    for (const char* engine : kEngineNames) {
+    for (const TEngineDescriptor* engine : EngineDescriptors()) {
         for (const QueryCase& c : kQueries) {
-            const QString path = QueryFile(QLatin1String(engine), c.number);
+            const QString path = QueryFile(*engine, c.number);
             SCOPED_TRACE(path.toStdString());
             const QString text = ReadText(path);
             // Nothing may stand before the keyword: a comment or a blank line makes the statement unknown.
@@ -125,8 +119,8 @@ TEST(QueryFiles, AdvantageFolderHoldsEveryQueryButTheSharedOnes)
 
 TEST(TableScripts, DropLinesComeFirstAndNameEveryTestTable)
 {
-    for (const char* engine : kEngineNames) {
-        const QString path = ScriptsFolder() + EngineFolder(QLatin1String(engine)) + QStringLiteral("/Tables.SQL");
+    for (const TEngineDescriptor* engine : EngineDescriptors()) {
+        const QString path = TableScriptOf(*engine);
         SCOPED_TRACE(path.toStdString());
         const QStringList lines = ReadLines(path);
         ASSERT_GT(lines.size(), kTables.size());
@@ -182,7 +176,6 @@ protected:
     }
 
     TDataSet& q() { return *engine->MainDataSet(); }
-    QString backEnd() const { return GetParam().backEndName; }
 
     // Runs a script line by line as the data load does: drop lines of missing tables skipped (table script),
     // data lines in transactions of 250. Returns false after reporting the first failing line.
@@ -215,7 +208,7 @@ protected:
         return true;
     }
 
-    QString TableScript() const { return ScriptsFolder() + EngineFolder(backEnd()) + QStringLiteral("/Tables.SQL"); }
+    QString TableScript() const { return TableScriptOf(*GetParam().engine); }
 
     TempFolder folder;
     std::unique_ptr<TEngineBackEnd> engine;
@@ -236,7 +229,7 @@ TEST_P(QueryFilesOnEngine, ScriptsBuildTheTestTablesAndEveryQueryReturnsItsRows)
         EXPECT_EQ(ops.TableRecordCount(QStringLiteral("Table%1").arg(j)), kTableRecords[j - 1]) << "Table" << j;
 
     for (const QueryCase& c : kQueries) {
-        const QString path = QueryFile(backEnd(), c.number);
+        const QString path = QueryFile(*GetParam().engine, c.number);
         SCOPED_TRACE(path.toStdString());
         // The test reads a query as its lines, each ended by CR LF.
         QString text;

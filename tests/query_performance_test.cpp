@@ -182,18 +182,6 @@ void WriteFile(const QString& path, const QByteArray& data)
 
 // ---- The fixture ----------------------------------------------------------------------------------------
 
-struct EngineSlot {
-    int index;          // in the engine list
-    const char* id;     // test names
-    const char* title;  // the engine's title text
-    const char* slot;   // the slot in a run record
-    const char* engine; // the real engine in a run record
-};
-
-const EngineSlot kDBISAM{0, "DBISAM", "DBISAM V2.05", "DBISAM", "SQLite"};
-const EngineSlot kBDE{1, "BDE", "BDE/Paradox", "BDE", "Firebird"};
-const EngineSlot kAdvantage{2, "Advantage", "Advantage ALS 5.7", "ADS", "PostgreSQL"};
-
 // What a run of the test left behind.
 struct TestRun {
     QStringList log;
@@ -211,25 +199,25 @@ protected:
 
     // Switches the window's engine, as a pick in the engine list does, and makes sure its test tables hold
     // the generated data.
-    void UseEngine(const EngineSlot& slot)
+    void UseEngine(const TEngineDescriptor& engine)
     {
-        form->DBEngineCombo->setCurrentIndex(slot.index);
-        form->Guarded([this] { form->DBEngineComboChange(); });
-        ASSERT_EQ(form->EngineIndex, slot.index);
+        const EngineContext& e = ContextOf(engine);
+        PickEngine(e);
+        ASSERT_EQ(form->EngineIndex, e.slot);
         ASSERT_EQ(form->DatabasePath, form->DataFolder + form->EngineFolderName);
-        if (slot.index == kAdvantage.index && !shared().server)
+        if (&engine == &AdvantageEngine && !shared().server)
             shared().server = db::PgLocalServer::acquire(form->DatabasePath);
-        if (!shared().table1Records.count(slot.index)) {
+        if (!shared().table1Records.count(e.slot)) {
             LoadTestTables(*form);
-            shared().table1Records[slot.index] = form->TableRecordCount(QStringLiteral("Table1"));
+            shared().table1Records[e.slot] = form->TableRecordCount(QStringLiteral("Table1"));
         }
         ASSERT_GT(table1(), 100);
     }
 
-    TMainForm& StartOn(const EngineSlot& slot)
+    TMainForm& StartOn(const TEngineDescriptor& engine)
     {
         Start();
-        UseEngine(slot);
+        UseEngine(engine);
         return *form;
     }
 
@@ -283,13 +271,13 @@ protected:
     // The log of a run that went through all 25 queries: its header, the blocks, the closing line, and the
     // lines the test pane showed. Each query's range line agrees with its parameters, and its record count
     // is what the engine gives for that range.
-    void CheckCompleteRun(const TestRun& run, const EngineSlot& slot)
+    void CheckCompleteRun(const TestRun& run, const EngineContext& engine)
     {
         const QStringList& log = run.log;
         ASSERT_EQ(log.size(), kHeadLines + kQueries * kBlockLines + 1) << log.join(u'\n').toStdString();
-        EXPECT_EQ(log[0], QStringLiteral("Query Performance Benchmarks - %1").arg(QLatin1String(slot.title)));
+        EXPECT_EQ(log[0], QStringLiteral("Query Performance Benchmarks - %1").arg(engine.title));
         EXPECT_EQ(log[1], QString());
-        const char* kind = slot.index == kAdvantage.index ? " (local server)" : " (embedded)";
+        const char* kind = engine.engine == &AdvantageEngine ? " (local server)" : " (embedded)";
         EXPECT_TRUE(log[2].startsWith(QStringLiteral("  Database: ")) && log[2].endsWith(QLatin1String(kind))
                     && log[2].contains(form->DataFolder + form->EngineFolderName))
             << log[2].toStdString();
@@ -365,12 +353,12 @@ protected:
     // The record of a run over the first `queries` queries of the log: the engine and the test, and per
     // query its preparation and ten openings within the log's figures, the range its log line shows, and
     // the count of its line in the test pane.
-    void CheckRecord(const TRunRecord& r, const TestRun& run, const EngineSlot& slot, int queries, bool completed)
+    void CheckRecord(const TRunRecord& r, const TestRun& run, const EngineContext& engine, int queries, bool completed)
     {
         EXPECT_EQ(r.run.test, QStringLiteral("Query Performance Test"));
         EXPECT_EQ(r.run.completed, completed);
-        EXPECT_EQ(r.engine.slot, QLatin1String(slot.slot));
-        EXPECT_EQ(r.engine.engine, QLatin1String(slot.engine));
+        EXPECT_EQ(r.engine.slot, engine.backEndName);
+        EXPECT_EQ(r.engine.engine, engine.realEngine);
         EXPECT_FALSE(r.engine.version.isEmpty());
         EXPECT_FALSE(r.engine.settings.empty());
         ASSERT_EQ(r.spans.size(), size_t(queries * (1 + kOpenings)));
@@ -438,7 +426,7 @@ protected:
 // ---- The whole test on each engine ----------------------------------------------------------------------
 
 struct WholeRunCase {
-    EngineSlot slot;
+    const TEngineDescriptor* engine;
     bool saveLog; // the answer to the save question: a file name, or Cancel
 };
 
@@ -447,7 +435,7 @@ class QueryPerformanceWholeRun : public QueryPerformance, public ::testing::With
 TEST_P(QueryPerformanceWholeRun, LogsEveryQueryRecordsItsFiguresAndOffersTheLogForSaving)
 {
     const WholeRunCase& c = GetParam();
-    TMainForm& f = StartOn(c.slot);
+    TMainForm& f = StartOn(*c.engine);
     const QString saveAs = appFolder() + QStringLiteral("Log/Query test.log");
     dialogs.fileAnswers = {c.saveLog ? saveAs : QString()};
 
@@ -474,25 +462,25 @@ TEST_P(QueryPerformanceWholeRun, LogsEveryQueryRecordsItsFiguresAndOffersTheLogF
         EXPECT_EQ(f.LogFileName, QStringLiteral("New.log"));
     }
 
-    CheckCompleteRun(run, c.slot);
-    CheckRecord(OnlyRecord(), run, c.slot, kQueries, true);
+    CheckCompleteRun(run, ContextOf(*c.engine));
+    CheckRecord(OnlyRecord(), run, ContextOf(*c.engine), kQueries, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QueryPerformanceWholeRun,
-                         ::testing::Values(WholeRunCase{kDBISAM, true}, WholeRunCase{kBDE, false},
-                                           WholeRunCase{kAdvantage, true}),
+                         ::testing::Values(WholeRunCase{&DBISAMEngine, true}, WholeRunCase{&BDEEngine, false},
+                                           WholeRunCase{&AdvantageEngine, true}),
                          [](const ::testing::TestParamInfo<WholeRunCase>& info) {
-                             return std::string(info.param.slot.id);
+                             return std::string(info.param.engine->Key);
                          });
 
 // ---- Two engines side by side ----------------------------------------------------------------------------
 
 TEST_F(QueryPerformance, RunsOnTwoEnginesAreChartedSideBySide)
 {
-    TMainForm& f = StartOn(kDBISAM);
+    TMainForm& f = StartOn(DBISAMEngine);
     dialogs.fileAnswers = {QString(), QString()}; // no log saved
     RunQueryTest();
-    UseEngine(kAdvantage);
+    UseEngine(AdvantageEngine);
     RunQueryTest();
     ASSERT_FALSE(f.JobFailed);
 
@@ -544,7 +532,7 @@ TEST_F(QueryPerformance, RunsOnTwoEnginesAreChartedSideBySide)
 
 TEST_F(QueryPerformance, AdvantageReadsQueries1_8And20FromTheCommonFolderAndTheRestFromItsOwn)
 {
-    TMainForm& f = StartOn(kAdvantage);
+    TMainForm& f = StartOn(AdvantageEngine);
     // Each query is present in one folder only; a statement the engine rejects stands where it must not
     // be read from.
     const QByteArray rejected = "SELECT * FROM NotToBeRead";
@@ -566,7 +554,7 @@ TEST_F(QueryPerformance, AdvantageReadsQueries1_8And20FromTheCommonFolderAndTheR
     const TestRun run = RunQueryTest();
     EXPECT_TRUE(dialogs.boxes.empty()) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text.toStdString());
     EXPECT_EQ(f.HintText, QStringLiteral("Query Performance Test completed."));
-    CheckCompleteRun(run, kAdvantage);
+    CheckCompleteRun(run, ContextOf(AdvantageEngine));
     const int query3 = kHeadLines + 2 * kBlockLines + 1;
     ASSERT_GT(run.log.size(), query3);
     EXPECT_TRUE(Match(QStringLiteral("P_START = \\d+"), run.log[query3]).hasMatch()) << run.log[query3].toStdString();
@@ -576,7 +564,7 @@ TEST_F(QueryPerformance, AdvantageReadsQueries1_8And20FromTheCommonFolderAndTheR
 
 struct StopCase {
     const char* name;
-    EngineSlot slot;
+    const TEngineDescriptor* engine;
     int stopsAt;
     const char* file;      // inside the scripts folder
     const char* content;   // nullptr: the file is missing
@@ -588,7 +576,7 @@ class QueryPerformanceStops : public QueryPerformance, public ::testing::WithPar
 TEST_P(QueryPerformanceStops, KeepsTheEarlierQueriesAndOffersNoSave)
 {
     const StopCase& c = GetParam();
-    TMainForm& f = StartOn(c.slot);
+    TMainForm& f = StartOn(*c.engine);
     const QString file = scripts() + QLatin1String(c.file);
     if (c.content)
         WriteFile(file, c.content);
@@ -611,7 +599,7 @@ TEST_P(QueryPerformanceStops, KeepsTheEarlierQueriesAndOffersNoSave)
     // The queries before it logged in full, its header the last line before the interruption line.
     const QStringList& log = run.log;
     ASSERT_EQ(log.size(), kHeadLines + (c.stopsAt - 1) * kBlockLines + 2) << log.join(u'\n').toStdString();
-    EXPECT_EQ(log[0], QStringLiteral("Query Performance Benchmarks - %1").arg(QLatin1String(c.slot.title)));
+    EXPECT_EQ(log[0], QStringLiteral("Query Performance Benchmarks - %1").arg(ContextOf(*c.engine).title));
     QStringList summaries;
     for (int n = 1; n < c.stopsAt; ++n)
         summaries << QStringLiteral("Query #%1:  %2")
@@ -631,7 +619,7 @@ TEST_P(QueryPerformanceStops, KeepsTheEarlierQueriesAndOffersNoSave)
     // The record keeps the queries before it and says that the run did not complete.
     TestRun earlier = run;
     earlier.testLines = summaries;
-    CheckRecord(OnlyRecord(), earlier, c.slot, c.stopsAt - 1, false);
+    CheckRecord(OnlyRecord(), earlier, ContextOf(*c.engine), c.stopsAt - 1, false);
 
     // The window works on: the SQL Center runs a statement on the same engine.
     f.SQLMemo->setPlainText(QStringLiteral("SELECT OrderNo FROM Table1 WHERE OrderNo <= 3"));
@@ -644,10 +632,10 @@ TEST_P(QueryPerformanceStops, KeepsTheEarlierQueriesAndOffersNoSave)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QueryPerformanceStops,
-    ::testing::Values(StopCase{"MissingFile", kDBISAM, 7, "Query7.SQL", nullptr, "Query7.SQL"},
-                      StopCase{"MissingAdvantageFile", kAdvantage, 12, "Advantage/Query12.SQL", nullptr,
+    ::testing::Values(StopCase{"MissingFile", &DBISAMEngine, 7, "Query7.SQL", nullptr, "Query7.SQL"},
+                      StopCase{"MissingAdvantageFile", &AdvantageEngine, 12, "Advantage/Query12.SQL", nullptr,
                                "Advantage/Query12.SQL"},
-                      StopCase{"RejectedQuery", kBDE, 15, "Query15.SQL",
+                      StopCase{"RejectedQuery", &BDEEngine, 15, "Query15.SQL",
                                "SELECT OrderNo FROM NoSuchTable\r\nWHERE OrderNo > :P_START AND OrderNo <= :P_STOP\r\n",
                                "NoSuchTable"}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
@@ -662,9 +650,9 @@ TEST_F(QueryPerformance, EveryQueryCountsTheSameRowsOnEveryEngineForTheSameRange
         std::vector<std::vector<int>> byQuery; // per query: one count per start, or one for an unranged query
     };
     std::vector<Counts> engines;
-    for (const EngineSlot& slot : {kDBISAM, kBDE, kAdvantage}) {
-        UseEngine(slot);
-        SCOPED_TRACE(slot.id);
+    for (const TEngineDescriptor* engine : EngineDescriptors()) {
+        UseEngine(*engine);
+        SCOPED_TRACE(engine->Id);
         Counts counts;
         counts.table1 = table1();
         const int starts[] = {0, table1() / 2, table1() - 101};

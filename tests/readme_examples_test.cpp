@@ -4,6 +4,7 @@
 #include "db/DataSet.h"
 #include "engines/EngineBackEnd.h"
 #include "rtl/Exceptions.h"
+#include "support/EngineEnvironment.h"
 #include "support/TestDataLoader.h"
 #include "support/WindowFixture.h"
 
@@ -17,6 +18,7 @@
 
 namespace {
 
+// One bit per slot of the engine list: SQLite, Firebird, PostgreSQL.
 enum Engines { S = 1, F = 2, P = 4, All = S | F | P };
 
 struct Example {
@@ -163,7 +165,7 @@ TEST(ReadMeExamples, EveryExampleOnALineOfItsOwnIsListedAndEveryListedOneIsInIts
             << e.file << " no longer holds: " << e.text;
 }
 
-class ReadMeExamplesOn : public WindowFixture, public ::testing::WithParamInterface<int> {
+class ReadMeExamplesOn : public WindowFixture, public ::testing::WithParamInterface<EngineContext> {
 protected:
     void run(TDataSet* q, const QString& sql, bool open, QString* value = nullptr)
     {
@@ -192,14 +194,10 @@ protected:
 
 TEST_P(ReadMeExamplesOn, Engine)
 {
-    const int engine = GetParam();
-    const int mine = engine == 0 ? S : engine == 1 ? F : P;
+    const int mine = 1 << GetParam().slot;
     TMainForm& f = Start();
-    if (engine != 0) {
-        f.DBEngineCombo->setCurrentIndex(engine);
-        f.Guarded([&] { f.DBEngineComboChange(); });
-    }
-    ASSERT_EQ(f.EngineIndex, engine);
+    PickEngine(GetParam());
+    ASSERT_EQ(f.EngineIndex, GetParam().slot);
     LoadTestTables(f);
     TDataSet* q = f.LookupDataSet;
     for (const Example& e : kExpressions) {
@@ -240,8 +238,6 @@ TEST_P(ReadMeExamplesOn, Engine)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, ReadMeExamplesOn, ::testing::Values(0, 1, 2), [](const ::testing::TestParamInfo<int>& i) {
-    return std::string(i.param == 0 ? "DBISAM" : i.param == 1 ? "BDE" : "ADS");
-});
+INSTANTIATE_TEST_SUITE_P(All, ReadMeExamplesOn, ::testing::ValuesIn(AllEngines()), SlotName());
 
 } // namespace

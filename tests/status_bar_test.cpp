@@ -5,6 +5,7 @@
 #include "db/DataSet.h"
 #include "engines/EngineBackEnd.h"
 #include "query/QueryThread.h"
+#include "support/EngineEnvironment.h"
 #include "support/WindowFixture.h"
 
 #include <QAction>
@@ -26,36 +27,18 @@ QT_END_NAMESPACE
 
 namespace {
 
-struct Engine {
-    const char* name;
-    int index;                 // in DBEngineCombo
-    const char* endlessSelect; // a SELECT that runs until it is stopped
-};
-
-void PrintTo(const Engine& engine, std::ostream* out) { *out << engine.name; }
-
-const Engine kEngines[] = {
-    {"DBISAM", 0,
-     "SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c)"},
-    {"BDE", 1, "SELECT count(*) FROM rdb$types a, rdb$types b, rdb$types c, rdb$types d, rdb$types e, rdb$types f"},
-    {"ADS", 2, "SELECT pg_sleep(100000)"},
-};
-
 const QString kLongStatus = QStringLiteral(" Only the first statement ran: Script runs them all.");
 const QString kProgressStatus = QStringLiteral(" Table1: INSERT transactions executing - 50256 records processed");
 
-class StatusBar : public WindowFixture, public ::testing::WithParamInterface<Engine> {
+class StatusBar : public WindowFixture, public ::testing::WithParamInterface<EngineContext> {
 protected:
     TMainForm& StartSmall()
     {
         TMainForm& f = Start();
         f.resize(650, 450);
         Pump();
-        if (GetParam().index != 0) {
-            f.DBEngineCombo->setCurrentIndex(GetParam().index);
-            f.Guarded([&f] { f.DBEngineComboChange(); });
-        }
-        EXPECT_EQ(f.CurrentEngine->Name, QLatin1String(GetParam().name));
+        PickEngine(GetParam());
+        EXPECT_EQ(f.CurrentEngine->Name, GetParam().backEndName);
         EXPECT_EQ(f.size(), QSize(650, 450));
         return f;
     }
@@ -109,7 +92,7 @@ protected:
         const QString folder = qEnvironmentVariable("TARNWICK_SHOTS");
         if (!folder.isEmpty())
             form->grab().save(
-                QStringLiteral("%1/status-%2-%3.png").arg(folder, QLatin1String(GetParam().name), QLatin1String(when)));
+                QStringLiteral("%1/status-%2-%3.png").arg(folder, GetParam().backEndName, QLatin1String(when)));
     }
 
     void StopAndWait()
@@ -126,7 +109,7 @@ TEST_P(StatusBar, EveryPanelShowsDuringAndAfterAJobAtTheSmallestSize)
     QLabel* const* p = f.StatusPanels;
 
     // A job: the query is prepared, the progress bar and the elapsed time take their room beside panel 0.
-    f.SQLMemo->setPlainText(QLatin1String(GetParam().endlessSelect));
+    f.SQLMemo->setPlainText(GetParam().endlessSelect);
     Trigger("ac_DataRunSQL");
     ASSERT_TRUE(f.Busy);
     WaitForProgressBar();
@@ -181,7 +164,6 @@ TEST_P(StatusBar, EveryPanelShowsDuringAndAfterAJobAtTheSmallestSize)
     ExpectWhole({p[0], p[1], p[2], p[3]}, "wide");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StatusBar, ::testing::ValuesIn(kEngines),
-                         [](const ::testing::TestParamInfo<Engine>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engines, StatusBar, ::testing::ValuesIn(AllEngines()), SlotName());
 
 } // namespace

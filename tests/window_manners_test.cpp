@@ -3,6 +3,7 @@
 // tools read.
 #include "engines/EngineBackEnd.h"
 #include "rtl/Format.h"
+#include "support/EngineEnvironment.h"
 #include "support/WindowFixture.h"
 #include "ui/GridNavigator.h"
 
@@ -18,25 +19,13 @@
 
 namespace {
 
-struct Engine {
-    const char* name;
-    int index; // in DBEngineCombo
-};
-
-void PrintTo(const Engine& engine, std::ostream* out) { *out << engine.name; }
-
-const Engine kEngines[] = {{"DBISAM", 0}, {"BDE", 1}, {"ADS", 2}};
-
-class DateColumns : public WindowFixture, public ::testing::WithParamInterface<Engine> {};
+class DateColumns : public WindowFixture, public ::testing::WithParamInterface<EngineContext> {};
 
 TEST_P(DateColumns, ADateShowsItsDayAndATimestampItsTime)
 {
     TMainForm& f = Start();
-    if (GetParam().index != 0) {
-        f.DBEngineCombo->setCurrentIndex(GetParam().index);
-        f.Guarded([&f] { f.DBEngineComboChange(); });
-    }
-    ASSERT_EQ(f.CurrentEngine->Name, QLatin1String(GetParam().name));
+    PickEngine(GetParam());
+    ASSERT_EQ(f.CurrentEngine->Name, GetParam().backEndName);
     exec(QStringLiteral("CREATE TABLE Days (ID INTEGER NOT NULL PRIMARY KEY, HireDate DATE, EnteredAt TIMESTAMP)"));
     exec(QStringLiteral("INSERT INTO Days (ID, HireDate, EnteredAt) VALUES (1, '2023-01-02', '2023-01-02 13:45:06')"));
     exec(QStringLiteral("INSERT INTO Days (ID, HireDate, EnteredAt) VALUES (2, '2024-02-29', '2024-02-29 00:00:00')"));
@@ -67,8 +56,7 @@ TEST_P(DateColumns, ADateShowsItsDayAndATimestampItsTime)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DateColumns, ::testing::ValuesIn(kEngines),
-                         [](const ::testing::TestParamInfo<Engine>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engines, DateColumns, ::testing::ValuesIn(AllEngines()), SlotName());
 
 class WindowManners : public WindowFixture {};
 

@@ -1,8 +1,7 @@
-// Jobs 4 and 5: the Live Append Test adds records through the live result of ATable, the SQL Insert Test
+// The Live Append Test adds records through the live result of ATable, the SQL Insert Test
 // through one prepared INSERT. Both add the same records in bench transactions of 250 and time the whole run.
-#include "benchmarks/TestJobs.h"
-
 #include "benchmarks/JobSteps.h"
+#include "benchmarks/TestTable.h"
 #include "db/DataSet.h"
 #include "db/DatabaseError.h"
 #include "engines/EngineBackEnd.h"
@@ -27,13 +26,12 @@ const QString kTestValues[8] = {QStringLiteral("Field1 Test value"), QStringLite
 
 enum class AddKind { LiveAppend, SqlInsert };
 
-void runAddTest(TJob& job, AddKind kind)
+void runAddTest(TJob& job, AddKind kind, const QString& name)
 {
     TStatementState& s = job.State;
     TStatements& statements = job.Statements;
     TEngineOperations& engine = job.Engine;
     const bool append = kind == AddKind::LiveAppend;
-    const QString name = append ? QStringLiteral("Live Append Test") : QStringLiteral("SQL Insert Test");
     AddTestHeader(job, name);
     const QString step = append ? QStringLiteral("Append") : QStringLiteral("Insert");
     job.BeginRecord(name,
@@ -118,6 +116,6 @@ void runAddTest(TJob& job, AddKind kind)
 
 } // namespace
 
-void AppendTestJob(TJob& job) { runAddTest(job, AddKind::LiveAppend); }
+void AppendTestJob(TJob& job, const TTest& test) { runAddTest(job, AddKind::LiveAppend, QLatin1String(test.Title)); }
 
-void InsertTestJob(TJob& job) { runAddTest(job, AddKind::SqlInsert); }
+void InsertTestJob(TJob& job, const TTest& test) { runAddTest(job, AddKind::SqlInsert, QLatin1String(test.Title)); }

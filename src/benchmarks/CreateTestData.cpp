@@ -2,9 +2,8 @@
 // the six data scripts that every engine shares fill Table1 to Table6, one statement per line, committed in
 // batches of 250. The test pane gets one line per table and a total; the log gets the same lines and a
 // closing line with the date, the time and the seconds.
-#include "benchmarks/TestJobs.h"
-
 #include "benchmarks/JobSteps.h"
+#include "benchmarks/TestTable.h"
 #include "db/DatabaseError.h"
 #include "engines/EngineBackEnd.h"
 #include "engines/EngineOperations.h"
@@ -80,16 +79,16 @@ bool IsRecordLine(const QString& line) { return Contains(line, "INSERT"); }
 
 } // namespace
 
-void CreateTestDataJob(TJob& job)
+void CreateTestDataJob(TJob& job, const TTest& test)
 {
     TJobHost& host = job.Host;
     TEngineOperations& engine = job.Engine;
     TStatements& statements = job.Statements;
     QString logLine = host.LogHasText() ? QStringLiteral("\r\n") : QString();
-    logLine += QStringLiteral("[ Create Test Data ]");
+    logLine += QStringLiteral("[ %1 ]").arg(QLatin1String(test.Title));
     host.AddLogLine(logLine);
     host.AddLogLine(DatabaseLine(job));
-    job.BeginRecord(QStringLiteral("Create Test Data"), {{QStringLiteral("tables"), kDataScripts}});
+    job.BeginRecord(QLatin1String(test.Title), {{QStringLiteral("tables"), kDataScripts}});
     QString testLine;
 
     TStrings script;

@@ -1,39 +1,14 @@
-#include "benchmarks/TestJobs.h"
+#include "benchmarks/JobBodies.h"
 
+#include "benchmarks/TestTable.h"
 #include "query/QueryJobs.h"
 
 void RunJobBody(TQueryJob number, TJob& job)
 {
-    switch (number) {
-    case qjRunSQL:
+    if (number == qjRunSQL)
         RunSQLJob(job);
-        break;
-    case qjOpenDataset:
+    else if (number == qjOpenDataset)
         OpenDatasetJob(job);
-        break;
-    case qjCreateTestData:
-        CreateTestDataJob(job);
-        break;
-    case qjQueryTest:
-        QueryTestJob(job);
-        break;
-    case qjAppendTest:
-        AppendTestJob(job);
-        break;
-    case qjInsertTest:
-        InsertTestJob(job);
-        break;
-    case qjUpdateTest:
-        UpdateTestJob(job);
-        break;
-    case qjDeleteTest:
-        DeleteTestJob(job);
-        break;
-    case qjPlainTraversal:
-        TraversalTestJob(job, false);
-        break;
-    case qjExtTraversal:
-        TraversalTestJob(job, true);
-        break;
-    }
+    else if (const TTest* test = FindTest(number))
+        test->Body(job, *test);
 }

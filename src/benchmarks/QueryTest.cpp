@@ -1,9 +1,8 @@
 // The Query Performance Test: the 25 numbered queries, each prepared once and opened ten times. Only the
 // preparation and the ten open-and-count spans are timed; the details go to the log, one summary line per
 // query to the test pane, and the closing line sums every timed span.
-#include "benchmarks/TestJobs.h"
-
 #include "benchmarks/JobSteps.h"
+#include "benchmarks/TestTable.h"
 #include "db/DataSet.h"
 #include "engines/EngineBackEnd.h"
 #include "engines/EngineOperations.h"
@@ -40,7 +39,7 @@ void ReadQueryFile(const QString& fileName, TStrings& lines)
 
 } // namespace
 
-void QueryTestJob(TJob& job)
+void QueryTestJob(TJob& job, const TTest& test)
 {
     TStatementState& s = job.State;
     TStatements& statements = job.Statements;
@@ -48,9 +47,9 @@ void QueryTestJob(TJob& job)
     host.AddLogLine(QStringLiteral("Query Performance Benchmarks - %1\r\n").arg(job.Params.EngineTitle));
     // The database line keeps the empty line after it, as the header has one: it is no part of query 1's block.
     host.AddLogLine(DatabaseLine(job) + QStringLiteral("\r\n"));
-    job.BeginRecord(QStringLiteral("Query Performance Test"),
-                    {{QStringLiteral("queries"), QStringLiteral("1-%1").arg(kQueryCount)},
-                     {QStringLiteral("openings"), kOpenings}});
+    const QString title = QLatin1String(test.Title);
+    job.BeginRecord(title, {{QStringLiteral("queries"), QStringLiteral("1-%1").arg(kQueryCount)},
+                            {QStringLiteral("openings"), kOpenings}});
     QJsonObject ranges; // the range of each query that has one
 
     TStrings fileLines;
@@ -64,7 +63,7 @@ void QueryTestJob(TJob& job)
             const QString folder =
                 QueryScriptFolder(job.Engine.CurrentEngine, job.Params.ScriptsFolder, job.Params.EngineFolderName, n);
             ReadQueryFile(QStringLiteral("%1Query%2.SQL").arg(folder).arg(n), fileLines);
-            host.ShowStatus(QStringLiteral(" Query Performance Test - executing Query # %1").arg(n));
+            host.ShowStatus(QStringLiteral(" %1 - executing Query # %2").arg(title).arg(n));
 
             statements.Load(fileLines.Text());
             statements.Prepare();
@@ -106,8 +105,7 @@ void QueryTestJob(TJob& job)
             host.AddLogLine(average + QStringLiteral("\r\n"));
             host.Progress(n);
         }
-        logLine = QStringLiteral("%1: Query Performance Test completed - Elapsed time %2 sec.")
-                      .arg(Now(), Seconds(grandTotal));
+        logLine = QStringLiteral("%1: %2 completed - Elapsed time %3 sec.").arg(Now(), title, Seconds(grandTotal));
     } catch (...) {
         failed = true;
         job.SettleStop();

@@ -1,9 +1,12 @@
 #include "benchmarks/RunCommand.h"
 
-#include "benchmarks/TestJobs.h"
+#include "benchmarks/JobBodies.h"
+#include "benchmarks/TestChecks.h"
+#include "benchmarks/TestTable.h"
 #include "db/DatabaseError.h"
 #include "engines/BackEnds.h"
 #include "engines/EngineBackEnd.h"
+#include "engines/EngineDescriptor.h"
 #include "engines/EngineOperations.h"
 #include "query/Job.h"
 #include "query/JobHost.h"
@@ -29,42 +32,41 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kDefaultRecords = 100000;
 
-struct TestKind {
-    const char* option;
-    TQueryJob job;
-    const char* title;
-    bool requestLive;
-};
-
-// In the order the tests run: the test data first.
-const TestKind kTests[] = {
-    {"createdata", qjCreateTestData, "Create Test Data", false},
-    {"querytest", qjQueryTest, "Query Performance Test", true},
-    {"append", qjAppendTest, "Live Append Test", true},
-    {"insert", qjInsertTest, "SQL Insert Test", false},
-    {"update", qjUpdateTest, "SQL Update Test", false},
-    {"traversal", qjPlainTraversal, "Plain Traversal Test", true},
-    {"exttraversal", qjExtTraversal, "Extended Traversal Test", true},
-    // Last: it empties ATable, which the traversals need filled.
-    {"delete", qjDeleteTest, "SQL Delete Test", false},
-};
-
-QString engineEntry(const QString& name)
+// The tests in the order they run: in the table's order (the test data first), those that empty their table
+// after the others.
+std::vector<const TTest*> runOrder()
 {
-    const QString n = name.toLower();
-    if (n == QLatin1String("dbisam") || n == QLatin1String("sqlite"))
-        return QStringLiteral("DBISAM V2");
-    if (n == QLatin1String("bde") || n == QLatin1String("firebird"))
-        return QStringLiteral("BDE/Paradox");
-    if (n == QLatin1String("advantage") || n == QLatin1String("postgres"))
-        return QStringLiteral("Advantage 5.7");
-    return QString();
+    std::vector<const TTest*> order;
+    for (bool last : {false, true})
+        for (const TTest& test : Tests())
+            if (test.RunsLast == last)
+                order.push_back(&test);
+    return order;
+}
+
+// The text on lines of the usage's width, each indented to the column of the options' texts.
+QString wrapped(const QString& text)
+{
+    constexpr int kColumns = 100;
+    const QString indent(27, u' ');
+    QString lines, line;
+    for (const QString& word : text.split(u' ')) {
+        if (!line.isEmpty() && indent.size() + line.size() + 1 + word.size() >= kColumns) {
+            lines += indent + line + u'\n';
+            line.clear();
+        }
+        if (!line.isEmpty())
+            line += u' ';
+        line += word;
+    }
+    return lines + indent + line + u'\n';
 }
 
 QString oneLine(QString text);
@@ -230,23 +232,44 @@ bool writeRecords(const QString& fileName, const QByteArray& data, QString& erro
 
 QString RunUsage()
 {
-    return QStringLiteral(
-        "  tarnwick run --engine E --test T[,T...] [options]\n"
-        "                           runs benchmark tests without a window\n"
-        "    --engine E             dbisam|bde|advantage (or sqlite|firebird|postgres)\n"
-        "    --database DIR         the database folder (default: Data/<engine folder> beside the program);\n"
-        "                           a folder holding connection.conf means the remote server it names\n"
-        "    --test T,...|all       createdata,querytest,append,insert,update,delete,traversal,exttraversal\n"
-        "                           (run in the order createdata, querytest, append, insert, update,\n"
-        "                           traversal, exttraversal, delete: the delete test empties ATable)\n"
-        "    --records N            records to add for append and insert (default 100000)\n"
-        "    --repeat N             runs the tests N times (default 1)\n"
-        "    --json FILE            writes the run records of every test into FILE (a JSON array)\n"
-        "    --csv FILE             writes the spans of every test into FILE\n"
-        "                           (without --json and --csv: one record per test in the Log folder)\n"
-        "    --log FILE             also writes the log lines into FILE\n"
-        "    --yes                  deletes filled test tables for createdata instead of refusing\n"
-        "    exit codes: 0 every test ran, 1 a test failed, 2 bad arguments, 130 interrupted\n");
+    QStringList slotNames, engineNames, options, order, adding;
+    for (const TEngineDescriptor* engine : EngineDescriptors()) {
+        slotNames << QLatin1String(engine->SlotAlias);
+        engineNames << QLatin1String(engine->Id);
+    }
+    QString why;
+    for (const TTest& test : Tests()) {
+        options << QLatin1String(test.Option);
+        if (test.Before.Start == TTestStart::AddsRecords)
+            adding << QLatin1String(test.Option);
+    }
+    for (const TTest* test : runOrder()) {
+        order << QLatin1String(test->Option);
+        if (test->RunsLast)
+            why += QStringLiteral(": the %1 test empties %2")
+                       .arg(QLatin1String(test->Option), QLatin1String(test->Before.Table));
+    }
+    return QStringLiteral("  tarnwick run --engine E --test T[,T...] [options]\n"
+                          "                           runs benchmark tests without a window\n"
+                          "    --engine E             %1 (or %2)\n"
+                          "    --database DIR         the database folder (default: Data/<engine folder> beside the "
+                          "program);\n"
+                          "                           a folder holding connection.conf means the remote server it "
+                          "names\n"
+                          "    --test T,...|all       %3\n")
+               .arg(slotNames.join(u'|'), engineNames.join(u'|'), options.join(u','))
+           + wrapped(QStringLiteral("(run in the order %1%2)").arg(order.join(QLatin1String(", ")), why))
+           + QStringLiteral("    --records N            records to add for %1 (default %2)\n")
+                 .arg(adding.join(QLatin1String(" and ")))
+                 .arg(kDefaultRecords)
+           + QStringLiteral(
+               "    --repeat N             runs the tests N times (default 1)\n"
+               "    --json FILE            writes the run records of every test into FILE (a JSON array)\n"
+               "    --csv FILE             writes the spans of every test into FILE\n"
+               "                           (without --json and --csv: one record per test in the Log folder)\n"
+               "    --log FILE             also writes the log lines into FILE\n"
+               "    --yes                  deletes filled test tables for createdata instead of refusing\n"
+               "    exit codes: 0 every test ran, 1 a test failed, 2 bad arguments, 130 interrupted\n");
 }
 
 int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream& out, QTextStream& err)
@@ -291,25 +314,23 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
     }
     if (engineName.isEmpty())
         return badArguments(err, QStringLiteral("--engine is missing"));
-    const QString entry = engineEntry(engineName);
-    if (entry.isEmpty())
+    const TEngineDescriptor* engineNamed = EngineNamed(engineName);
+    if (!engineNamed)
         return badArguments(err, QStringLiteral("unknown engine '%1'").arg(engineName));
     if (testNames.isEmpty())
         return badArguments(err, QStringLiteral("--test is missing"));
-    bool chosen[std::size(kTests)] = {};
+    std::set<const TTest*> chosen;
     for (const QString& name : testNames) {
-        const QString t = name.trimmed().toLower();
-        if (t == QLatin1String("all")) {
-            for (bool& c : chosen)
-                c = true;
+        const QString t = name.trimmed();
+        if (t.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0) {
+            for (const TTest& test : Tests())
+                chosen.insert(&test);
             continue;
         }
-        bool found = false;
-        for (size_t k = 0; k < std::size(kTests); ++k)
-            if (t == QLatin1String(kTests[k].option))
-                chosen[k] = found = true;
-        if (!found)
+        const TTest* test = FindTest(t);
+        if (!test)
             return badArguments(err, QStringLiteral("unknown test '%1'").arg(name));
+        chosen.insert(test);
     }
     // Every output is looked at before any test takes its time: only a new file or a regular one is written.
     for (const QString& file : {jsonFile, csvFile, logName}) {
@@ -326,7 +347,7 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
             return badArguments(err, QStringLiteral("cannot write %1: %2").arg(logName, problem));
     }
 
-    std::unique_ptr<TEngineBackEnd> engine(CreateBackEnd(entry));
+    std::unique_ptr<TEngineBackEnd> engine(CreateBackEnd(QLatin1String(engineNamed->Slot)));
     if (database.isEmpty())
         database = QStringLiteral("%1Data/%2").arg(appFolder, engine->EngineName);
     database = QDir(database).absolutePath();
@@ -359,48 +380,53 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
 
     int status = 0;
     for (int round = 0; round < repeat && status == 0; ++round) {
-        for (size_t k = 0; k < std::size(kTests) && status == 0; ++k) {
-            if (!chosen[k])
+        for (const TTest* chosenTest : runOrder()) {
+            if (status != 0)
+                break;
+            if (!chosen.count(chosenTest))
                 continue;
             if (InterruptArrived()) {
                 status = 130;
                 break;
             }
-            const TestKind& test = kTests[k];
-            host.TestName = QString::fromLatin1(test.option);
-            int recordCount = 0;
+            const TTest& test = *chosenTest;
+            host.TestName = QLatin1String(test.Option);
+            const QString table = QLatin1String(test.Before.Table);
+            TTestCheck check;
             try {
-                if (test.job == qjCreateTestData) {
-                    int lastCount = 0;
-                    if (ops.TestTablesFilled(lastCount) && !yes) {
-                        status = failure(err, QStringLiteral("test tables have already been created in %1; give "
-                                                             "--yes to delete them and create new ones")
-                                                  .arg(database));
-                        status = 2;
-                        break;
-                    }
-                } else if (test.job == qjAppendTest || test.job == qjInsertTest) {
-                    ops.TableRecordCount(QStringLiteral("ATable"));
-                    recordCount = records;
-                } else {
-                    const QString table = test.job == qjQueryTest ? QStringLiteral("Table1") : QStringLiteral("ATable");
-                    recordCount = ops.TableRecordCount(table);
-                    if (recordCount == 0) {
-                        status = failure(err, QStringLiteral("%1: %2 does not have any records; run createdata first")
-                                                  .arg(host.TestName, table));
-                        break;
-                    }
-                }
+                check = CheckTest(test, ops);
             } catch (const Exception& e) {
-                const QString table = test.job == qjQueryTest ? QStringLiteral("Table1") : QStringLiteral("ATable");
-                status = failure(err, QStringLiteral("%1: %2 does not exist; run createdata first (%3)")
-                                          .arg(host.TestName, table, e.Message));
+                check.State = TTestCheck::TableMissing;
+                check.Error = e.Message;
+            }
+            if (check.State == TTestCheck::TablesFilled && !yes) {
+                failure(err, QStringLiteral("test tables have already been created in %1; give --yes to delete them "
+                                            "and create new ones")
+                                 .arg(database));
+                status = 2;
                 break;
             }
-            ops.ApplyRequestLive(test.requestLive);
+            if (check.State == TTestCheck::TableMissing) {
+                status = failure(err, QStringLiteral("%1: %2 does not exist; run createdata first (%3)")
+                                          .arg(host.TestName, table, check.Error));
+                break;
+            }
+            if (check.State == TTestCheck::TableEmpty) {
+                status = failure(
+                    err,
+                    QStringLiteral("%1: %2 does not have any records; run createdata first").arg(host.TestName, table));
+                break;
+            }
+            // The test data keep no count; a test that adds records adds as many as --records says.
+            int recordCount = 0;
+            if (test.Before.Start == TTestStart::AddsRecords)
+                recordCount = records;
+            else if (test.Before.Start == TTestStart::ReadsTable)
+                recordCount = check.Count;
+            ops.ApplyRequestLive(test.Before.RequestLive);
 
             TJobParams params;
-            params.TestName = QString::fromLatin1(test.title);
+            params.TestName = QLatin1String(test.Title);
             params.RecordCount = recordCount;
             params.ScriptsFolder = appFolder + QStringLiteral("SQL/AppScripts/");
             params.EngineFolderName = engine->EngineName;
@@ -420,7 +446,7 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
                     thread->Run().RequestStop();
             });
             watch.start();
-            const TQueryJob job = test.job;
+            const TQueryJob job = test.Id;
             thread = new TQueryThread(
                 std::make_unique<TJob>(host, statements, params), job, [job](TJob& run) { RunJobBody(job, run); },
                 &loop,

@@ -1,8 +1,7 @@
-// Jobs 8 and 9: "select * from ATable" prepared once, then ten passes of open, first, next to the end and
+// The Plain and Extended Traversal Tests: "select * from ATable" prepared once, then ten passes of open, first, next to the end and
 // close, each timed; the extended test also reads every field of every record as a generic value.
-#include "benchmarks/TestJobs.h"
-
 #include "benchmarks/JobSteps.h"
+#include "benchmarks/TestTable.h"
 #include "benchmarks/TraversalFigures.h"
 #include "db/DataSet.h"
 #include "engines/EngineBackEnd.h"
@@ -34,13 +33,10 @@ int walk(const TJob& job, TDataSet& data, bool readFields)
     return counter;
 }
 
-} // namespace
-
-void TraversalTestJob(TJob& job, bool extended)
+void runTraversal(TJob& job, bool extended, const QString& name)
 {
     TStatementState& s = job.State;
     TStatements& statements = job.Statements;
-    const QString name = extended ? QStringLiteral("Extended Traversal Test") : QStringLiteral("Plain Traversal Test");
     AddTestHeader(job, name);
     const int records = job.Params.RecordCount; // ATable's count, taken before the prepare resets it
     const QString step = QStringLiteral("Traversal");
@@ -85,3 +81,9 @@ void TraversalTestJob(TJob& job, bool extended)
     job.EndRecord();
     job.Host.AddLogLine(logLine);
 }
+
+} // namespace
+
+void PlainTraversalJob(TJob& job, const TTest& test) { runTraversal(job, false, QLatin1String(test.Title)); }
+
+void ExtTraversalJob(TJob& job, const TTest& test) { runTraversal(job, true, QLatin1String(test.Title)); }

@@ -1,8 +1,7 @@
-// Jobs 6 and 7: one set-oriented statement over the whole of ATable, loaded, prepared and executed once;
+// The SQL Update and Delete Tests: one set-oriented statement over the whole of ATable, loaded, prepared and executed once;
 // the time covers all three, the count is the rows the engine reports as affected.
-#include "benchmarks/TestJobs.h"
-
 #include "benchmarks/JobSteps.h"
+#include "benchmarks/TestTable.h"
 #include "db/DataSet.h"
 #include "engines/EngineBackEnd.h"
 #include "engines/EngineOperations.h"
@@ -26,12 +25,11 @@ QString updateStatement()
     return sql + QStringLiteral("TLastUpdate = :p0");
 }
 
-void runSetTest(TJob& job, SetKind kind)
+void runSetTest(TJob& job, SetKind kind, const QString& name)
 {
     TStatementState& s = job.State;
     TStatements& statements = job.Statements;
     const bool update = kind == SetKind::Update;
-    const QString name = update ? QStringLiteral("SQL Update Test") : QStringLiteral("SQL Delete Test");
     job.Host.ShowStatus(QStringLiteral(" ATable: %1 executing...").arg(name));
     job.Host.ProgressStart(0);
     AddTestHeader(job, name);
@@ -60,6 +58,6 @@ void runSetTest(TJob& job, SetKind kind)
 
 } // namespace
 
-void UpdateTestJob(TJob& job) { runSetTest(job, SetKind::Update); }
+void UpdateTestJob(TJob& job, const TTest& test) { runSetTest(job, SetKind::Update, QLatin1String(test.Title)); }
 
-void DeleteTestJob(TJob& job) { runSetTest(job, SetKind::Delete); }
+void DeleteTestJob(TJob& job, const TTest& test) { runSetTest(job, SetKind::Delete, QLatin1String(test.Title)); }

@@ -5,6 +5,7 @@
 #include "db/DataSource.h"
 #include "engines/BackEnds.h"
 #include "engines/EngineBackEnd.h"
+#include "engines/EngineDescriptor.h"
 #include "query/QueryFiles.h"
 #include "rtl/Exceptions.h"
 
@@ -30,8 +31,8 @@ QString titled(const QString& engineTitle)
 void TMainForm::FillEngineList()
 {
     DBEngineCombo->clear();
-    DBEngineCombo->addItems(
-        {QStringLiteral(" DBISAM V2"), QStringLiteral(" BDE/Paradox"), QStringLiteral(" Advantage 5.7")});
+    for (const TEngineDescriptor* engine : EngineDescriptors())
+        DBEngineCombo->addItem(QStringLiteral(" %1").arg(QLatin1String(engine->Slot)));
     DBEngineCombo->setCurrentIndex(0);
 }
 

@@ -3,7 +3,8 @@
 #include "core/MainForm.h"
 #include "core/WindowJobHost.h"
 
-#include "benchmarks/TestJobs.h"
+#include "benchmarks/JobBodies.h"
+#include "benchmarks/TestTable.h"
 #include "query/QueryThread.h"
 #include "results/RunRecorder.h"
 
@@ -129,17 +130,7 @@ void TMainForm::QueryThreadTerminate(TQueryThread* thread)
     if (thread->Run().Stopped())
         HintText = thread->Run().StopLine();
     if (!JobFailed) {
-        const QString elapsed = FormatElapsed(uint32_t(ExecTime));
-        auto timed = [&](const char* done, const char* timeLabel, int width1) {
-            HintText = QLatin1String(done);
-            InfoText1 = QStringLiteral("%1: %2").arg(QLatin1String(timeLabel), elapsed);
-            InfoText2 = QStringLiteral("Records: %1").arg(RecordCount);
-            InfoWidth1 = width1;
-            InfoWidth2 = 125;
-        };
-        switch (thread->Job) {
-        case qjRunSQL:
-        case qjOpenDataset:
+        if (thread->Job == qjRunSQL || thread->Job == qjOpenDataset) {
             if (!DatasetEditable)
                 EditableCB->setChecked(false);
             if (MainDataSet->Active()) {
@@ -148,42 +139,8 @@ void TMainForm::QueryThreadTerminate(TQueryThread* thread)
             }
             if (NoteBook->currentWidget() == SQLSheet && SQLControl)
                 SQLControl->setFocus();
-            break;
-        case qjCreateTestData:
-            HintText = QStringLiteral("Create Test Data completed.");
-            InfoText1.clear();
-            InfoText2.clear();
-            break;
-        case qjQueryTest: {
-            TestMemo->clear();
-            NoteBook->setCurrentWidget(LogSheet);
-            StatusPanels[0]->setText(QString());
-            HintText = QStringLiteral("Query Performance Test completed.");
-            const QString saved = SaveDocumentAs(MemoLines(LogMemo), LogFileName);
-            if (!saved.isEmpty()) {
-                LogFileName = saved;
-                HintText = QStringLiteral("Log saved to %1.").arg(saved);
-            }
-            break;
-        }
-        case qjAppendTest:
-            timed("Live Append Test completed.", "Execution time", 150);
-            break;
-        case qjInsertTest:
-            timed("SQL Insert Test completed.", "Execution time", 150);
-            break;
-        case qjUpdateTest:
-            timed("SQL Update Test completed.", "Execution time", 150);
-            break;
-        case qjDeleteTest:
-            timed("SQL Delete Test completed.", "Execution time", 150);
-            break;
-        case qjPlainTraversal:
-            timed("Plain Traversal Test completed.", "Avg. execution time", 155);
-            break;
-        case qjExtTraversal:
-            timed("Extended Traversal Test completed.", "Avg. execution time", 155);
-            break;
+        } else if (const TTest* test = FindTest(thread->Job)) {
+            ShowTestEnd(*test);
         }
     }
     // A run of the SQL Center that ran, or could not run, only one statement of several says so.
@@ -202,6 +159,38 @@ void TMainForm::QueryThreadTerminate(TQueryThread* thread)
         LogMemo->setFocus();
     ShowRecordFailure();
     emit JobCompleted();
+}
+
+void TMainForm::ShowTestEnd(const TTest& test)
+{
+    const QString completed = QStringLiteral("%1 completed.").arg(QLatin1String(test.Title));
+    switch (test.After.End) {
+    case TTestEnd::NoFigures:
+        HintText = completed;
+        InfoText1.clear();
+        InfoText2.clear();
+        break;
+    case TTestEnd::Figures:
+        HintText = completed;
+        InfoText1 =
+            QStringLiteral("%1: %2").arg(QLatin1String(test.After.TimeLabel), FormatElapsed(uint32_t(ExecTime)));
+        InfoText2 = QStringLiteral("Records: %1").arg(RecordCount);
+        InfoWidth1 = test.After.TimeWidth;
+        InfoWidth2 = 125;
+        break;
+    case TTestEnd::SavesTheLog: {
+        TestMemo->clear();
+        NoteBook->setCurrentWidget(LogSheet);
+        StatusPanels[0]->setText(QString());
+        HintText = completed;
+        const QString saved = SaveDocumentAs(MemoLines(LogMemo), LogFileName);
+        if (!saved.isEmpty()) {
+            LogFileName = saved;
+            HintText = QStringLiteral("Log saved to %1.").arg(saved);
+        }
+        break;
+    }
+    }
 }
 
 void TMainForm::ShowRecordFailure()

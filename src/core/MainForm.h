@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QAction;
@@ -47,6 +48,7 @@ class TGridBinding;
 class Exception;
 class TWindowJobHost;
 class TRunRecorder;
+struct TTest;
 
 // The statement state (times, count, status texts of the last statement) is the window's own: the SQL
 // Center and every job started from the window share it.
@@ -152,10 +154,9 @@ public:
     QAction *ac_EditUndo = nullptr, *ac_EditCut = nullptr, *ac_EditCopy = nullptr, *ac_EditPaste = nullptr;
     QAction *ac_DataDatabase = nullptr, *ac_DataRequestLive = nullptr, *ac_DataRunSQL = nullptr,
             *ac_DataOpenDataset = nullptr, *ac_DataCloseDataset = nullptr;
-    QAction *ac_TestsCreateTestdata = nullptr, *ac_TestsQueryTest = nullptr, *ac_TestsAppendTest = nullptr,
-            *ac_TestsInsertTest = nullptr, *ac_TestsUpdateTest = nullptr, *ac_TestsDeleteTest = nullptr,
-            *ac_TestsPlainTraversal = nullptr, *ac_TestsExtTraversal = nullptr, *ac_TestsCompareResults = nullptr,
-            *ac_TestsStop = nullptr;
+    QAction *ac_TestsCompareResults = nullptr, *ac_TestsStop = nullptr;
+    // The command of each test of the test table (its object name is the one the table gives).
+    QAction* TestAction(const TTest& test) const;
     QAction *ac_HelpReadMe = nullptr, *ac_HelpAbout = nullptr;
     QAction* File_Print = nullptr; // the menu item of Print, with its own click handler
 
@@ -315,14 +316,9 @@ public:
     void ClearTestInfo();
 
     // ---- the test commands ----
-    void ac_TestsCreateTestdataExecute();
-    void ac_TestsQueryTestExecute();
-    void ac_TestsAppendTestExecute();
-    void ac_TestsInsertTestExecute();
-    void ac_TestsUpdateTestExecute();
-    void ac_TestsDeleteTestExecute();
-    void ac_TestsPlainTraversalExecute();
-    void ac_TestsExtTraversalExecute();
+    // The command of a test of the test table: checks what the test needs, asking where the test asks, and
+    // starts its job.
+    void TestCommandExecute(const TTest& test);
     void ac_TestsCompareResultsExecute(); // ui/CompareResults.cpp
 
     // ---- statement handlers hooked on every engine's main query ----
@@ -374,15 +370,19 @@ private:
     void ConnectHandlers();       // ui/MainFormActions.cpp
     void CreateStopAndProgress(); // ui/JobProgress.cpp: the Stop command and the progress widgets
     void ShowElapsed();
+    std::map<TQueryJob, QAction*> testActions_; // by the test's job number
     void DestroyEngine();
     // The three steps every test command begins with; false when a job runs (the busy box was shown).
     bool BeginTestCommand();
     // Away from the engine's own folder: asks once per connection whether to run the test there anyway,
     // naming both places; false when the answer is No.
     bool ConfirmTestPlace();
-    void AskRecordCountAndStart(const QString& caption, const QString& verb, TQueryJob job);
-    void StartOnFilledATable(const QString& testName, TQueryJob job, bool requestLive);
+    // The number of records to add, asked with the table's count: RecordCount := the answer; false when the
+    // user cancelled. A text that is no record count raises a conversion error.
+    bool AskRecordCount(const TTest& test, int tableCount);
     void MissingTableWarning(const QString& table);
+    // The test's ending in the status bar, after its job ran without an error.
+    void ShowTestEnd(const TTest& test);
 
     std::unique_ptr<TDialogs> ownDialogs_;
     std::unique_ptr<TPrintControl> printControl_;

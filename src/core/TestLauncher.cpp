@@ -1,10 +1,12 @@
-// The eight test commands: refuse while a job runs, move to the engine's test database, reset the documents
-// and the Test Center, check the tables the test needs, ask for a record count where the test needs one, and
-// start the test's job.
+// The test commands, one for every test of the test table: refuse while a job runs, move to the engine's test
+// database, reset the documents and the Test Center, check the tables the test needs, ask for a record count
+// where the test needs one, and start the test's job.
 #include "core/MainForm.h"
 
-#include "db/DatabaseError.h"
+#include "benchmarks/TestChecks.h"
+#include "benchmarks/TestTable.h"
 #include "engines/EngineBackEnd.h"
+#include "engines/EngineDescriptor.h"
 #include "rtl/Exceptions.h"
 #include "ui/InpDlg.h"
 
@@ -39,14 +41,6 @@ QString shellWord(const QString& text)
     return QStringLiteral("'%1'").arg(quoted);
 }
 
-// The run command's name of the engine of a list entry: its first word ("DBISAM V2" gives dbisam,
-// "BDE/Paradox" bde, "Advantage 5.7" advantage).
-QString runEngineName(const QString& entry)
-{
-    static const QRegularExpression separator(QStringLiteral("[ /]"));
-    return entry.trimmed().section(separator, 0, 0).toLower();
-}
-
 } // namespace
 
 bool TMainForm::ConfirmTestPlace()
@@ -66,8 +60,9 @@ bool TMainForm::ConfirmTestPlace()
         usedRemote
             ? QStringLiteral("the remote server %1, named by the connection.conf in %2").arg(usedTarget, DatabasePath)
             : DatabasePath;
-    const QString command = QStringLiteral("tarnwick run --engine %1 --database %2")
-                                .arg(runEngineName(DBEngineCombo->itemText(EngineIndex)), shellWord(DatabasePath));
+    const QString command =
+        QStringLiteral("tarnwick run --engine %1 --database %2")
+            .arg(QLatin1String(EngineOfSlot(DBEngineCombo->itemText(EngineIndex))->SlotAlias), shellWord(DatabasePath));
     const QString other =
         usedRemote ? QStringLiteral("To test that server from the window, put a copy of its connection.conf into %1. "
                                     "Or test it without the window:")
@@ -105,143 +100,86 @@ void TMainForm::MissingTableWarning(const QString& table)
         mbOK);
 }
 
-void TMainForm::ac_TestsCreateTestdataExecute()
+QAction* TMainForm::TestAction(const TTest& test) const
+{
+    const auto it = testActions_.find(test.Id);
+    return it == testActions_.end() ? nullptr : it->second;
+}
+
+void TMainForm::TestCommandExecute(const TTest& test)
 {
     if (!BeginTestCommand())
         return;
-    // Filled test tables are never dropped without asking, whatever files the folder holds (engines that
-    // keep one database file per folder have no per-table files to look for).
-    if (engineOps_.TestTablesFilled(RecordCount)
-        && dialogs_->MessageBox(this, TMsgType::Warning, QCoreApplication::applicationName(),
-                                QStringLiteral("Test tables have already been created.\r\nDo you want to delete the "
-                                               "existing tables and create new ones?"),
-                                mbOK | mbCancel, mbOK)
-               != mbOK) {
-        SelectDatabase(SavedDatabasePath);
-        return;
+    if (test.Before.RequestLive && !ac_DataRequestLive->isChecked())
+        ac_DataRequestLiveExecute();
+    if (test.Before.Start == TTestStart::FreshTables) {
+        // Filled test tables are never dropped without asking, whatever files the folder holds (engines that
+        // keep one database file per folder have no per-table files to look for).
+        const TTestCheck check = CheckTest(test, engineOps_);
+        RecordCount = check.Count;
+        if (check.State == TTestCheck::TablesFilled
+            && dialogs_->MessageBox(this, TMsgType::Warning, QCoreApplication::applicationName(),
+                                    QStringLiteral("Test tables have already been created.\r\nDo you want to delete "
+                                                   "the existing tables and create new ones?"),
+                                    mbOK | mbCancel, mbOK)
+                   != mbOK) {
+            SelectDatabase(SavedDatabasePath);
+            return;
+        }
     }
     NewSQL();
     ClearTestInfo();
-    TestName = QStringLiteral("Create Test Data");
+    if (test.After.End == TTestEnd::SavesTheLog)
+        NewLog();
     NoteBook->setCurrentWidget(TestSheet);
-    StartJob(qjCreateTestData);
-}
-
-void TMainForm::ac_TestsQueryTestExecute()
-{
-    if (!BeginTestCommand())
-        return;
-    if (!ac_DataRequestLive->isChecked())
-        ac_DataRequestLiveExecute();
-    NewSQL();
-    ClearTestInfo();
-    NewLog();
-    NoteBook->setCurrentWidget(TestSheet);
-    try {
-        RecordCount = TableRecordCount(QStringLiteral("Table1"));
-        if (RecordCount != 0) {
-            TestName = QStringLiteral("Query Performance Test");
-            StartJob(qjQueryTest);
+    if (test.Before.Start != TTestStart::FreshTables) {
+        const TTestCheck check = CheckTest(test, engineOps_);
+        const QString table = QLatin1String(test.Before.Table);
+        if (check.State == TTestCheck::TableMissing) {
+            MissingTableWarning(table);
+            SelectDatabase(SavedDatabasePath);
+            return;
+        }
+        if (test.Before.Start == TTestStart::AddsRecords) {
+            if (!AskRecordCount(test, check.Count))
+                return;
         } else {
-            dialogs_->MessageBox(this, TMsgType::Information, QCoreApplication::applicationName(),
-                                 QStringLiteral("Table1 does not have any records.\r\nYou must Create Test Data "
-                                                "before running this test."),
-                                 mbOK, mbOK);
+            RecordCount = check.Count;
+            if (check.State == TTestCheck::TableEmpty) {
+                // Table1 is filled by Create Test Data alone; ATable also by the tests that add records.
+                const QString advice = table == QLatin1String("Table1")
+                                           ? QStringLiteral("You must Create Test Data before running this test.")
+                                           : QStringLiteral("You should insert some records before running this test.");
+                dialogs_->MessageBox(this, TMsgType::Information, QCoreApplication::applicationName(),
+                                     QStringLiteral("%1 does not have any records.\r\n%2").arg(table, advice), mbOK,
+                                     mbOK);
+                return;
+            }
         }
-    } catch (const EDatabaseError&) {
-        MissingTableWarning(QStringLiteral("Table1"));
-        SelectDatabase(SavedDatabasePath);
     }
+    TestName = QLatin1String(test.Title);
+    StartJob(test.Id);
 }
 
-void TMainForm::AskRecordCountAndStart(const QString& caption, const QString& verb, TQueryJob job)
+bool TMainForm::AskRecordCount(const TTest& test, int tableCount)
 {
-    NewSQL();
-    ClearTestInfo();
-    NoteBook->setCurrentWidget(TestSheet);
-    try {
-        const int n = TableRecordCount(QStringLiteral("ATable"));
-        if (!InputDlg)
-            InputDlg = new TInputDlg(this);
-        InputDlg->setWindowTitle(caption);
-        InputDlg->Label1->setText(
-            QStringLiteral("ATable currently has %1 records.\r\n\r\nHow many records do you want to %2?")
-                .arg(n)
-                .arg(verb));
-        InputDlg->Edit1->setText(QStringLiteral("100000"));
-        if (dialogs_->ShowInput(*InputDlg)) {
-            bool ok = false;
-            const int count = InputDlg->Edit1->text().trimmed().toInt(&ok, 10);
-            if (!ok)
-                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(InputDlg->Edit1->text()));
-            // A test of no records would report a run that did nothing as completed.
-            if (count < 1)
-                throw EConvertError(QStringLiteral("'%1' is not a valid record count").arg(InputDlg->Edit1->text()));
-            RecordCount = count;
-            TestName = InputDlg->windowTitle();
-            StartJob(job);
-        }
-    } catch (const EDatabaseError&) {
-        MissingTableWarning(QStringLiteral("ATable"));
-        SelectDatabase(SavedDatabasePath);
-    }
-}
-
-void TMainForm::ac_TestsAppendTestExecute()
-{
-    if (!BeginTestCommand())
-        return;
-    if (!ac_DataRequestLive->isChecked())
-        ac_DataRequestLiveExecute();
-    AskRecordCountAndStart(QStringLiteral("Live Append Test"), QStringLiteral("append"), qjAppendTest);
-}
-
-void TMainForm::ac_TestsInsertTestExecute()
-{
-    if (!BeginTestCommand())
-        return;
-    AskRecordCountAndStart(QStringLiteral("SQL Insert Test"), QStringLiteral("INSERT"), qjInsertTest);
-}
-
-void TMainForm::StartOnFilledATable(const QString& testName, TQueryJob job, bool requestLive)
-{
-    if (!BeginTestCommand())
-        return;
-    if (requestLive && !ac_DataRequestLive->isChecked())
-        ac_DataRequestLiveExecute();
-    NewSQL();
-    ClearTestInfo();
-    NoteBook->setCurrentWidget(TestSheet);
-    try {
-        RecordCount = TableRecordCount(QStringLiteral("ATable"));
-        if (RecordCount != 0) {
-            TestName = testName;
-            StartJob(job);
-        } else {
-            dialogs_->MessageBox(this, TMsgType::Information, QCoreApplication::applicationName(),
-                                 QStringLiteral("ATable does not have any records.\r\nYou should insert some records "
-                                                "before running this test."),
-                                 mbOK, mbOK);
-        }
-    } catch (const EDatabaseError&) {
-        MissingTableWarning(QStringLiteral("ATable"));
-        SelectDatabase(SavedDatabasePath);
-    }
-}
-
-void TMainForm::ac_TestsUpdateTestExecute()
-{
-    StartOnFilledATable(QStringLiteral("SQL Update Test"), qjUpdateTest, false);
-}
-void TMainForm::ac_TestsDeleteTestExecute()
-{
-    StartOnFilledATable(QStringLiteral("SQL Delete Test"), qjDeleteTest, false);
-}
-void TMainForm::ac_TestsPlainTraversalExecute()
-{
-    StartOnFilledATable(QStringLiteral("Plain Traversal Test"), qjPlainTraversal, true);
-}
-void TMainForm::ac_TestsExtTraversalExecute()
-{
-    StartOnFilledATable(QStringLiteral("Extended Traversal Test"), qjExtTraversal, true);
+    if (!InputDlg)
+        InputDlg = new TInputDlg(this);
+    InputDlg->setWindowTitle(QLatin1String(test.Title));
+    InputDlg->Label1->setText(QStringLiteral("%1 currently has %2 records.\r\n\r\nHow many records do you want to %3?")
+                                  .arg(QLatin1String(test.Before.Table))
+                                  .arg(tableCount)
+                                  .arg(QLatin1String(test.Before.CountVerb)));
+    InputDlg->Edit1->setText(QStringLiteral("100000"));
+    if (!dialogs_->ShowInput(*InputDlg))
+        return false;
+    bool ok = false;
+    const int count = InputDlg->Edit1->text().trimmed().toInt(&ok, 10);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(InputDlg->Edit1->text()));
+    // A test of no records would report a run that did nothing as completed.
+    if (count < 1)
+        throw EConvertError(QStringLiteral("'%1' is not a valid record count").arg(InputDlg->Edit1->text()));
+    RecordCount = count;
+    return true;
 }

@@ -4,6 +4,7 @@
 #include "db/postgres/AdsComponents.h"
 #include "db/postgres/PgConnectionFile.h"
 #include "db/postgres/PgSecrets.h"
+#include "engines/EngineDescriptor.h"
 #include "rtl/Exceptions.h"
 
 #include <QStringList>
@@ -12,13 +13,13 @@
 TAds::TAds(TComponent* owner) : TEngineBackEnd(nullptr)
 {
     (void)owner; // the window destroys the back-end itself
-    Name = QStringLiteral("ADS");
+    Name = QLatin1String(AdvantageEngine.Key);
     CreateComponents();
     MainQuery->DatabaseName = Database->Name;
     MainQuery->AdsConnection = Database;
     LookupQuery->DatabaseName = Database->Name;
     LookupQuery->AdsConnection = Database;
-    EngineName = QStringLiteral("Advantage");
+    EngineName = QLatin1String(AdvantageEngine.Folder);
     EngineVersion = QStringLiteral("5.7");
 }
 

@@ -3,17 +3,18 @@
 #include "db/DataSource.h"
 #include "db/sqlite/DBISAMComponents.h"
 #include "db/sqlite/SqliteDriver.h"
+#include "engines/EngineDescriptor.h"
 #include "rtl/Timer.h"
 
 TDBISAM::TDBISAM(TComponent* owner) : TEngineBackEnd(nullptr)
 {
     (void)owner; // the window destroys the back-end itself
-    Name = QStringLiteral("DBISAM");
+    Name = QLatin1String(DBISAMEngine.Key);
     CreateComponents();
     Database->SetSessionName(Session->SessionName());
     MainQuery->DatabaseName = Database->DatabaseName;
     LookupQuery->DatabaseName = Database->DatabaseName;
-    EngineName = QStringLiteral("DBISAM");
+    EngineName = QLatin1String(DBISAMEngine.Folder);
     EngineVersion = QStringLiteral("V%1").arg(Database->EngineVersion());
 }
 

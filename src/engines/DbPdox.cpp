@@ -3,16 +3,17 @@
 #include "db/DataSource.h"
 #include "db/firebird/BDEComponents.h"
 #include "db/firebird/FirebirdDriver.h"
+#include "engines/EngineDescriptor.h"
 
 TBDE::TBDE(TComponent* owner) : TEngineBackEnd(nullptr)
 {
     (void)owner; // the window destroys the back-end itself
-    Name = QStringLiteral("BDE");
+    Name = QLatin1String(BDEEngine.Key);
     CreateComponents();
     Database->SetSessionName(Session->SessionName());
     MainQuery->DatabaseName = Database->DatabaseName;
     LookupQuery->DatabaseName = Database->DatabaseName;
-    EngineName = QStringLiteral("Paradox");
+    EngineName = QLatin1String(BDEEngine.Folder);
     EngineVersion.clear();
 }
 

@@ -1,16 +1,8 @@
 #pragma once
-#include <cstdint>
 
-// The job a worker thread runs.
-enum TQueryJob : uint8_t {
-    qjRunSQL = 0,
-    qjOpenDataset = 1,
-    qjCreateTestData = 2,
-    qjQueryTest = 3,
-    qjAppendTest = 4,
-    qjInsertTest = 5,
-    qjUpdateTest = 6,
-    qjDeleteTest = 7,
-    qjPlainTraversal = 8,
-    qjExtTraversal = 9,
-};
+// The job a worker thread runs, by its number: the SQL Center's Run SQL and Open Dataset, and each test
+// under the number the test table gives it (benchmarks/TestTable.h).
+using TQueryJob = int;
+
+constexpr TQueryJob qjRunSQL = 0;
+constexpr TQueryJob qjOpenDataset = 1;

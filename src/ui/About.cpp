@@ -1,6 +1,6 @@
 #include "ui/About.h"
 
-#include "db/EngineLibraries.h"
+#include "engines/EngineDescriptor.h"
 #include "rtl/VersionInfo.h"
 #include "ui/Icons.h"
 
@@ -111,8 +111,8 @@ QString TAboutBox::AcknowledgementText(const QString& serverVersion)
                           "BDE/Paradox: %4, embedded\n"
                           "Advantage: %5, libpq %6")
         .arg(build.isEmpty() ? QStringLiteral("Built with ") : QStringLiteral("Build %1, ").arg(build),
-             QString::fromLatin1(qVersion()), db::sqliteLibraryVersion(), db::firebirdClientVersion(), server,
-             db::libpqVersion());
+             QString::fromLatin1(qVersion()), DBISAMEngine.LibraryVersion(), BDEEngine.LibraryVersion(), server,
+             AdvantageEngine.LibraryVersion());
 }
 
 void TAboutBox::SetServerVersion(const QString& serverVersion)

@@ -1,5 +1,7 @@
 // The action list and the main menu, and the wiring of every command, control and event to its handler.
 #include "core/MainForm.h"
+
+#include "benchmarks/TestTable.h"
 #include "ui/ActionHint.h"
 #include "ui/Icons.h"
 
@@ -61,38 +63,6 @@ void TMainForm::CreateActions()
          19},
         {&ac_DataOpenDataset, "ac_DataOpenDataset", "Data", "&Open Dataset", "Open|Open dataset", {}, 2},
         {&ac_DataCloseDataset, "ac_DataCloseDataset", "Data", "&Close Dataset", "Close|Close dataset", {}, 3},
-        {&ac_TestsCreateTestdata,
-         "ac_TestsCreateTestdata",
-         "Tests",
-         "&Create Test Data",
-         "Create test tables and data",
-         {},
-         -1},
-        {&ac_TestsQueryTest,
-         "ac_TestsQueryTest",
-         "Tests",
-         "&Query Performance Test",
-         "Run Corvane Query Performance Test",
-         {},
-         -1},
-        {&ac_TestsAppendTest, "ac_TestsAppendTest", "Tests", "Live &Append Test", "Run Append Test", {}, -1},
-        {&ac_TestsInsertTest, "ac_TestsInsertTest", "Tests", "SQL &Insert Test", "Run Insert Test", {}, -1},
-        {&ac_TestsUpdateTest, "ac_TestsUpdateTest", "Tests", "SQL &Update Test", "Run Update Test", {}, -1},
-        {&ac_TestsDeleteTest, "ac_TestsDeleteTest", "Tests", "SQL &Delete Test", "Run Delete Test", {}, -1},
-        {&ac_TestsPlainTraversal,
-         "ac_TestsPlainTraversal",
-         "Tests",
-         "&Plain Traversal Test",
-         "Run Plain Traversal Test",
-         {},
-         -1},
-        {&ac_TestsExtTraversal,
-         "ac_TestsExtTraversal",
-         "Tests",
-         "E&xtended Traversal Test",
-         "Run Extended Traversal Test",
-         {},
-         -1},
         {&ac_TestsCompareResults,
          "ac_TestsCompareResults",
          "Tests",
@@ -104,19 +74,28 @@ void TMainForm::CreateActions()
          QKeySequence(Qt::Key_F1), 16},
         {&ac_HelpAbout, "ac_HelpAbout", "Help", "&About...", "About", {}, -1},
     };
-    for (const Def& d : defs) {
-        auto* a = new QAction(QString::fromLatin1(d.caption), this);
-        a->setObjectName(QLatin1String(d.name));
-        a->setProperty("Category", QLatin1String(d.category));
-        SetActionHint(a, QString::fromLatin1(d.hint));
-        if (!d.key.isEmpty()) {
-            a->setShortcut(d.key);
+    auto make = [this](const char* name, const char* category, const char* caption, const char* hint,
+                       const QKeySequence& key, int picture) {
+        auto* a = new QAction(QString::fromLatin1(caption), this);
+        a->setObjectName(QLatin1String(name));
+        a->setProperty("Category", QLatin1String(category));
+        SetActionHint(a, QString::fromLatin1(hint));
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
             a->setShortcutContext(Qt::WindowShortcut);
         }
-        if (d.picture >= 0)
-            a->setIcon(CommandIcon(d.picture));
+        if (picture >= 0)
+            a->setIcon(CommandIcon(picture));
         addAction(a);
-        *d.target = a;
+        return a;
+    };
+    for (const Def& d : defs) {
+        // The test commands, one per test of the test table, come before Compare Results.
+        if (d.target == &ac_TestsCompareResults)
+            for (const TTest& test : Tests())
+                testActions_[test.Id] =
+                    make(test.Command.Action, "Tests", test.Command.Caption, test.Command.Hint, {}, -1);
+        *d.target = make(d.name, d.category, d.caption, d.hint, d.key, d.picture);
     }
     SetDocumentKeys();
     ac_DataRequestLive->setCheckable(true);
@@ -167,11 +146,12 @@ void TMainForm::CreateActions()
     item(data, ac_DataOpenDataset, "Data_OpenDataset");
     item(data, ac_DataCloseDataset, "Data_CloseDataset");
     QMenu* tests = bar->addMenu(QStringLiteral("&Tests"));
-    item(tests, ac_TestsCreateTestdata, "Tests_CreateTestData");
-    tests->addSeparator();
-    for (QAction* a : {ac_TestsQueryTest, ac_TestsAppendTest, ac_TestsInsertTest, ac_TestsUpdateTest,
-                       ac_TestsDeleteTest, ac_TestsPlainTraversal, ac_TestsExtTraversal})
-        item(tests, a, "");
+    // The test data stand apart from the tests that run on them.
+    for (const TTest& test : Tests()) {
+        item(tests, TestAction(test), test.Command.Action);
+        if (test.Before.Start == TTestStart::FreshTables)
+            tests->addSeparator();
+    }
     tests->addSeparator();
     item(tests, ac_TestsCompareResults, "Tests_CompareResults");
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
@@ -216,14 +196,9 @@ void TMainForm::ConnectHandlers()
     on(ac_FilePrint, &TMainForm::TBItemPrintClick); // only the tool-bar item shows the action itself
     on(File_Print, &TMainForm::File_PrintClick);
     on(ac_FilePrintSetup, &TMainForm::ac_FilePrintSetupExecute);
-    on(ac_TestsCreateTestdata, &TMainForm::ac_TestsCreateTestdataExecute);
-    on(ac_TestsQueryTest, &TMainForm::ac_TestsQueryTestExecute);
-    on(ac_TestsAppendTest, &TMainForm::ac_TestsAppendTestExecute);
-    on(ac_TestsInsertTest, &TMainForm::ac_TestsInsertTestExecute);
-    on(ac_TestsUpdateTest, &TMainForm::ac_TestsUpdateTestExecute);
-    on(ac_TestsDeleteTest, &TMainForm::ac_TestsDeleteTestExecute);
-    on(ac_TestsPlainTraversal, &TMainForm::ac_TestsPlainTraversalExecute);
-    on(ac_TestsExtTraversal, &TMainForm::ac_TestsExtTraversalExecute);
+    for (const TTest& test : Tests())
+        connect(TestAction(test), &QAction::triggered, this,
+                [this, &test] { Guarded([this, &test] { TestCommandExecute(test); }); });
     on(ac_TestsCompareResults, &TMainForm::ac_TestsCompareResultsExecute);
     on(ac_DataRunSQL, &TMainForm::ac_DataRunSQLExecute);
     on(ac_DataOpenDataset, &TMainForm::ac_DataOpenDatasetExecute);

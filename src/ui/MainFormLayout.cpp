@@ -1,5 +1,7 @@
 // Builds the main window's controls: the main tool bar, the four pages and their bars, the status bar.
 #include "core/MainForm.h"
+
+#include "benchmarks/TestTable.h"
 #include "ui/GridNavigator.h"
 #include "ui/StatusPanels.h"
 
@@ -19,6 +21,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -225,29 +228,19 @@ void TMainForm::CreateLayout()
     TestMemo = memo(testBody, "TestMemo", true);
     ButtonsPanel = named(new QFrame(testBody), "ButtonsPanel");
     ButtonsPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    struct Btn {
-        const char* name;
-        QAction* action;
-    };
-    const Btn buttons[] = {{"TestDataBtn", ac_TestsCreateTestdata},    {"QueryTestBtn", ac_TestsQueryTest},
-                           {"AppendBtn", ac_TestsAppendTest},          {"InsertBtn", ac_TestsInsertTest},
-                           {"UpdateBtn", ac_TestsUpdateTest},          {"DeleteBtn", ac_TestsDeleteTest},
-                           {"SmpTraverseBtn", ac_TestsPlainTraversal}, {"ExtTraverseBtn", ac_TestsExtTraversal}};
-    static const char* const captions[] = {"Create Test Data",     "Query Performance Test", "Live Append Test",
-                                           "SQL Insert Test",      "SQL Update Test",        "SQL Delete Test",
-                                           "Plain Traversal Test", "Extended Traversal Test"};
+    // One button per test, captioned with its title, doing what its command does.
+    std::vector<QPushButton*> made;
     // The buttons are 140 wide, or as wide as the longest caption needs in the desktop's font.
-    QPushButton* made[8];
     int width = 140;
-    for (int i = 0; i < 8; ++i) {
-        made[i] = named(new QPushButton(QString::fromLatin1(captions[i]), ButtonsPanel), buttons[i].name);
-        width = std::max(width, made[i]->sizeHint().width());
+    for (const TTest& test : Tests()) {
+        made.push_back(named(new QPushButton(QLatin1String(test.Title), ButtonsPanel), test.Command.Button));
+        width = std::max(width, made.back()->sizeHint().width());
     }
     int top = 1;
-    for (int i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < made.size(); ++i) {
         QPushButton* b = made[i];
         b->setGeometry(2, top, width, 25);
-        QAction* a = buttons[i].action;
+        QAction* a = TestAction(Tests()[i]);
         connect(b, &QPushButton::clicked, a, &QAction::trigger);
         connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
         top += 25;

@@ -2,6 +2,7 @@
 // the pane.
 #include "ui/TestInfo.h"
 
+#include "benchmarks/TestTable.h"
 #include "core/MainForm.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Files.h"
@@ -9,30 +10,13 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 
-namespace {
-
-struct Description {
-    const char* item;
-    const char* file;
-};
-
-const Description kDescriptions[] = {
-    {" Create Test Data", "Testdata.txt"},      {" Query Performance Test", "Benchmarks.txt"},
-    {" Live Append Test", "Append.txt"},        {" SQL Insert Test", "Insert.txt"},
-    {" SQL Update Test", "Update.txt"},         {" SQL Delete Test", "Delete.txt"},
-    {" Plain Traversal Test", "Traversal.txt"}, {" Extended Traversal Test", "ExtTraversal.txt"},
-};
-constexpr int kDescriptionCount = int(sizeof kDescriptions / sizeof kDescriptions[0]);
-
-} // namespace
-
 void SetUpTestInfoCombo(TMainForm& form)
 {
     QComboBox* combo = form.TestInfoCombo;
     if (combo->count() > 0)
         return;
-    for (const Description& d : kDescriptions)
-        combo->addItem(QLatin1String(d.item));
+    for (const TTest& test : Tests())
+        combo->addItem(QStringLiteral(" %1").arg(QLatin1String(test.Title)));
     combo->setCurrentIndex(-1);
     // activated, not a change of index: picking the shown item again reloads its file.
     QObject::connect(combo, qOverload<int>(&QComboBox::activated), &form,
@@ -43,9 +27,9 @@ void TestInfoComboChange(TMainForm& form)
 {
     form.TestMemo->setFocus();
     const int index = form.TestInfoCombo->currentIndex();
-    if (index < 0 || index >= kDescriptionCount)
+    if (index < 0 || index >= int(Tests().size()))
         return;
-    const QString fileName = QStringLiteral("%1%2").arg(form.DocsFolder, QLatin1String(kDescriptions[index].file));
+    const QString fileName = QStringLiteral("%1%2").arg(form.DocsFolder, QLatin1String(Tests()[index].Description));
     form.TestMemo->setPlainText(
         QString::fromUtf8(ReadWholeFile(fileName)).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }

@@ -1,10 +1,10 @@
 #pragma once
-// The Test Center's description picker: eight items, one per test, each showing its description file from
-// the Docs folder in the test pane.
+// The Test Center's description picker: one item per test of the test table, each showing the test's
+// description file from the Docs folder in the test pane.
 
 class TMainForm;
 
-// Fills the picker with its eight items and hooks the user's pick to TestInfoComboChange. Does nothing when
+// Fills the picker with its items and hooks the user's pick to TestInfoComboChange. Does nothing when
 // the picker is already filled.
 void SetUpTestInfoCombo(TMainForm& form);
 

@@ -1,5 +1,18 @@
 #include "support/EngineContext.h"
 
+#include <algorithm>
+#include <ostream>
+#include <stdexcept>
+
+EngineContext::EngineContext(const TEngineDescriptor& descriptor)
+    : engine(&descriptor), id(descriptor.Id), backEndName(QLatin1String(descriptor.Key))
+{
+    const auto& all = EngineDescriptors();
+    slot = int(std::find(all.begin(), all.end(), &descriptor) - all.begin());
+}
+
+void PrintTo(const EngineContext& engine, std::ostream* out) { *out << engine.id; }
+
 QString EngineContext::createATable() const
 {
     QString sql = QStringLiteral("CREATE TABLE ATable (ID %1").arg(keyColumn);
@@ -19,4 +32,12 @@ const std::vector<EngineContext>& AllEngines()
         return v;
     }();
     return engines;
+}
+
+const EngineContext& ContextOf(const TEngineDescriptor& engine)
+{
+    for (const EngineContext& c : AllEngines())
+        if (c.engine == &engine)
+            return c;
+    throw std::logic_error(std::string("no test context for ") + engine.Id);
 }

@@ -1,17 +1,23 @@
 #pragma once
-// What the engine-neutral tests need to know of one engine: how to make its back-end connected to a folder,
-// its DDL for the test table, and what it can do.
+// What the engine-neutral tests need to know of one engine beside its descriptor: how to make its back-end
+// connected to a folder, its DDL for the test table, and what it can do.
 #include "engines/EngineBackEnd.h"
+#include "engines/EngineDescriptor.h"
 
 #include <QString>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
 struct EngineContext {
-    std::string id;      // "sqlite", "firebird", "postgres": test names and bench lines use it
-    QString backEndName; // "DBISAM", "BDE", "ADS"
+    explicit EngineContext(const TEngineDescriptor& descriptor);
+
+    const TEngineDescriptor* engine; // the engine's slot: its names, folder and back-end
+    int slot;                        // its place in the window's engine list
+    std::string id;                  // its Id: test names and bench lines use it
+    QString backEndName;             // its Key, the back-end's Name
     // A new back-end connected to the folder (created when missing).
     std::function<std::unique_ptr<TEngineBackEnd>(const QString& folder)> open;
     // Column types of the engine for the standard test table.
@@ -21,12 +27,22 @@ struct EngineContext {
     // Called once before the first test of the engine and after the last (servers to start and stop).
     std::function<void()> setUp;
     std::function<void()> tearDown;
+    // What the window shows and records of the engine on its own folder (a private server for Advantage).
+    QString title;      // the caption's engine text: "DBISAM V2.05"
+    QString realEngine; // the engine a run record names: "SQLite"
+    // A SELECT that runs until it is interrupted.
+    QString endlessSelect;
 
     QString createATable() const;
 };
 
-// The engines the tests run on, in slot order.
+// Engine cases print as their ids.
+void PrintTo(const EngineContext& engine, std::ostream* out);
+
+// The engines the tests run on, in slot order: one per descriptor.
 const std::vector<EngineContext>& AllEngines();
+// The one of the engine.
+const EngineContext& ContextOf(const TEngineDescriptor& engine);
 
 EngineContext SqliteContext();
 EngineContext FirebirdContext();

@@ -21,9 +21,12 @@ public:
     }
 };
 
-// gtest names for the engine parameter.
+// gtest names for the engine parameter: the engine's id, or (for the window's tests) its slot's key.
 struct EngineName {
     std::string operator()(const ::testing::TestParamInfo<EngineContext>& info) const { return info.param.id; }
+};
+struct SlotName {
+    std::string operator()(const ::testing::TestParamInfo<EngineContext>& info) const { return info.param.engine->Key; }
 };
 
 #define INSTANTIATE_FOR_ALL_ENGINES(suite)                                                                             \

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
@@ -66,6 +67,12 @@ TMainForm& WindowFixture::Start()
     form->show();
     Pump();
     return *form;
+}
+
+void WindowFixture::PickEngine(const EngineContext& engine)
+{
+    form->DBEngineCombo->setCurrentIndex(engine.slot);
+    form->Guarded([this] { form->DBEngineComboChange(); });
 }
 
 void WindowFixture::Trigger(const char* actionName)

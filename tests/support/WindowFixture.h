@@ -2,6 +2,7 @@
 // A real main window, headless, in a program folder of its own (so test processes never share databases),
 // with its questions answered by ScriptedDialogs.
 #include "core/MainForm.h"
+#include "support/EngineContext.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 
@@ -19,6 +20,9 @@ protected:
     TMainForm& Start();
     // The program folder: a temporary copy of the Docs and SQL/AppScripts laid beside the executables.
     QString appFolder() const { return app.path() + QLatin1Char('/'); }
+    // Picks the engine in the engine list as the user does; the window switches to it unless it is the one
+    // in use.
+    void PickEngine(const EngineContext& engine);
     // Triggers a command by its name, as a click on its menu item would.
     void Trigger(const char* actionName);
     // Lets queued events run (no waiting on the clock).

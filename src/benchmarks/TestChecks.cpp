@@ -1,0 +1,27 @@
+#include "benchmarks/TestChecks.h"
+
+#include "benchmarks/TestTable.h"
+#include "db/DatabaseError.h"
+#include "engines/EngineOperations.h"
+
+TTestCheck CheckTest(const TTest& test, TEngineOperations& engine)
+{
+    TTestCheck check;
+    if (test.Before.Start == TTestStart::FreshTables) {
+        if (engine.TestTablesFilled(check.Count))
+            check.State = TTestCheck::TablesFilled;
+        return check;
+    }
+    if (!test.Before.Table)
+        return check;
+    try {
+        check.Count = engine.TableRecordCount(QLatin1String(test.Before.Table));
+    } catch (const EDatabaseError& e) {
+        check.State = TTestCheck::TableMissing;
+        check.Error = e.Message;
+        return check;
+    }
+    if (test.Before.Start == TTestStart::ReadsTable && check.Count == 0)
+        check.State = TTestCheck::TableEmpty;
+    return check;
+}
