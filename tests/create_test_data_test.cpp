@@ -96,7 +96,7 @@ protected:
             f.DBEngineCombo->setCurrentIndex(GetParam().index);
             f.Guarded([&f] { f.DBEngineComboChange(); });
         }
-        EXPECT_EQ(f.CurrentEngine->Name, QLatin1String(GetParam().name));
+        EXPECT_EQ(f.CurrentEngine()->Name, QLatin1String(GetParam().name));
         if (inOtherFolder) {
             other = app.sub(QStringLiteral("Elsewhere"));
             QDir().mkpath(other);

@@ -72,7 +72,7 @@ protected:
             f.DBEngineCombo->setCurrentIndex(GetParam().index);
             f.Guarded([&f] { f.DBEngineComboChange(); });
         }
-        EXPECT_EQ(f.CurrentEngine->Name, QLatin1String(GetParam().name));
+        EXPECT_EQ(f.CurrentEngine()->Name, QLatin1String(GetParam().name));
         QObject::connect(f.JobProgressBar, &QProgressBar::valueChanged, [this](int v) {
             if (v > 0)
                 progressed = true;
@@ -209,15 +209,15 @@ TEST_P(JobStop, StopEndsCreateTestDataInsertTraversalAndRunSQL)
         SCOPED_TRACE("Plain Traversal Test");
         // The stop comes as the second pass opens its result, on the worker itself.
         int opens = 0;
-        const auto afterOpen = f.MainDataSet->AfterOpen;
-        f.MainDataSet->AfterOpen = [&](TDataSet* ds) {
+        const auto afterOpen = f.MainDataSet()->AfterOpen;
+        f.MainDataSet()->AfterOpen = [&](TDataSet* ds) {
             afterOpen(ds);
             if (++opens == 2)
                 f.QueryThread->Run().RequestStop();
         };
         const size_t boxes = dialogs.boxes.size();
         RunJob("ac_TestsPlainTraversal");
-        f.MainDataSet->AfterOpen = afterOpen;
+        f.MainDataSet()->AfterOpen = afterOpen;
         ExpectStoppedAndUnlocked(boxes);
         EXPECT_EQ(lines(f.TestMemo), QStringList{QStringLiteral("Stopped by the user.")});
         ExpectLastLogLine(QStringLiteral("Stopped by the user."));

@@ -201,7 +201,7 @@ TEST_P(ReadMeExamplesOn, Engine)
     }
     ASSERT_EQ(f.EngineIndex, engine);
     LoadTestTables(f);
-    TDataSet* q = f.LookupDataSet;
+    TDataSet* q = f.LookupDataSet();
     for (const Example& e : kExpressions) {
         if (!(e.engines & mine))
             continue;

@@ -55,7 +55,7 @@ protected:
             f.DBEngineCombo->setCurrentIndex(GetParam().index);
             f.Guarded([&f] { f.DBEngineComboChange(); });
         }
-        EXPECT_EQ(f.CurrentEngine->Name, QLatin1String(GetParam().name));
+        EXPECT_EQ(f.CurrentEngine()->Name, QLatin1String(GetParam().name));
         EXPECT_EQ(f.size(), QSize(650, 450));
         return f;
     }
@@ -130,7 +130,7 @@ TEST_P(StatusBar, EveryPanelShowsDuringAndAfterAJobAtTheSmallestSize)
     Trigger("ac_DataRunSQL");
     ASSERT_TRUE(f.Busy);
     WaitForProgressBar();
-    const QString prepared = QStringLiteral("%1 Prepared     ").arg(f.MainDataSet->Name);
+    const QString prepared = QStringLiteral("%1 Prepared     ").arg(f.MainDataSet()->Name);
     // The query's state is posted by the worker: it has come once the bar shows it.
     while (p[3]->text() != prepared && f.QueryThread)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

@@ -36,7 +36,7 @@ TEST_P(DateColumns, ADateShowsItsDayAndATimestampItsTime)
         f.DBEngineCombo->setCurrentIndex(GetParam().index);
         f.Guarded([&f] { f.DBEngineComboChange(); });
     }
-    ASSERT_EQ(f.CurrentEngine->Name, QLatin1String(GetParam().name));
+    ASSERT_EQ(f.CurrentEngine()->Name, QLatin1String(GetParam().name));
     exec(QStringLiteral("CREATE TABLE Days (ID INTEGER NOT NULL PRIMARY KEY, HireDate DATE, EnteredAt TIMESTAMP)"));
     exec(QStringLiteral("INSERT INTO Days (ID, HireDate, EnteredAt) VALUES (1, '2023-01-02', '2023-01-02 13:45:06')"));
     exec(QStringLiteral("INSERT INTO Days (ID, HireDate, EnteredAt) VALUES (2, '2024-02-29', '2024-02-29 00:00:00')"));

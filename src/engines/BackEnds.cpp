@@ -4,14 +4,14 @@
 #include "engines/DbDBISAM.h"
 #include "engines/DbPdox.h"
 
-TEngineBackEnd* CreateBackEnd(const QString& entryText)
+std::unique_ptr<TEngineBackEnd> CreateBackEnd(const QString& entryText)
 {
     const QString entry = entryText.trimmed();
     if (entry == QLatin1String("DBISAM V2"))
-        return new TDBISAM(nullptr);
+        return std::make_unique<TDBISAM>(nullptr);
     if (entry == QLatin1String("BDE/Paradox"))
-        return new TBDE(nullptr);
+        return std::make_unique<TBDE>(nullptr);
     if (entry == QLatin1String("Advantage 5.7"))
-        return new TAds(nullptr);
+        return std::make_unique<TAds>(nullptr);
     return nullptr;
 }

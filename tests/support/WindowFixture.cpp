@@ -97,6 +97,6 @@ void WindowFixture::RunJob(const char* actionName)
 
 void WindowFixture::exec(const QString& sql)
 {
-    form->LookupDataSet->SetSQLText(sql);
-    form->LookupDataSet->ExecSQL();
+    form->LookupDataSet()->SetSQLText(sql);
+    form->LookupDataSet()->ExecSQL();
 }
