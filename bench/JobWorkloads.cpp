@@ -191,7 +191,7 @@ uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int r
         memory.peakKb = statusKb("VmHWM:");
         memory.dataKb = tableDataKb(rows);
         // The result buffer alone: the job's statement opened once more on the window's query.
-        TDataSet* data = f.MainDataSet;
+        TDataSet* data = f.MainDataSet();
         data->SetSQLText(QStringLiteral("select * from ATable"));
         data->Open();
         memory.bufferKb = long(data->BufferMemory() / 1024);

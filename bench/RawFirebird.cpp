@@ -19,9 +19,9 @@ namespace {
 
 // A statement with its described input and output messages.
 struct Prepared {
-    IStatement* stmt = nullptr;
-    IMessageMetadata* in = nullptr;
-    IMessageMetadata* out = nullptr;
+    db::fb::Handle<IStatement> stmt;
+    db::fb::Ref<IMessageMetadata> in;
+    db::fb::Ref<IMessageMetadata> out;
     std::vector<uint64_t> inBuf, outBuf;
     unsigned char* inData() { return reinterpret_cast<unsigned char*>(inBuf.data()); }
     unsigned char* outData() { return reinterpret_cast<unsigned char*>(outBuf.data()); }
@@ -29,30 +29,20 @@ struct Prepared {
 
 class RawFirebird final : public RawEngine {
 public:
-    explicit RawFirebird(const QString& folder) : status_(db::fb::master()->getStatus())
+    explicit RawFirebird(const QString& folder)
     {
-        att_ = AttachRawFirebird(status_, folder);
+        att_ = AttachRawFirebird(*status_, folder);
         check();
-        tpb_ = RawFirebirdTpb(status_);
+        tpb_ = RawFirebirdTpb(*status_);
         check();
-    }
-
-    ~RawFirebird() override
-    {
-        att_->detach(&status_);
-        status_.dispose();
     }
 
     void exec(const std::string& sql) override
     {
-        ITransaction* tx = begin();
-        att_->execute(&status_, tx, 0, sql.c_str(), 3, nullptr, nullptr, nullptr, nullptr);
-        if (db::fb::failed(status_)) {
-            const std::string msg = db::fb::statusText(&status_).toStdString();
-            tx->rollback(&status_);
-            throw std::runtime_error(msg);
-        }
-        commit(tx);
+        Transaction tx = begin();
+        att_->execute(status_.get(), tx.get(), 0, sql.c_str(), 3, nullptr, nullptr, nullptr, nullptr);
+        check(); // a failed statement's transaction is rolled back by its owner
+        commit(std::move(tx));
     }
 
     void insert(int rows, Stamps stamps) override
@@ -62,10 +52,13 @@ public:
                                               "Field7 Test value", "Field8 Test value"};
         Prepared p = prepare("INSERT INTO ATable (SField1, SField2, SField3, SField4, SField5, SField6, SField7, "
                              "SField8, TLastUpdate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        CheckStatusWrapper* status = status_.get();
+        IStatement* stmt = p.stmt.get();
+        IMessageMetadata* in = p.in.get();
         unsigned offsets[9], nulls[9];
         for (unsigned i = 0; i < 9; ++i) {
-            offsets[i] = p.in->getOffset(&status_, i);
-            nulls[i] = p.in->getNullOffset(&status_, i);
+            offsets[i] = in->getOffset(status, i);
+            nulls[i] = in->getNullOffset(status, i);
         }
         unsigned char* buf = p.inData();
         for (unsigned i = 0; i < 9; ++i)
@@ -73,7 +66,8 @@ public:
         StampSource source(stamps);
         int done = 0;
         while (done < rows) {
-            ITransaction* tx = begin();
+            Transaction tx = begin();
+            ITransaction* t = tx.get();
             const int batch = std::min(250, rows - done);
             for (int r = 0; r < batch; ++r) {
                 for (int f = 0; f < 8; ++f) {
@@ -82,10 +76,10 @@ public:
                     std::memcpy(buf + offsets[f] + 2, values[f], n);
                 }
                 stamp(buf + offsets[8], source.next());
-                p.stmt->execute(&status_, tx, p.in, buf, nullptr, nullptr);
+                stmt->execute(status, t, in, buf, nullptr, nullptr);
                 check();
             }
-            commit(tx);
+            commit(std::move(tx));
             done += batch;
         }
         release(p);
@@ -97,8 +91,8 @@ public:
                              "SField3 = 'SField3 New value', SField4 = 'SField4 New value', SField5 = 'SField5 "
                              "New value', SField6 = 'SField6 New value', SField7 = 'SField7 New value', SField8 "
                              "= 'SField8 New value', TLastUpdate = ?");
-        std::memset(p.inData() + p.in->getNullOffset(&status_, 0), 0, 2);
-        stamp(p.inData() + p.in->getOffset(&status_, 0), QDateTime::currentDateTime());
+        std::memset(p.inData() + p.in->getNullOffset(status_.get(), 0), 0, 2);
+        stamp(p.inData() + p.in->getOffset(status_.get(), 0), QDateTime::currentDateTime());
         return run(p);
     }
 
@@ -111,35 +105,34 @@ public:
     int64_t query(const std::string& sql, const std::vector<int>& params, int passes, bool generic) override
     {
         Prepared p = prepare(sql.c_str());
-        try {
-            bindIntegers(p, params);
-            const int64_t rows = fetchAll(p, passes, generic);
-            release(p);
-            return rows;
-        } catch (...) {
-            release(p);
-            throw;
-        }
+        bindIntegers(p, params);
+        const int64_t rows = fetchAll(p, passes, generic);
+        release(p);
+        return rows;
     }
 
 private:
+    // A transaction rolls back when its owner goes before it was committed.
+    using Transaction = db::fb::Handle<ITransaction>;
+
     void check()
     {
-        if (db::fb::failed(status_))
-            throw std::runtime_error(db::fb::statusText(&status_).toStdString());
+        if (db::fb::failed(*status_))
+            throw std::runtime_error(db::fb::statusText(status_.get()).toStdString());
     }
 
-    ITransaction* begin()
+    Transaction begin()
     {
-        ITransaction* tx = att_->startTransaction(&status_, unsigned(tpb_.size()), tpb_.data());
+        Transaction tx(att_->startTransaction(status_.get(), unsigned(tpb_.size()), tpb_.data()));
         check();
         return tx;
     }
 
-    void commit(ITransaction* tx)
+    void commit(Transaction tx)
     {
-        tx->commit(&status_);
+        tx->commit(status_.get());
         check();
+        tx.release(); // committed, and let go with it
     }
 
     void stamp(unsigned char* at, const QDateTime& now)
@@ -152,44 +145,47 @@ private:
     Prepared prepare(const char* sql)
     {
         Prepared p;
-        ITransaction* tx = begin();
-        p.stmt = att_->prepare(&status_, tx, 0, sql, 3, IStatement::PREPARE_PREFETCH_METADATA);
+        Transaction tx = begin();
+        p.stmt.reset(att_->prepare(status_.get(), tx.get(), 0, sql, 3, IStatement::PREPARE_PREFETCH_METADATA));
         check();
-        commit(tx);
-        p.in = p.stmt->getInputMetadata(&status_);
-        p.out = p.stmt->getOutputMetadata(&status_);
+        commit(std::move(tx));
+        p.in.reset(p.stmt->getInputMetadata(status_.get()));
+        p.out.reset(p.stmt->getOutputMetadata(status_.get()));
         check();
-        p.inBuf.assign((p.in->getMessageLength(&status_) + 7) / 8, 0);
-        p.outBuf.assign((p.out->getMessageLength(&status_) + 7) / 8, 0);
+        p.inBuf.assign((p.in->getMessageLength(status_.get()) + 7) / 8, 0);
+        p.outBuf.assign((p.out->getMessageLength(status_.get()) + 7) / 8, 0);
         return p;
     }
 
     int64_t run(Prepared& p)
     {
-        ITransaction* tx = begin();
-        p.stmt->execute(&status_, tx, p.in, p.inData(), nullptr, nullptr);
+        Transaction tx = begin();
+        p.stmt->execute(status_.get(), tx.get(), p.in.get(), p.inData(), nullptr, nullptr);
         check();
-        const int64_t n = int64_t(p.stmt->getAffectedRecords(&status_));
-        commit(tx);
+        const int64_t n = int64_t(p.stmt->getAffectedRecords(status_.get()));
+        commit(std::move(tx));
         release(p);
         return n;
     }
 
+    // Lets go of the statement and its messages; a statement that cannot be freed raises (its owner
+    // then lets go of it).
     void release(Prepared& p)
     {
-        p.in->release();
-        p.out->release();
-        p.stmt->free(&status_);
+        p.in.reset();
+        p.out.reset();
+        p.stmt->free(status_.get());
         check();
+        p.stmt.release(); // freed, and let go with it
     }
 
     void bindIntegers(Prepared& p, const std::vector<int>& params)
     {
         unsigned char* buf = p.inData();
         for (unsigned i = 0; i < unsigned(params.size()); ++i) {
-            unsigned char* at = buf + p.in->getOffset(&status_, i);
-            std::memset(buf + p.in->getNullOffset(&status_, i), 0, 2);
-            switch (p.in->getType(&status_, i) & ~1u) {
+            unsigned char* at = buf + p.in->getOffset(status_.get(), i);
+            std::memset(buf + p.in->getNullOffset(status_.get(), i), 0, 2);
+            switch (p.in->getType(status_.get(), i) & ~1u) {
             case SQL_SHORT: {
                 const int16_t v = int16_t(params[i]);
                 std::memcpy(at, &v, 2);
@@ -214,7 +210,7 @@ private:
 
     int64_t fetchAll(Prepared& p, int passes, bool generic)
     {
-        const unsigned cols = p.out->getCount(&status_);
+        const unsigned cols = p.out->getCount(status_.get());
         struct Col {
             unsigned type, offset, nullOffset;
             int scale;
@@ -222,8 +218,9 @@ private:
         };
         std::vector<Col> desc;
         for (unsigned c = 0; c < cols; ++c) {
-            const Col d{p.out->getType(&status_, c) & ~1u, p.out->getOffset(&status_, c),
-                        p.out->getNullOffset(&status_, c), p.out->getScale(&status_, c), p.out->getLength(&status_, c)};
+            const Col d{p.out->getType(status_.get(), c) & ~1u, p.out->getOffset(status_.get(), c),
+                        p.out->getNullOffset(status_.get(), c), p.out->getScale(status_.get(), c),
+                        p.out->getLength(status_.get(), c)};
             switch (d.type) {
             case SQL_VARYING:
             case SQL_TEXT:
@@ -235,7 +232,7 @@ private:
             case SQL_TYPE_DATE:
                 break;
             default:
-                throw std::runtime_error("raw firebird: column " + std::string(p.out->getAlias(&status_, c))
+                throw std::runtime_error("raw firebird: column " + std::string(p.out->getAlias(status_.get(), c))
                                          + " is of type " + std::to_string(d.type) + ", which this side does not read");
             }
             desc.push_back(d);
@@ -247,11 +244,13 @@ private:
         int64_t rows = 0;
         for (int pass = 0; pass < passes; ++pass) {
             rows = 0;
-            ITransaction* tx = begin();
-            IResultSet* rs = p.stmt->openCursor(&status_, tx, p.in, p.inData(), p.out, 0);
+            Transaction tx = begin();
+            db::fb::Handle<IResultSet> cursor(
+                p.stmt->openCursor(status_.get(), tx.get(), p.in.get(), p.inData(), p.out.get(), 0));
             check();
+            IResultSet* rs = cursor.get();
             const unsigned char* buf = p.outData();
-            while (rs->fetchNext(&status_, p.outData()) == IStatus::RESULT_OK) {
+            while (rs->fetchNext(status_.get(), p.outData()) == IStatus::RESULT_OK) {
                 for (unsigned c = 0; c < cols; ++c) {
                     const Col& d = desc[c];
                     if (*reinterpret_cast<const int16_t*>(buf + d.nullOffset)) {
@@ -339,15 +338,16 @@ private:
                 ++rows;
             }
             check();
-            rs->close(&status_);
+            rs->close(status_.get());
             check();
-            commit(tx);
+            cursor.release(); // closed, and let go with it
+            commit(std::move(tx));
         }
         return rows;
     }
 
-    CheckStatusWrapper status_;
-    IAttachment* att_ = nullptr;
+    db::fb::Status status_;
+    db::fb::Handle<IAttachment> att_; // detached when the raw side goes
     std::vector<unsigned char> tpb_;
 };
 

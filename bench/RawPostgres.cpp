@@ -32,13 +32,8 @@ public:
         conn_ = connect();
         loader_ = connect();
     }
-    ~RawPostgres() override
-    {
-        PQfinish(loader_);
-        PQfinish(conn_);
-    }
 
-    void exec(const std::string& sql) override { check(PQexec(conn_, sql.c_str())); }
+    void exec(const std::string& sql) override { check(PQexec(conn_.get(), sql.c_str())); }
 
     // Rows go in through a connection of their own. A server process that has just written the table has
     // its pages mapped already and reads them markedly faster than a fresh one; the workbench side reads
@@ -57,7 +52,8 @@ public:
 
     void insertRows(int rows, Stamps stamps)
     {
-        check(PQprepare(conn_, "raw_insert",
+        PGconn* conn = conn_.get();
+        check(PQprepare(conn, "raw_insert",
                         "INSERT INTO ATable (SField1, SField2, SField3, SField4, SField5, SField6, SField7, "
                         "SField8, TLastUpdate) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
                         9, nullptr));
@@ -77,7 +73,7 @@ public:
             for (int i = 0; i < batch; ++i) {
                 text = stamp.of(source.next());
                 values[8] = text.c_str();
-                check(PQexecPrepared(conn_, "raw_insert", 9, values, nullptr, nullptr, 0));
+                check(PQexecPrepared(conn, "raw_insert", 9, values, nullptr, nullptr, 0));
             }
             exec("COMMIT");
             done += batch;
@@ -91,7 +87,7 @@ public:
         db::formatDateTimeText(QDateTime::currentDateTime(), stamp);
         const char* values[1] = {stamp};
         // Runs once: parse, bind and execute in one call.
-        return affected(PQexecParams(conn_,
+        return affected(PQexecParams(conn_.get(),
                                      "UPDATE ATable SET SField1 = 'SField1 New value', SField2 = 'SField2 New "
                                      "value', SField3 = 'SField3 New value', SField4 = 'SField4 New value', "
                                      "SField5 = 'SField5 New value', SField6 = 'SField6 New value', SField7 = "
@@ -102,12 +98,13 @@ public:
     int64_t remove() override
     {
         return affected(
-            PQexecParams(conn_, "DELETE FROM ATable WHERE ID > 0", 0, nullptr, nullptr, nullptr, nullptr, 0));
+            PQexecParams(conn_.get(), "DELETE FROM ATable WHERE ID > 0", 0, nullptr, nullptr, nullptr, nullptr, 0));
     }
 
     int64_t query(const std::string& sql, const std::vector<int>& params, int passes, bool generic) override
     {
-        check(PQprepare(conn_, "raw_select", sql.c_str(), int(params.size()), nullptr));
+        PGconn* conn = conn_.get();
+        check(PQprepare(conn, "raw_select", sql.c_str(), int(params.size()), nullptr));
         std::vector<std::string> paramTexts;
         std::vector<const char*> paramValues;
         for (int v : params)
@@ -120,10 +117,11 @@ public:
         std::string failure;
         for (int p = 0; p < passes && failure.empty(); ++p) {
             rows = 0;
-            if (!PQsendQueryPrepared(conn_, "raw_select", int(params.size()), paramValues.data(), nullptr, nullptr, 0))
+            if (!PQsendQueryPrepared(conn, "raw_select", int(params.size()), paramValues.data(), nullptr, nullptr, 0))
                 fail();
-            PQsetSingleRowMode(conn_);
-            while (PGresult* res = PQgetResult(conn_)) {
+            PQsetSingleRowMode(conn);
+            while (const db::pg::ResultHandle result{PQgetResult(conn)}) {
+                const PGresult* res = result.get();
                 const ExecStatusType status = PQresultStatus(res);
                 if (status == PGRES_SINGLE_TUPLE && failure.empty()) {
                     if (types.empty()) {
@@ -143,7 +141,6 @@ public:
                 } else if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE && failure.empty()) {
                     failure = PQresultErrorMessage(res);
                 }
-                PQclear(res);
             }
         }
         exec("DEALLOCATE raw_select");
@@ -227,33 +224,33 @@ private:
         }
     }
 
-    int64_t affected(PGresult* res)
+    // The rows a statement's result affected; raises with the server's message when it failed. The result
+    // is cleared either way.
+    static int64_t affected(PGresult* raw)
     {
-        if (PQresultStatus(res) != PGRES_COMMAND_OK)
-            check(res);
-        const int64_t n = std::atoll(PQcmdTuples(res));
-        PQclear(res);
-        return n;
+        const db::pg::ResultHandle res = checked(raw);
+        return std::atoll(PQcmdTuples(res.get()));
     }
 
-    void check(PGresult* res)
+    // Raises with the server's message when the statement failed; the result is cleared either way.
+    static void check(PGresult* raw) { checked(raw); }
+
+    static db::pg::ResultHandle checked(PGresult* raw)
     {
-        const ExecStatusType s = PQresultStatus(res);
-        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
-            const std::string message = PQresultErrorMessage(res);
-            PQclear(res);
-            throw std::runtime_error(message);
-        }
-        PQclear(res);
+        db::pg::ResultHandle res(raw);
+        const ExecStatusType s = PQresultStatus(res.get());
+        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
+            throw std::runtime_error(PQresultErrorMessage(res.get()));
+        return res;
     }
 
-    PGconn* connect() { return ConnectRawPostgres(*server_); }
+    db::pg::ConnectionHandle connect() { return ConnectRawPostgres(*server_); }
 
-    [[noreturn]] void fail() { throw std::runtime_error(PQerrorMessage(conn_)); }
+    [[noreturn]] void fail() { throw std::runtime_error(PQerrorMessage(conn_.get())); }
 
     std::shared_ptr<db::PgLocalServer> server_;
-    PGconn* conn_ = nullptr;
-    PGconn* loader_ = nullptr;
+    db::pg::ConnectionHandle conn_;
+    db::pg::ConnectionHandle loader_;
 };
 
 } // namespace
@@ -285,18 +282,15 @@ void PrintPostgresConnectTimes()
     std::fflush(stdout);
 }
 
-PGconn* ConnectRawPostgres(const db::PgLocalServer& server)
+db::pg::ConnectionHandle ConnectRawPostgres(const db::PgLocalServer& server)
 {
     const db::PgConnectionParams params = server.connectionParams();
     const db::PgKeywordArrays arrays(params);
-    PGconn* conn = PQconnectdbParams(arrays.keys.data(), arrays.values.data(), 0);
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const std::string message = PQerrorMessage(conn);
-        PQfinish(conn);
-        throw std::runtime_error(message);
-    }
+    db::pg::ConnectionHandle conn(PQconnectdbParams(arrays.keys.data(), arrays.values.data(), 0));
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(conn.get()));
     PQsetNoticeProcessor(
-        conn, [](void*, const char*) {}, nullptr);
+        conn.get(), [](void*, const char*) {}, nullptr);
     return conn;
 }
 

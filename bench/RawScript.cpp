@@ -6,6 +6,7 @@
 #include "db/firebird/FirebirdDriver.h"
 #include "db/postgres/server/PgLocalServer.h"
 #include "db/sqlite/SqliteDriver.h"
+#include "db/sqlite/SqliteHandles.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,41 +30,43 @@ public:
         QDir().mkpath(folder);
         open();
     }
-    ~RawSqliteScript() override { sqlite3_close_v2(db_); }
 
     bool tableExists(const QByteArray& table) override
     {
         sqlite3_stmt* st = nullptr;
-        const bool ok = sqlite3_prepare_v2(db_, selectAll(table).constData(), -1, &st, nullptr) == SQLITE_OK;
-        sqlite3_finalize(st);
+        const bool ok = sqlite3_prepare_v2(db_.get(), selectAll(table).constData(), -1, &st, nullptr) == SQLITE_OK;
+        const db::sqlite::StatementHandle statement(st);
         return ok && st;
     }
     void execute(const QByteArray& sql) override
     {
-        if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
+        if (sqlite3_exec(db_.get(), sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_.get()));
     }
     void begin() override { execute("BEGIN"); }
     void commit() override { execute("COMMIT"); }
     void reconnect() override
     {
-        sqlite3_close_v2(db_);
+        db_.reset();
         open();
     }
 
 private:
     void open()
     {
-        // As the driver opens it: no mutex of the library's own (one thread uses the connection).
-        if (sqlite3_open_v2(path_.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                            nullptr)
-            != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        sqlite3_busy_timeout(db_, 5000);
-        sqlite3_extended_result_codes(db_, 0);
+        // As the driver opens it: no mutex of the library's own (one thread uses the connection). A
+        // connection that fails to open is made all the same, and closed by its owner.
+        sqlite3* db = nullptr;
+        const int rc = sqlite3_open_v2(path_.constData(), &db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        db_.reset(db);
+        if (rc != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_extended_result_codes(db, 0);
     }
     QByteArray path_;
-    sqlite3* db_ = nullptr;
+    db::sqlite::DatabaseHandle db_;
 };
 
 // ---- Firebird: IAttachment::execute prepares, runs and frees a statement in one call ----
@@ -72,88 +75,74 @@ using namespace Firebird;
 
 class RawFirebirdScript final : public RawScript {
 public:
-    explicit RawFirebirdScript(const QString& folder) : folder_(folder), status_(db::fb::master()->getStatus())
+    explicit RawFirebirdScript(const QString& folder) : folder_(folder)
     {
-        tpb_ = RawFirebirdTpb(status_);
+        tpb_ = RawFirebirdTpb(*status_);
         check();
         attach();
-    }
-    ~RawFirebirdScript() override
-    {
-        detach();
-        status_.dispose();
     }
 
     bool tableExists(const QByteArray& table) override
     {
-        ITransaction* tx = start();
-        IStatement* st = att_->prepare(&status_, tx, 0, selectAll(table).constData(), 3, 0);
-        const bool ok = !db::fb::failed(status_) && st;
-        if (st)
-            st->free(&status_);
-        tx->commit(&status_);
-        check();
+        Transaction tx = start();
+        bool ok = false;
+        {
+            const db::fb::Handle<IStatement> st(
+                att_->prepare(status_.get(), tx.get(), 0, selectAll(table).constData(), 3, 0));
+            ok = !db::fb::failed(*status_) && st;
+        } // freed before its transaction ends
+        commitTransaction(std::move(tx));
         return ok;
     }
     void execute(const QByteArray& sql) override
     {
-        ITransaction* own = tx_ ? nullptr : start();
-        att_->execute(&status_, tx_ ? tx_ : own, 0, sql.constData(), 3, nullptr, nullptr, nullptr, nullptr);
-        if (db::fb::failed(status_)) {
-            const std::string message = db::fb::statusText(&status_).toStdString();
-            if (own)
-                own->rollback(&status_);
-            throw std::runtime_error(message);
-        }
-        if (own) {
-            own->commit(&status_);
-            check();
-        }
+        Transaction own = tx_ ? nullptr : start();
+        att_->execute(status_.get(), tx_ ? tx_.get() : own.get(), 0, sql.constData(), 3, nullptr, nullptr, nullptr,
+                      nullptr);
+        check(); // a statement of its own transaction fails with it rolled back by its owner
+        if (own)
+            commitTransaction(std::move(own));
     }
     void begin() override { tx_ = start(); }
-    void commit() override
-    {
-        ITransaction* tx = tx_;
-        tx_ = nullptr;
-        tx->commit(&status_);
-        check();
-    }
+    void commit() override { commitTransaction(std::move(tx_)); }
     void reconnect() override
     {
-        detach();
+        att_.reset();
         attach();
     }
 
 private:
+    // A transaction rolls back when its owner goes before it was committed.
+    using Transaction = db::fb::Handle<ITransaction>;
+
     void attach()
     {
-        att_ = AttachRawFirebird(status_, folder_);
+        att_ = AttachRawFirebird(*status_, folder_);
         check();
     }
-    void detach()
+    Transaction start()
     {
-        if (!att_)
-            return;
-        att_->detach(&status_);
-        att_ = nullptr;
-    }
-    ITransaction* start()
-    {
-        ITransaction* tx = att_->startTransaction(&status_, unsigned(tpb_.size()), tpb_.data());
+        Transaction tx(att_->startTransaction(status_.get(), unsigned(tpb_.size()), tpb_.data()));
         check();
         return tx;
     }
+    void commitTransaction(Transaction tx)
+    {
+        tx->commit(status_.get());
+        check();
+        tx.release(); // committed, and let go with it
+    }
     void check()
     {
-        if (db::fb::failed(status_))
-            throw std::runtime_error(db::fb::statusText(&status_).toStdString());
+        if (db::fb::failed(*status_))
+            throw std::runtime_error(db::fb::statusText(status_.get()).toStdString());
     }
 
     QString folder_;
-    CheckStatusWrapper status_;
+    db::fb::Status status_;
     std::vector<unsigned char> tpb_;
-    IAttachment* att_ = nullptr;
-    ITransaction* tx_ = nullptr;
+    db::fb::Handle<IAttachment> att_; // detached when the script side goes
+    Transaction tx_;                  // the batch's transaction between begin and commit
 };
 
 // ---- PostgreSQL: PQexec sends a statement and waits for its result ----
@@ -161,28 +150,24 @@ private:
 class RawPostgresScript final : public RawScript {
 public:
     explicit RawPostgresScript(const QString& folder) : server_(db::PgLocalServer::acquire(folder)) { connect(); }
-    ~RawPostgresScript() override { PQfinish(conn_); }
 
     bool tableExists(const QByteArray& table) override
     {
-        PGresult* res = PQprepare(conn_, "", selectAll(table).constData(), 0, nullptr);
-        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
-        PQclear(res);
-        return ok;
+        const db::pg::ResultHandle res(PQprepare(conn_.get(), "", selectAll(table).constData(), 0, nullptr));
+        return PQresultStatus(res.get()) == PGRES_COMMAND_OK;
     }
     void execute(const QByteArray& sql) override
     {
-        PGresult* res = PQexec(conn_, sql.constData());
-        const ExecStatusType status = PQresultStatus(res);
-        PQclear(res);
+        const db::pg::ResultHandle res(PQexec(conn_.get(), sql.constData()));
+        const ExecStatusType status = PQresultStatus(res.get());
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-            throw std::runtime_error(PQerrorMessage(conn_));
+            throw std::runtime_error(PQerrorMessage(conn_.get()));
     }
     void begin() override { execute("BEGIN"); }
     void commit() override { execute("COMMIT"); }
     void reconnect() override
     {
-        PQfinish(conn_);
+        conn_.reset();
         connect();
     }
 
@@ -190,7 +175,7 @@ private:
     void connect() { conn_ = ConnectRawPostgres(*server_); }
 
     std::shared_ptr<db::PgLocalServer> server_;
-    PGconn* conn_ = nullptr;
+    db::pg::ConnectionHandle conn_;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "db/DateTimeText.h"
 #include "db/sqlite/SqliteDriver.h"
+#include "db/sqlite/SqliteHandles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,26 +28,30 @@ public:
     {
         QDir().mkpath(folder);
         const QByteArray path = QDir(folder).filePath(db::SqliteConnection::fileName()).toUtf8();
-        // As the driver opens it: no mutex of the library's own (one thread uses the connection).
-        if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                            nullptr)
-            != SQLITE_OK)
+        // As the driver opens it: no mutex of the library's own (one thread uses the connection). A
+        // connection that fails to open is made all the same, and closed by its owner.
+        sqlite3* db = nullptr;
+        const int rc = sqlite3_open_v2(path.constData(), &db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        db_.reset(db);
+        if (rc != SQLITE_OK)
             fail();
-        sqlite3_busy_timeout(db_, 5000);
-        sqlite3_extended_result_codes(db_, 0);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_extended_result_codes(db, 0);
     }
-    ~RawSqlite() override { sqlite3_close_v2(db_); }
 
     void exec(const std::string& sql) override
     {
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
             fail();
     }
 
     void insert(int rows, Stamps stamps) override
     {
-        sqlite3_stmt* st = prepare("INSERT INTO ATable (SField1, SField2, SField3, SField4, SField5, SField6, "
-                                   "SField7, SField8, TLastUpdate) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        const db::sqlite::StatementHandle statement =
+            prepare("INSERT INTO ATable (SField1, SField2, SField3, SField4, SField5, SField6, SField7, SField8, "
+                    "TLastUpdate) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        sqlite3_stmt* st = statement.get();
         static const char* const values[8] = {"Field1 Test value", "Field2 Test value", "Field3 Test value",
                                               "Field4 Test value", "Field5 Test value", "Field6 Test value",
                                               "Field7 Test value", "Field8 Test value"};
@@ -68,36 +73,35 @@ public:
             exec("COMMIT");
             done += batch;
         }
-        sqlite3_finalize(st);
     }
 
     int64_t update() override
     {
-        sqlite3_stmt* st = prepare("UPDATE ATable SET SField1 = 'SField1 New value', SField2 = 'SField2 New value', "
-                                   "SField3 = 'SField3 New value', SField4 = 'SField4 New value', SField5 = "
-                                   "'SField5 New value', SField6 = 'SField6 New value', SField7 = 'SField7 New "
-                                   "value', SField8 = 'SField8 New value', TLastUpdate = ?1");
+        const db::sqlite::StatementHandle st =
+            prepare("UPDATE ATable SET SField1 = 'SField1 New value', SField2 = 'SField2 New value', SField3 = "
+                    "'SField3 New value', SField4 = 'SField4 New value', SField5 = 'SField5 New value', SField6 = "
+                    "'SField6 New value', SField7 = 'SField7 New value', SField8 = 'SField8 New value', "
+                    "TLastUpdate = ?1");
         char stamp[32];
         const int n = db::formatDateTimeText(QDateTime::currentDateTime(), stamp);
-        sqlite3_bind_text(st, 1, stamp, n, SQLITE_TRANSIENT);
-        if (sqlite3_step(st) != SQLITE_DONE)
+        sqlite3_bind_text(st.get(), 1, stamp, n, SQLITE_TRANSIENT);
+        if (sqlite3_step(st.get()) != SQLITE_DONE)
             fail();
-        sqlite3_finalize(st);
-        return sqlite3_changes64(db_);
+        return sqlite3_changes64(db_.get());
     }
 
     int64_t remove() override
     {
-        sqlite3_stmt* st = prepare("DELETE FROM ATable WHERE ID > 0");
-        if (sqlite3_step(st) != SQLITE_DONE)
+        const db::sqlite::StatementHandle st = prepare("DELETE FROM ATable WHERE ID > 0");
+        if (sqlite3_step(st.get()) != SQLITE_DONE)
             fail();
-        sqlite3_finalize(st);
-        return sqlite3_changes64(db_);
+        return sqlite3_changes64(db_.get());
     }
 
     int64_t query(const std::string& sql, const std::vector<int>& params, int passes, bool generic) override
     {
-        sqlite3_stmt* st = prepare(sql.c_str());
+        const db::sqlite::StatementHandle statement = prepare(sql.c_str());
+        sqlite3_stmt* st = statement.get();
         for (size_t i = 0; i < params.size(); ++i)
             sqlite3_bind_int(st, int(i) + 1, params[i]);
         const int cols = sqlite3_column_count(st);
@@ -109,24 +113,18 @@ public:
             isDateTime.push_back(d.contains("DATE") || d.contains("TIME"));
         }
         int64_t rows = 0;
-        try {
-            for (int p = 0; p < passes; ++p) {
-                rows = 0;
-                int rc;
-                while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                    for (int c = 0; c < cols; ++c)
-                        read(st, c, isDateTime[size_t(c)], row[size_t(c)], generic);
-                    ++rows;
-                }
-                if (rc != SQLITE_DONE)
-                    fail();
-                sqlite3_reset(st);
+        for (int p = 0; p < passes; ++p) {
+            rows = 0;
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                for (int c = 0; c < cols; ++c)
+                    read(st, c, isDateTime[size_t(c)], row[size_t(c)], generic);
+                ++rows;
             }
-        } catch (...) {
-            sqlite3_finalize(st);
-            throw;
+            if (rc != SQLITE_DONE)
+                fail();
+            sqlite3_reset(st);
         }
-        sqlite3_finalize(st);
         return rows;
     }
 
@@ -178,16 +176,16 @@ private:
         }
     }
 
-    sqlite3_stmt* prepare(const char* sql)
+    db::sqlite::StatementHandle prepare(const char* sql)
     {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v3(db_.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
             fail();
-        return st;
+        return db::sqlite::StatementHandle(st);
     }
-    [[noreturn]] void fail() { throw std::runtime_error(sqlite3_errmsg(db_)); }
+    [[noreturn]] void fail() { throw std::runtime_error(sqlite3_errmsg(db_.get())); }
 
-    sqlite3* db_ = nullptr;
+    db::sqlite::DatabaseHandle db_;
 };
 
 } // namespace

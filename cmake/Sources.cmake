@@ -131,6 +131,7 @@ set(TARNWICK_JOBS_SOURCES
   src/engines/EngineOperations.cpp
   src/engines/EngineOperations.h
   src/engines/EngineSettings.h
+  src/engines/SessionBackEnd.h
   src/query/Job.cpp
   src/query/Job.h
   src/query/JobHost.h

@@ -119,10 +119,10 @@ TEST(AdsBackEnd, CreatesItsComponentsWithTheirNames)
     EXPECT_EQ(e.Database->AdsServerTypes, unsigned(stADS_REMOTE | stADS_LOCAL));
     EXPECT_EQ(e.MainQuery->Name, QStringLiteral("AdsQuery"));
     EXPECT_EQ(e.LookupQuery->Name, QStringLiteral("ADSLookupQuery"));
-    for (TAdsQuery* q : {e.MainQuery, e.LookupQuery}) {
+    for (TAdsQuery* q : {e.MainQuery.get(), e.LookupQuery.get()}) {
         EXPECT_TRUE(q->RequestLive);
         EXPECT_EQ(q->DatabaseName, QStringLiteral("ADSDatabase"));
-        EXPECT_EQ(&q->Database(), e.Database);
+        EXPECT_EQ(&q->Database(), e.Database.get());
     }
     ASSERT_NE(e.DataSource, nullptr);
     EXPECT_EQ(e.DataSource->DataSet(), nullptr);

@@ -62,7 +62,7 @@ TEST(BDEBackEnd, CreatesItsComponentsWithTheirNamesAndSettings)
     EXPECT_EQ(e.Database->TransIsolation, tiReadCommitted);
     EXPECT_EQ(e.Database->SessionName(), e.Session->SessionName());
     EXPECT_FALSE(e.Database->Connected()); // connected only by the database switch
-    for (TQuery* q : {e.MainQuery, e.LookupQuery}) {
+    for (TQuery* q : {e.MainQuery.get(), e.LookupQuery.get()}) {
         EXPECT_TRUE(q->RequestLive);
         EXPECT_EQ(q->SessionName, e.Session->SessionName());
         EXPECT_EQ(q->DatabaseName, QStringLiteral("Paradox"));
@@ -71,9 +71,9 @@ TEST(BDEBackEnd, CreatesItsComponentsWithTheirNamesAndSettings)
     EXPECT_EQ(e.LookupQuery->Name, QStringLiteral("BDELookupQuery"));
     ASSERT_NE(e.DataSource, nullptr);
     EXPECT_EQ(e.DataSource->DataSet(), nullptr);
-    EXPECT_EQ(e.MainDataSet(), e.MainQuery);
-    EXPECT_EQ(e.LookupDataSet(), e.LookupQuery);
-    EXPECT_EQ(e.DatabaseComponent(), e.Database);
+    EXPECT_EQ(e.MainDataSet(), e.MainQuery.get());
+    EXPECT_EQ(e.LookupDataSet(), e.LookupQuery.get());
+    EXPECT_EQ(e.DatabaseComponent(), e.Database.get());
 }
 
 TEST(BDEBackEnd, SessionNamesDifferEvenWithinOneMillisecond)

@@ -28,17 +28,17 @@ TEST_F(BrowseData, CloseThenOpenRerunsWithoutPreparingAgain)
     prepareTable();
     f.SQLMemo->setPlainText(QStringLiteral("select * from T"));
     RunJob("ac_DataRunSQL");
-    ASSERT_TRUE(f.MainDataSet->Active());
+    ASSERT_TRUE(f.MainDataSet()->Active());
     EXPECT_EQ(f.DataGrid->model()->rowCount(), 3);
     EXPECT_EQ(f.SQLGrid->model()->rowCount(), 3);
     Trigger("ac_DataCloseDataset");
-    EXPECT_FALSE(f.MainDataSet->Active());
+    EXPECT_FALSE(f.MainDataSet()->Active());
     EXPECT_TRUE(f.SQLGrid->isHidden());
     EXPECT_TRUE(f.ac_DataOpenDataset->isEnabled());
     EXPECT_EQ(f.DataGrid->model()->rowCount(), 0);
     exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (4, 'n4')"));
     RunJob("ac_DataOpenDataset");
-    EXPECT_TRUE(f.MainDataSet->Active());
+    EXPECT_TRUE(f.MainDataSet()->Active());
     EXPECT_TRUE(f.SQLPrepared);
     EXPECT_EQ(f.QueryStateText, QStringLiteral("DBISAMQuery Prepared"));
     EXPECT_EQ(f.InfoText2, QStringLiteral("Records: 4"));
@@ -53,7 +53,7 @@ TEST_F(BrowseData, EditInGridOnlyForAnEditableResult)
     prepareTable();
     f.SQLMemo->setPlainText(QStringLiteral("select count(*) from T"));
     RunJob("ac_DataRunSQL");
-    ASSERT_TRUE(f.MainDataSet->Active());
+    ASSERT_TRUE(f.MainDataSet()->Active());
     EXPECT_FALSE(f.DatasetEditable);
     dialogs.boxAnswers = {mbOK};
     f.EditableCB->setChecked(true);
@@ -75,10 +75,10 @@ TEST_F(BrowseData, EditInGridOnlyForAnEditableResult)
     ASSERT_TRUE(model->flags(model->index(1, 1)) & Qt::ItemIsEditable);
     ASSERT_TRUE(model->setData(model->index(1, 1), QStringLiteral("changed")));
     ASSERT_TRUE(f.DataGridModel->Post());
-    f.LookupDataSet->SetSQLText(QStringLiteral("select Name from T where ID = 2"));
-    f.LookupDataSet->Open();
-    EXPECT_EQ(f.LookupDataSet->Fields(0)->AsString(), QStringLiteral("changed"));
-    f.LookupDataSet->Close();
+    f.LookupDataSet()->SetSQLText(QStringLiteral("select Name from T where ID = 2"));
+    f.LookupDataSet()->Open();
+    EXPECT_EQ(f.LookupDataSet()->Fields(0)->AsString(), QStringLiteral("changed"));
+    f.LookupDataSet()->Close();
 }
 
 } // namespace

@@ -46,7 +46,7 @@ TEST_F(Connecting, ASilentServerKeepsTheWindowServedAndCancelEndsTheConnect)
     f.show();
     f.DBEngineCombo->setCurrentIndex(2);
     f.Guarded([&] { f.DBEngineComboChange(); });
-    ASSERT_EQ(f.CurrentEngine->Name, QStringLiteral("ADS"));
+    ASSERT_EQ(f.CurrentEngine()->Name, QStringLiteral("ADS"));
     const QString inUse = f.DatabasePath;
     const int listed = f.DatabaseCombo->count();
     const QString folder = remoteFolder(QStringLiteral("Silent"), silent.port());

@@ -84,7 +84,7 @@ protected:
     {
         TMainForm& f = Start();
         PickEngine(GetParam());
-        EXPECT_EQ(f.CurrentEngine->Name, GetParam().backEndName);
+        EXPECT_EQ(f.CurrentEngine()->Name, GetParam().backEndName);
         if (inOtherFolder) {
             other = app.sub(QStringLiteral("Elsewhere"));
             QDir().mkpath(other);

@@ -118,7 +118,7 @@ protected:
     // Runs statements on the lookup query; errors of statements marked optional are ignored.
     void exec(const QString& sql, bool optional = false)
     {
-        TDataSet* q = form->LookupDataSet;
+        TDataSet* q = form->LookupDataSet();
         q->SetSQLText(sql);
         try {
             q->ExecSQL();
@@ -130,7 +130,7 @@ protected:
     }
     qlonglong scalar(const QString& sql)
     {
-        TDataSet* q = form->LookupDataSet;
+        TDataSet* q = form->LookupDataSet();
         q->SetSQLText(sql);
         q->Open();
         const qlonglong v = q->Fields(0)->AsVariant().toLongLong();
@@ -187,9 +187,9 @@ protected:
         // The line after the header names the test's database and how the engine reaches it; the checks
         // below read the lines around it.
         databaseLine = block.size() > 1 ? block.takeAt(1) : QString();
-        const char* kind = form->CurrentEngine->Name != QLatin1String("ADS") ? " (embedded)"
-                           : remote                                          ? " (remote server)"
-                                                                             : " (local server)";
+        const char* kind = form->CurrentEngine()->Name != QLatin1String("ADS") ? " (embedded)"
+                           : remote                                            ? " (remote server)"
+                                                                               : " (local server)";
         EXPECT_TRUE(databaseLine.startsWith(QLatin1String("  Database: "))
                     && databaseLine.endsWith(QLatin1String(kind)))
             << databaseLine.toStdString();
@@ -236,8 +236,8 @@ protected:
         EXPECT_FALSE(form->Busy);
         EXPECT_EQ(form->QueryThread, nullptr);
         EXPECT_FALSE(form->SQLMemo->isReadOnly());
-        EXPECT_TRUE(form->MainDataSet->SQLText().isEmpty()); // the closing step cleared the statement
-        EXPECT_FALSE(form->CurrentEngine->DatabaseComponent()->InTransaction());
+        EXPECT_TRUE(form->MainDataSet()->SQLText().isEmpty()); // the closing step cleared the statement
+        EXPECT_FALSE(form->CurrentEngine()->DatabaseComponent()->InTransaction());
     }
     static void expectStamped(const QString& line, const QString& text)
     {
@@ -548,7 +548,7 @@ TEST_P(DataTests, AResultTooLargeForMemoryFailsItsJobAndTheWindowGoesOn)
         EXPECT_EQ(errorBoxes(), errorsBefore + 1);
         EXPECT_EQ(lastError(), QStringLiteral("Out of memory."));
         expectStamped(f.LogMemo->document()->lastBlock().text(), interrupted);
-        EXPECT_FALSE(f.MainDataSet->Active());
+        EXPECT_FALSE(f.MainDataSet()->Active());
         EXPECT_FALSE(f.Busy);
         // Opening the loaded statement again: the same error, and no log line.
         const int logBlocks = f.LogMemo->document()->blockCount();
@@ -591,7 +591,7 @@ TEST_F(RemoteAdvantage, RunsWithoutBenchTransactionsAndKeepsBatchesForTheStatus)
         file.write(connection.trimmed().toUtf8() + '\n');
     }
     TMainForm& f = startOn(ContextOf(AdvantageEngine));
-    auto* ads = static_cast<TAds*>(f.CurrentEngine);
+    auto* ads = static_cast<TAds*>(f.CurrentEngine());
     ASSERT_EQ(ads->Database->GetConnectionType(), QStringLiteral("Remote"));
     createLimitedATable(PostgresContext());
 

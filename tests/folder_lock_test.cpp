@@ -220,7 +220,7 @@ TEST(FolderLockHolder, ConnectsAndHoldsOn)
     const QString folder = qEnvironmentVariable("TARNWICK_TEST_LOCK_FOLDER");
     if (folder.isEmpty())
         GTEST_SKIP() << "runs only as the other program of a lock test";
-    std::unique_ptr<TEngineBackEnd> engine(CreateBackEnd(qEnvironmentVariable("TARNWICK_TEST_LOCK_ENTRY")));
+    const std::unique_ptr<TEngineBackEnd> engine = CreateBackEnd(qEnvironmentVariable("TARNWICK_TEST_LOCK_ENTRY"));
     ASSERT_NE(engine, nullptr);
     engine->Connect(folder);
     std::printf("holding\n");
@@ -254,10 +254,7 @@ protected:
         }
         return folder;
     }
-    std::unique_ptr<TEngineBackEnd> backEnd() const
-    {
-        return std::unique_ptr<TEngineBackEnd>(CreateBackEnd(QLatin1String(GetParam().engine->Slot)));
-    }
+    std::unique_ptr<TEngineBackEnd> backEnd() const { return CreateBackEnd(QLatin1String(GetParam().engine->Slot)); }
     // run --test insert on the folder: it connects first, then finds no ATable.
     ProgramOutcome insertInto(const QString& folder) const
     {
@@ -366,7 +363,7 @@ TEST_F(FolderLockWindow, AFolderInUseElsewhereIsRefusedAndTheWindowStaysInItsFol
     EXPECT_EQ(f.DatabasePath, before);
     EXPECT_EQ(f.DatabaseCombo->currentText(), before);
     EXPECT_EQ(f.DatabaseCombo->findText(held), -1);
-    EXPECT_TRUE(f.CurrentEngine->DatabaseComponent()->Connected());
+    EXPECT_TRUE(f.CurrentEngine()->DatabaseComponent()->Connected());
     EXPECT_TRUE(locked(before));
 
     // Once the other program is gone the folder opens, and the window lets go of the one it left.
@@ -381,7 +378,7 @@ TEST_F(FolderLockWindow, AFolderInUseElsewhereIsRefusedAndTheWindowStaysInItsFol
     // An engine switch leaves the folder too.
     f.DBEngineCombo->setCurrentIndex(1);
     f.Guarded([&f] { f.DBEngineComboChange(); });
-    EXPECT_EQ(f.CurrentEngine->Name, QStringLiteral("BDE"));
+    EXPECT_EQ(f.CurrentEngine()->Name, QStringLiteral("BDE"));
     EXPECT_FALSE(locked(held));
     EXPECT_TRUE(locked(f.DatabasePath));
 }

@@ -53,7 +53,7 @@ protected:
     {
         TMainForm& f = Start();
         PickEngine(GetParam());
-        EXPECT_EQ(f.CurrentEngine->Name, GetParam().backEndName);
+        EXPECT_EQ(f.CurrentEngine()->Name, GetParam().backEndName);
         QObject::connect(f.JobProgressBar, &QProgressBar::valueChanged, [this](int v) {
             if (v > 0)
                 progressed = true;
@@ -193,15 +193,15 @@ TEST_P(JobStop, StopEndsCreateTestDataInsertTraversalAndRunSQL)
         SCOPED_TRACE("Plain Traversal Test");
         // The stop comes as the second pass opens its result, on the worker itself.
         int opens = 0;
-        const auto afterOpen = f.MainDataSet->AfterOpen;
-        f.MainDataSet->AfterOpen = [&](TDataSet* ds) {
+        const auto afterOpen = f.MainDataSet()->AfterOpen;
+        f.MainDataSet()->AfterOpen = [&](TDataSet* ds) {
             afterOpen(ds);
             if (++opens == 2)
                 f.QueryThread->Run().RequestStop();
         };
         const size_t boxes = dialogs.boxes.size();
         RunJob("ac_TestsPlainTraversal");
-        f.MainDataSet->AfterOpen = afterOpen;
+        f.MainDataSet()->AfterOpen = afterOpen;
         ExpectStoppedAndUnlocked(boxes);
         EXPECT_EQ(lines(f.TestMemo), QStringList{QStringLiteral("Stopped by the user.")});
         ExpectLastLogLine(QStringLiteral("Stopped by the user."));

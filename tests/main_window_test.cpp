@@ -56,7 +56,7 @@ TEST_F(MainWindow, StartsOnDBISAMWithItsFoldersAndState)
     EXPECT_EQ(f.DatabasePath, appFolder() + QStringLiteral("Data/DBISAM"));
     EXPECT_EQ(f.DatabaseCombo->count(), 1);
     EXPECT_EQ(f.DBEngineCombo->currentText(), QStringLiteral(" DBISAM V2"));
-    EXPECT_EQ(f.CurrentEngine->Name, QStringLiteral("DBISAM"));
+    EXPECT_EQ(f.CurrentEngine()->Name, QStringLiteral("DBISAM"));
     EXPECT_EQ(f.NoteBook->currentWidget(), f.SQLSheet);
     EXPECT_TRUE(f.HelpPanel->isHidden());
     EXPECT_TRUE(f.SQLGrid->isHidden());
@@ -106,9 +106,9 @@ TEST_F(MainWindow, PickingTheEngineInUseDoesNothing)
     TMainForm& f = Start();
     f.SQLFileName = QStringLiteral("/tmp/x.SQL");
     f.SQLModified = true;
-    TEngineBackEnd* before = f.CurrentEngine;
+    TEngineBackEnd* before = f.CurrentEngine();
     pickEngine(0);
-    EXPECT_EQ(f.CurrentEngine, before);
+    EXPECT_EQ(f.CurrentEngine(), before);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -146,8 +146,8 @@ TEST_F(MainWindow, CommandStateFollowsPageMemosAndStatement)
         EXPECT_FALSE(f.ac_DataCloseDataset->isEnabled());
     }
     f.StatementKind = QStringLiteral("Select");
-    f.MainDataSet->SetSQLText(QStringLiteral("select 1 as X"));
-    f.MainDataSet->Open();
+    f.MainDataSet()->SetSQLText(QStringLiteral("select 1 as X"));
+    f.MainDataSet()->Open();
     f.RefreshCommands();
     EXPECT_FALSE(f.ac_DataOpenDataset->isEnabled());
     EXPECT_TRUE(f.ac_DataCloseDataset->isEnabled());
@@ -159,7 +159,7 @@ TEST_F(MainWindow, CommandStateFollowsPageMemosAndStatement)
     EXPECT_FALSE(f.ac_FileSave->isEnabled());
     EXPECT_TRUE(f.ac_FilePrint->isEnabled()); // kept as it was
     f.Busy = false;
-    f.MainDataSet->Close();
+    f.MainDataSet()->Close();
 }
 
 TEST_F(MainWindow, StatusPanelsTakeRoomOnlyForTheirTexts)
@@ -314,7 +314,7 @@ TEST_F(MainWindow, ChangeDatabaseAddsEachFolderOnceIgnoringLetterCase)
     f.Guarded([&] { f.DatabaseComboChange(); });
     EXPECT_EQ(f.DatabasePath, appFolder() + QStringLiteral("Data/DBISAM"));
     EXPECT_EQ(f.DatabaseCombo->count(), 2);
-    EXPECT_TRUE(f.CurrentEngine->DatabaseComponent()->Connected());
+    EXPECT_TRUE(f.CurrentEngine()->DatabaseComponent()->Connected());
 }
 
 TEST_F(MainWindow, QueryScriptFolderOfDBISAM)
@@ -333,13 +333,13 @@ TEST_F(MainWindow, EngineSwitchGoesToEachEnginesOwnFolder)
     TMainForm& f = Start();
     const QString data = appFolder() + QStringLiteral("Data/");
     pickEngine(1);
-    EXPECT_EQ(f.CurrentEngine->Name, QStringLiteral("BDE"));
+    EXPECT_EQ(f.CurrentEngine()->Name, QStringLiteral("BDE"));
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tarnwick  (BDE/Paradox)"));
     EXPECT_EQ(f.DatabasePath, data + QStringLiteral("Paradox"));
     EXPECT_FALSE(f.ScriptRadio->isEnabled());
     f.RefreshCommands();
     EXPECT_EQ(panel(3), QStringLiteral("Query Unprepared     "));
-    EXPECT_EQ(f.GridSource->DataSet(), f.MainDataSet);
+    EXPECT_EQ(f.GridSource->DataSet(), f.MainDataSet());
 
     // Another folder on BDE, then DBISAM and back: BDE starts again at its own folder.
     const QString other = app.sub(QStringLiteral("Elsewhere"));
@@ -354,7 +354,7 @@ TEST_F(MainWindow, EngineSwitchGoesToEachEnginesOwnFolder)
     EXPECT_EQ(f.DatabasePath, data + QStringLiteral("Paradox"));
 
     pickEngine(2);
-    EXPECT_EQ(f.CurrentEngine->Name, QStringLiteral("ADS"));
+    EXPECT_EQ(f.CurrentEngine()->Name, QStringLiteral("ADS"));
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tarnwick  (Advantage ALS 5.7)"));
     EXPECT_EQ(f.DatabasePath, data + QStringLiteral("Advantage"));
     EXPECT_EQ(f.QueryScriptFolder(8), f.ScriptsFolder);
@@ -386,14 +386,14 @@ TEST_F(MainWindow, CancelAtTheDocumentQuestionKeepsTheEngine)
     f.SQLMemo->setPlainText(QStringLiteral("select 1"));
     dialogs.boxAnswers = {mbCancel};
     pickEngine(1);
-    EXPECT_EQ(f.CurrentEngine->Name, QStringLiteral("DBISAM"));
+    EXPECT_EQ(f.CurrentEngine()->Name, QStringLiteral("DBISAM"));
     EXPECT_EQ(f.DBEngineCombo->currentIndex(), 0);
     EXPECT_EQ(f.SQLMemo->toPlainText(), QStringLiteral("select 1"));
     EXPECT_EQ(dialogs.boxes.size(), 1u);
     // No drops the changes and switches.
     dialogs.boxAnswers = {mbNo};
     pickEngine(1);
-    EXPECT_EQ(f.CurrentEngine->Name, QStringLiteral("BDE"));
+    EXPECT_EQ(f.CurrentEngine()->Name, QStringLiteral("BDE"));
     EXPECT_EQ(f.SQLFileName, QStringLiteral("New.SQL"));
 }
 
@@ -411,7 +411,7 @@ TEST_F(MainWindow, AFailedConnectLeavesTheSwitchHalfDone)
     EXPECT_EQ(dialogs.boxes[0].type, TMsgType::Error);
     EXPECT_EQ(dialogs.boxes[0].caption, QStringLiteral("Tarnwick"));
     EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("not a database")));
-    EXPECT_EQ(f.CurrentEngine->Name, QStringLiteral("DBISAM"));
+    EXPECT_EQ(f.CurrentEngine()->Name, QStringLiteral("DBISAM"));
     EXPECT_EQ(f.EngineIndex, 0);
     EXPECT_EQ(f.DatabasePath, appFolder() + QStringLiteral("Data/DBISAM"));
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tarnwick"));

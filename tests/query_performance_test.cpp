@@ -250,13 +250,13 @@ protected:
     }
     bool ranged() const
     {
-        const TParams& p = form->MainDataSet->Params;
+        const TParams& p = form->MainDataSet()->Params;
         return p.Count() >= 1 && p.Items(0).Name == QLatin1String("P_START");
     }
-    int paramCount() const { return form->MainDataSet->Params.Count(); }
+    int paramCount() const { return form->MainDataSet()->Params.Count(); }
     void setRange(int start)
     {
-        TParams& p = form->MainDataSet->Params;
+        TParams& p = form->MainDataSet()->Params;
         p[0].SetAsInteger(start);
         if (p.Count() >= 2)
             p[1].SetAsInteger(start + 100);
@@ -415,9 +415,9 @@ protected:
         EXPECT_EQ(form->DatabasePath, form->DataFolder + form->EngineFolderName);
         EXPECT_TRUE(form->TestName.isEmpty());
         EXPECT_FALSE(form->SQLPrepared);
-        EXPECT_FALSE(form->MainDataSet->Active());
+        EXPECT_FALSE(form->MainDataSet()->Active());
         EXPECT_EQ(form->StatementKind, QStringLiteral("Unknown"));
-        EXPECT_TRUE(form->MainDataSet->SQLText().isEmpty());
+        EXPECT_TRUE(form->MainDataSet()->SQLText().isEmpty());
         EXPECT_TRUE(form->InfoText1.isEmpty());
         EXPECT_TRUE(form->InfoText2.isEmpty());
     }
@@ -626,7 +626,7 @@ TEST_P(QueryPerformanceStops, KeepsTheEarlierQueriesAndOffersNoSave)
     RunJob("ac_DataRunSQL");
     EXPECT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_TRUE(TMainForm::MemoLines(f.LogMemo).last().contains(
-        QStringLiteral(": %1.Open returned 3 records in ").arg(f.MainDataSet->Name)))
+        QStringLiteral(": %1.Open returned 3 records in ").arg(f.MainDataSet()->Name)))
         << TMainForm::MemoLines(f.LogMemo).last().toStdString();
 }
 

@@ -199,7 +199,7 @@ TEST_P(ReadMeExamplesOn, Engine)
     PickEngine(GetParam());
     ASSERT_EQ(f.EngineIndex, GetParam().slot);
     LoadTestTables(f);
-    TDataSet* q = f.LookupDataSet;
+    TDataSet* q = f.LookupDataSet();
     for (const Example& e : kExpressions) {
         if (!(e.engines & mine))
             continue;

@@ -64,7 +64,7 @@ TEST_F(SQLCenter, ClassifiesByTheFirstWord)
         EXPECT_EQ(f.StatementKind, QLatin1String(c.kind)) << c.text;
         EXPECT_EQ(f.SQLRunnable, f.StatementKind != QLatin1String("Unknown")) << c.text;
     }
-    EXPECT_TRUE(f.MainDataSet->SQLText().isEmpty());
+    EXPECT_TRUE(f.MainDataSet()->SQLText().isEmpty());
     // Script mode turns every runnable kind but SELECT into a script; a SELECT switches back to SQL mode.
     f.ScriptRadio->setChecked(true);
     f.LoadStatement(QStringLiteral("UPDATE t SET a = 1"));
@@ -115,7 +115,7 @@ TEST_F(SQLCenter, RangeParametersAreAWindowOfAHundredInsideTable1)
     // One parameter: only the first is set and only the first text changes.
     f.LoadStatement(QStringLiteral("select * from Table1 where ID >= :P_START"));
     EXPECT_EQ(f.PStop, 0);
-    EXPECT_EQ(f.MainDataSet->Params.Count(), 1);
+    EXPECT_EQ(f.MainDataSet()->Params.Count(), 1);
     // Not ranged: lower-case name, or not a SELECT.
     f.InfoText1.clear();
     f.LoadStatement(QStringLiteral("select * from Table1 where ID >= :p_start"));
@@ -181,10 +181,10 @@ TEST_F(SQLCenter, RunsASelectAndShowsItsResult)
     // Toggling RequestLive closes the result and unprepares.
     Trigger("ac_DataRequestLive");
     EXPECT_FALSE(f.ac_DataRequestLive->isChecked());
-    EXPECT_FALSE(f.MainDataSet->Active());
+    EXPECT_FALSE(f.MainDataSet()->Active());
     EXPECT_FALSE(f.SQLGrid->isVisible());
     EXPECT_EQ(f.QueryStateText, QStringLiteral("DBISAMQuery Unprepared"));
-    EXPECT_FALSE(f.MainDataSet->RequestLive);
+    EXPECT_FALSE(f.MainDataSet()->RequestLive);
 }
 
 TEST_F(SQLCenter, ExecutesOtherStatementsWithTheirCounts)

@@ -38,7 +38,7 @@ protected:
         f.resize(650, 450);
         Pump();
         PickEngine(GetParam());
-        EXPECT_EQ(f.CurrentEngine->Name, GetParam().backEndName);
+        EXPECT_EQ(f.CurrentEngine()->Name, GetParam().backEndName);
         EXPECT_EQ(f.size(), QSize(650, 450));
         return f;
     }
@@ -113,7 +113,7 @@ TEST_P(StatusBar, EveryPanelShowsDuringAndAfterAJobAtTheSmallestSize)
     Trigger("ac_DataRunSQL");
     ASSERT_TRUE(f.Busy);
     WaitForProgressBar();
-    const QString prepared = QStringLiteral("%1 Prepared     ").arg(f.MainDataSet->Name);
+    const QString prepared = QStringLiteral("%1 Prepared     ").arg(f.MainDataSet()->Name);
     // The query's state is posted by the worker: it has come once the bar shows it.
     while (p[3]->text() != prepared && f.QueryThread)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

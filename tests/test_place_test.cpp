@@ -181,7 +181,7 @@ TEST_F(Place, ConnectedToARemoteServerTheQuestionNamesItAndTheTestSaysLocalServe
     changeDatabase(remote);
     ASSERT_EQ(f.DatabasePath, remote);
     ASSERT_EQ(f.windowTitle(), QStringLiteral("Tarnwick  (Advantage ADS 5.7)"));
-    const QString target = f.CurrentEngine->ConnectTarget(remote);
+    const QString target = f.CurrentEngine()->ConnectTarget(remote);
     ASSERT_NE(target, remote);
 
     // TARNWICK_TEST_GRABS names a folder for pictures of the question, as the window would show it, and of
@@ -280,7 +280,7 @@ TEST_F(Place, TypedSQLIsAskedForBeforeAnEngineOrDatabaseSwitchDropsIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.answer) + (c.saveAs ? c.saveAs : "-"));
         const bool engine = QLatin1String(c.path) == QLatin1String("engine");
-        const QString enginesBefore = f.CurrentEngine->Name, folderBefore = f.DatabasePath;
+        const QString enginesBefore = f.CurrentEngine()->Name, folderBefore = f.DatabasePath;
         QFile::remove(saved);
         f.SQLMemo->setPlainText(typed);
         dialogs.boxes.clear();
@@ -296,7 +296,7 @@ TEST_F(Place, TypedSQLIsAskedForBeforeAnEngineOrDatabaseSwitchDropsIt)
         EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("New.SQL has changed.\r\nDo you want to save the changes?"));
         EXPECT_EQ(dialogs.boxes[0].buttons, mbYes | mbNo | mbCancel);
         EXPECT_TRUE(dialogs.AllUsed());
-        EXPECT_EQ(f.CurrentEngine->Name != enginesBefore || f.DatabasePath != folderBefore, c.switched);
+        EXPECT_EQ(f.CurrentEngine()->Name != enginesBefore || f.DatabasePath != folderBefore, c.switched);
         EXPECT_EQ(f.DBEngineCombo->currentIndex(), f.EngineIndex);
         if (c.switched) {
             EXPECT_TRUE(f.SQLMemo->toPlainText().isEmpty());
@@ -324,7 +324,7 @@ TEST_F(Place, TypedSQLIsAskedForBeforeAnEngineOrDatabaseSwitchDropsIt)
     // (Loading a query with a range counts Table1 for it, which does not exist here: that error is told.)
     for (const AskedBox& box : dialogs.boxes)
         EXPECT_NE(box.caption, QStringLiteral("Save file as")) << box.text.toStdString();
-    EXPECT_EQ(f.CurrentEngine->Name, QStringLiteral("DBISAM"));
+    EXPECT_EQ(f.CurrentEngine()->Name, QStringLiteral("DBISAM"));
 }
 
 TEST_F(Place, ACancelledConnectKeepsTheSQLText)

@@ -86,8 +86,8 @@ TEST_F(WindowKeys, TabMovesBetweenCellsAndCtrlTabLeavesTheGridForTheNavigatorAnd
         key(Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_EQ(focus(), insert);
     key(Qt::Key_Space);
-    EXPECT_EQ(f.MainDataSet->State(), dsInsert);
-    f.MainDataSet->Cancel();
+    EXPECT_EQ(f.MainDataSet()->State(), dsInsert);
+    f.MainDataSet()->Cancel();
     Pump();
 
     // On back to "Edit in grid", which Space unticks.
@@ -106,39 +106,39 @@ TEST_F(WindowKeys, InsertAndDownOnTheLastRowAddRecords)
 
     // Insert: a new record before the current one; Escape drops it.
     key(Qt::Key_Insert);
-    EXPECT_EQ(f.MainDataSet->State(), dsInsert);
+    EXPECT_EQ(f.MainDataSet()->State(), dsInsert);
     EXPECT_EQ(grid->model()->rowCount(), 4);
     key(Qt::Key_Escape);
-    EXPECT_EQ(f.MainDataSet->State(), dsBrowse);
+    EXPECT_EQ(f.MainDataSet()->State(), dsBrowse);
     EXPECT_EQ(grid->model()->rowCount(), 3);
 
     // Down on a row that is not the last moves; on the last row it appends a record after it.
     grid->setCurrentIndex(grid->model()->index(1, 0));
     Pump();
     key(Qt::Key_Down);
-    EXPECT_EQ(f.MainDataSet->State(), dsBrowse);
+    EXPECT_EQ(f.MainDataSet()->State(), dsBrowse);
     EXPECT_EQ(grid->currentIndex().row(), 2);
     key(Qt::Key_Down);
-    ASSERT_EQ(f.MainDataSet->State(), dsInsert);
+    ASSERT_EQ(f.MainDataSet()->State(), dsInsert);
     EXPECT_EQ(grid->model()->rowCount(), 4);
     EXPECT_EQ(grid->currentIndex().row(), 3);
 
     // Up from it, with nothing typed, drops it; Down appends it again.
     key(Qt::Key_Up);
-    EXPECT_EQ(f.MainDataSet->State(), dsBrowse);
+    EXPECT_EQ(f.MainDataSet()->State(), dsBrowse);
     EXPECT_EQ(grid->model()->rowCount(), 3);
     EXPECT_EQ(grid->currentIndex().row(), 2);
     key(Qt::Key_Down);
-    ASSERT_EQ(f.MainDataSet->State(), dsInsert);
+    ASSERT_EQ(f.MainDataSet()->State(), dsInsert);
 
     // Typed values and Enter post it.
     grid->setCurrentIndex(grid->model()->index(3, 0));
     QTest::keyClicks(grid, QStringLiteral("9"));
     Pump();
     key(Qt::Key_Return);
-    if (f.MainDataSet->State() == dsInsert)
+    if (f.MainDataSet()->State() == dsInsert)
         key(Qt::Key_Return);
-    EXPECT_EQ(f.MainDataSet->State(), dsBrowse);
+    EXPECT_EQ(f.MainDataSet()->State(), dsBrowse);
     EXPECT_EQ(f.TableRecordCount(QStringLiteral("T")), 4);
 
     // Without "Edit in grid" neither key adds a record.
@@ -149,7 +149,7 @@ TEST_F(WindowKeys, InsertAndDownOnTheLastRowAddRecords)
     Pump();
     key(Qt::Key_Insert);
     key(Qt::Key_Down);
-    EXPECT_EQ(f.MainDataSet->State(), dsBrowse);
+    EXPECT_EQ(f.MainDataSet()->State(), dsBrowse);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -259,7 +259,7 @@ TEST_F(WindowKeys, CtrlCInAGridCopiesItsCurrentValue)
     QApplication::clipboard()->clear();
     key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("n2"));
-    EXPECT_EQ(f.MainDataSet->State(), dsBrowse);
+    EXPECT_EQ(f.MainDataSet()->State(), dsBrowse);
 }
 
 TEST_F(WindowKeys, AFileThatIsNotTextIsRefusedAndTheDocumentStays)

@@ -127,7 +127,7 @@ TEST_F(WindowLayout, GridColumnsFitTitlesAndValuesAndKeepTheWidthsTheUserSets)
     exec(QStringLiteral("INSERT INTO Customer VALUES (2, '1999-12-31', 'Unisco', 'short')"));
     const QString statement = QStringLiteral("select * from Customer");
     runSQL(statement);
-    ASSERT_TRUE(f.MainDataSet->Active());
+    ASSERT_TRUE(f.MainDataSet()->Active());
 
     for (QTableView* grid : {f.DataGrid, f.SQLGrid}) {
         SCOPED_TRACE(grid->objectName().toStdString());

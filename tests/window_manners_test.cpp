@@ -25,7 +25,7 @@ TEST_P(DateColumns, ADateShowsItsDayAndATimestampItsTime)
 {
     TMainForm& f = Start();
     PickEngine(GetParam());
-    ASSERT_EQ(f.CurrentEngine->Name, GetParam().backEndName);
+    ASSERT_EQ(f.CurrentEngine()->Name, GetParam().backEndName);
     exec(QStringLiteral("CREATE TABLE Days (ID INTEGER NOT NULL PRIMARY KEY, HireDate DATE, EnteredAt TIMESTAMP)"));
     exec(QStringLiteral("INSERT INTO Days (ID, HireDate, EnteredAt) VALUES (1, '2023-01-02', '2023-01-02 13:45:06')"));
     exec(QStringLiteral("INSERT INTO Days (ID, HireDate, EnteredAt) VALUES (2, '2024-02-29', '2024-02-29 00:00:00')"));

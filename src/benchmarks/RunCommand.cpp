@@ -347,7 +347,7 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
             return badArguments(err, QStringLiteral("cannot write %1: %2").arg(logName, problem));
     }
 
-    std::unique_ptr<TEngineBackEnd> engine(CreateBackEnd(QLatin1String(engineNamed->Slot)));
+    std::unique_ptr<TEngineBackEnd> engine = CreateBackEnd(QLatin1String(engineNamed->Slot));
     if (database.isEmpty())
         database = QStringLiteral("%1Data/%2").arg(appFolder, engine->EngineName);
     database = QDir(database).absolutePath();

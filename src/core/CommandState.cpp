@@ -87,7 +87,8 @@ void TMainForm::RefreshCommands()
         if (SQLGrid->height() != h)
             SQLGrid->setFixedHeight(h);
     }
-    const bool open = MainDataSet && MainDataSet->Active();
+    const TDataSet* main = MainDataSet();
+    const bool open = main && main->Active();
     enable(ac_DataOpenDataset, StatementKind == QLatin1String("Select") && !open);
     enable(ac_DataCloseDataset, !ac_DataOpenDataset->isEnabled() && open);
     if (EditableCB->isEnabled() != (open && DatasetEditable))

@@ -73,28 +73,29 @@ void TMainForm::DBEngineComboChange()
 
 void TMainForm::SelectEngine(const QString& entryText)
 {
-    if (CurrentEngine)
+    if (CurrentEngine())
         DestroyEngine();
-    TEngineBackEnd* engine = CreateBackEnd(entryText);
-    if (!engine)
+    std::unique_ptr<TEngineBackEnd> made = CreateBackEnd(entryText);
+    if (!made)
         throw Exception(QStringLiteral("Unknown engine \"%1\"").arg(entryText.trimmed()));
-    CurrentEngine = engine;
-    engineOps_.CurrentEngine = engine;
+    SetCurrentEngine(std::move(made));
+    TEngineBackEnd* engine = CurrentEngine();
     TDataSet* main = engine->MainDataSet();
     main->AfterOpen = [this](TDataSet* ds) { MainQueryAfterOpen(ds); };
     main->AfterClose = [this](TDataSet* ds) { MainQueryAfterClose(ds); };
     engine->SetScriptErrorQuestion([this](const Exception& e) { return MainQueryScriptError(e); });
-    MainDataSet = main;
-    LookupDataSet = engine->LookupDataSet();
     EngineFolderName = engine->EngineName;
     DatabasePath = QStringLiteral("%1%2").arg(DataFolder, EngineFolderName);
     SelectDatabase(DatabasePath);
-    GridSource->SetDataSet(MainDataSet);
+    GridSource->SetDataSet(main);
     SQLPrepared = false;
     ac_DataRequestLive->setChecked(true);
     ScriptRadio->setEnabled(engine->RunsScripts());
-    QueryStateText = QStringLiteral("%1 Unprepared").arg(MainDataSet->Name);
+    QueryStateText = QStringLiteral("%1 Unprepared").arg(main->Name);
 }
+
+TDataSet* TMainForm::MainDataSet() const { return currentEngine_ ? currentEngine_->MainDataSet() : nullptr; }
+TDataSet* TMainForm::LookupDataSet() const { return currentEngine_ ? currentEngine_->LookupDataSet() : nullptr; }
 
 void TMainForm::SelectDatabase(const QString& folder)
 {
@@ -145,11 +146,11 @@ void TMainForm::SelectDatabase(const QString& folder)
 
 void TMainForm::ConnectDatabase()
 {
-    TEngineBackEnd* engine = CurrentEngine;
+    TEngineBackEnd* engine = CurrentEngine();
     const QString folder = DatabasePath;
     ConnectOffWindowThread(engine->ConnectTarget(folder), [engine, folder] { engine->Connect(folder); });
     // The title may name the connection (Advantage: local or remote server), so it follows every connect.
-    EngineTitle = CurrentEngine->Title();
+    EngineTitle = engine->Title();
     setWindowTitle(titled(EngineTitle));
 }
 
@@ -210,7 +211,7 @@ QString TMainForm::BrowseDatabaseFolder(const QString& startFolder)
 
 QString TMainForm::QueryScriptFolder(int n) const
 {
-    return ::QueryScriptFolder(CurrentEngine, ScriptsFolder, EngineFolderName, n);
+    return ::QueryScriptFolder(CurrentEngine(), ScriptsFolder, EngineFolderName, n);
 }
 
 // ---- the two combos hand the focus back and keep Paste away from the tool bar while they have it ----

@@ -69,7 +69,7 @@ void TMainForm::LockForRun()
     TestMemo->viewport()->setCursor(Qt::BusyCursor);
     tbtn_ClearLogMemo->defaultAction()->setEnabled(false);
     LogMemo->viewport()->setCursor(Qt::BusyCursor);
-    MainDataSet->DisableControls();
+    MainDataSet()->DisableControls();
     GridSource->SetDataSet(nullptr);
 }
 
@@ -79,8 +79,9 @@ void TMainForm::UnlockAfterRun()
     SQLMemo->viewport()->unsetCursor();
     TestMemo->viewport()->unsetCursor();
     LogMemo->viewport()->unsetCursor();
-    GridSource->SetDataSet(MainDataSet);
-    MainDataSet->EnableControls();
+    TDataSet* main = MainDataSet();
+    GridSource->SetDataSet(main);
+    main->EnableControls();
 }
 
 void TMainForm::ShowStatusText(const QString& text) { StatusPanels[0]->setText(text); }
@@ -133,7 +134,7 @@ void TMainForm::QueryThreadTerminate(TQueryThread* thread)
         if (thread->Job == qjRunSQL || thread->Job == qjOpenDataset) {
             if (!DatasetEditable)
                 EditableCB->setChecked(false);
-            if (MainDataSet->Active()) {
+            if (MainDataSet()->Active()) {
                 SQLGrid->show();
                 SQLSplitter->show();
             }

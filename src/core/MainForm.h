@@ -62,9 +62,11 @@ public:
     // ---- state ----
     TQueryThread* QueryThread = nullptr;
     bool Busy = false;
-    TEngineBackEnd* CurrentEngine = nullptr; // owned
-    TDataSet* MainDataSet = nullptr;
-    TDataSet* LookupDataSet = nullptr;
+    // The back-end of the chosen engine (nullptr before the first switch and once closed), and its main and
+    // lookup queries; the window owns it.
+    TEngineBackEnd* CurrentEngine() const { return currentEngine_.get(); }
+    TDataSet* MainDataSet() const;
+    TDataSet* LookupDataSet() const;
     QWidget* LastControl = nullptr;
     QWidget* SQLControl = nullptr;
     QWidget* HelpControl = nullptr;
@@ -371,6 +373,9 @@ private:
     void CreateStopAndProgress(); // ui/JobProgress.cpp: the Stop command and the progress widgets
     void ShowElapsed();
     std::map<TQueryJob, QAction*> testActions_; // by the test's job number
+    // The window's engine := engine; the operations and the jobs see it from then on. The engine used
+    // before is destroyed first, while nothing sees it any more.
+    void SetCurrentEngine(std::unique_ptr<TEngineBackEnd> engine);
     void DestroyEngine();
     // The three steps every test command begins with; false when a job runs (the busy box was shown).
     bool BeginTestCommand();
@@ -387,7 +392,8 @@ private:
     std::unique_ptr<TDialogs> ownDialogs_;
     std::unique_ptr<TPrintControl> printControl_;
     TDialogs* dialogs_;
-    TEngineOperations engineOps_;
+    std::unique_ptr<TEngineBackEnd> currentEngine_;
+    TEngineOperations engineOps_; // sees currentEngine_, set only with it by SetCurrentEngine
     std::unique_ptr<TWindowJobHost> jobHost_;
     std::unique_ptr<TStatements> statements_;
     std::unique_ptr<TRunRecorder> runRecorder_;

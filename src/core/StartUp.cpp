@@ -148,21 +148,22 @@ void TMainForm::FormClose()
 {
     ac_TestsStopExecute();
     WaitForJob();
-    if (MainDataSet)
-        MainDataSet->Close();
-    if (LookupDataSet)
-        LookupDataSet->Close();
+    if (TDataSet* main = MainDataSet())
+        main->Close();
+    if (TDataSet* lookup = LookupDataSet())
+        lookup->Close();
     DestroyEngine();
 }
 
-void TMainForm::DestroyEngine()
+void TMainForm::SetCurrentEngine(std::unique_ptr<TEngineBackEnd> engine)
 {
     engineOps_.CurrentEngine = nullptr;
-    MainDataSet = nullptr;
-    LookupDataSet = nullptr;
-    delete CurrentEngine;
-    CurrentEngine = nullptr;
+    currentEngine_.reset();
+    currentEngine_ = std::move(engine);
+    engineOps_.CurrentEngine = currentEngine_.get();
 }
+
+void TMainForm::DestroyEngine() { SetCurrentEngine(nullptr); }
 
 void TMainForm::FormResize()
 {
@@ -227,6 +228,6 @@ void TMainForm::ac_HelpAboutExecute()
         AboutBox = new TAboutBox(this);
     // The server's version is read while no job uses the back-end; during a job the box shows the last one.
     if (!Busy)
-        AboutBox->SetServerVersion(CurrentEngine ? CurrentEngine->ServerVersion() : QString());
+        AboutBox->SetServerVersion(CurrentEngine() ? CurrentEngine()->ServerVersion() : QString());
     AboutBox->exec();
 }

@@ -131,6 +131,6 @@ void TMainForm::ac_DataCloseDatasetExecute()
 {
     if (RefuseWhileBusy())
         return;
-    MainDataSet->Close();
+    MainDataSet()->Close();
     ac_DataOpenDataset->setEnabled(true);
 }

@@ -46,11 +46,11 @@ QString shellWord(const QString& text)
 bool TMainForm::ConfirmTestPlace()
 {
     const QString testFolder = DataFolder + EngineFolderName;
-    if (!CurrentEngine || sameFolder(DatabasePath, testFolder) || TestsAgreedFor == DatabasePath)
+    if (!CurrentEngine() || sameFolder(DatabasePath, testFolder) || TestsAgreedFor == DatabasePath)
         return true;
     // A folder whose connect reaches something other than itself names a remote server.
-    const QString testTarget = CurrentEngine->ConnectTarget(testFolder);
-    const QString usedTarget = CurrentEngine->ConnectTarget(DatabasePath);
+    const QString testTarget = CurrentEngine()->ConnectTarget(testFolder);
+    const QString usedTarget = CurrentEngine()->ConnectTarget(DatabasePath);
     const bool testRemote = testTarget != testFolder, usedRemote = usedTarget != DatabasePath;
     const QString testPlace =
         testRemote

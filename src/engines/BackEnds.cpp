@@ -1,8 +1,9 @@
 #include "engines/BackEnds.h"
 
+#include "engines/EngineBackEnd.h"
 #include "engines/EngineDescriptor.h"
 
-TEngineBackEnd* CreateBackEnd(const QString& entryText)
+std::unique_ptr<TEngineBackEnd> CreateBackEnd(const QString& entryText)
 {
     const TEngineDescriptor* engine = EngineOfSlot(entryText);
     return engine ? engine->Create() : nullptr;

@@ -1,7 +1,5 @@
 #include "engines/DbADS.h"
 
-#include "db/DataSource.h"
-#include "db/postgres/AdsComponents.h"
 #include "db/postgres/PgConnectionFile.h"
 #include "db/postgres/PgSecrets.h"
 #include "engines/EngineDescriptor.h"
@@ -10,47 +8,26 @@
 #include <QStringList>
 #include <iterator>
 
-TAds::TAds(TComponent* owner) : TEngineBackEnd(nullptr)
+TAds::TAds(TComponent* owner)
+    : TEngineBackEnd(nullptr), DataSource(std::make_unique<TDataSource>()),
+      Database(std::make_unique<TAdsConnection>(this)), LookupQuery(std::make_unique<TAdsQuery>(this)),
+      MainQuery(std::make_unique<TAdsQuery>(this))
 {
     (void)owner; // the window destroys the back-end itself
     Name = QLatin1String(AdvantageEngine.Key);
-    CreateComponents();
-    MainQuery->DatabaseName = Database->Name;
-    MainQuery->AdsConnection = Database;
-    LookupQuery->DatabaseName = Database->Name;
-    LookupQuery->AdsConnection = Database;
+    Database->AdsServerTypes = stADS_REMOTE | stADS_LOCAL;
+    Database->Name = QStringLiteral("ADSDatabase");
+    MainQuery->Name = QStringLiteral("AdsQuery");
+    MainQuery->RequestLive = true;
+    LookupQuery->Name = QStringLiteral("ADSLookupQuery");
+    LookupQuery->RequestLive = true;
+    for (TAdsQuery* query : {MainQuery.get(), LookupQuery.get()}) {
+        query->DatabaseName = Database->Name;
+        query->AdsConnection = Database.get();
+    }
     EngineName = QLatin1String(AdvantageEngine.Folder);
     EngineVersion = QStringLiteral("5.7");
 }
-
-TAds::~TAds()
-{
-    delete MainQuery;
-    delete LookupQuery;
-    delete Database; // closes the connection and stops the local servers it started
-    delete DataSource;
-}
-
-void TAds::CreateComponents()
-{
-    Database = new TAdsConnection(this);
-    Database->AdsServerTypes = stADS_REMOTE | stADS_LOCAL;
-    Database->Name = QStringLiteral("ADSDatabase");
-
-    MainQuery = new TAdsQuery(this);
-    MainQuery->Name = QStringLiteral("AdsQuery");
-    MainQuery->RequestLive = true;
-
-    LookupQuery = new TAdsQuery(this);
-    LookupQuery->Name = QStringLiteral("ADSLookupQuery");
-    LookupQuery->RequestLive = true;
-
-    DataSource = new TDataSource();
-}
-
-TDataSet* TAds::MainDataSet() const { return MainQuery; }
-TDataSet* TAds::LookupDataSet() const { return LookupQuery; }
-TCustomDatabase* TAds::DatabaseComponent() const { return Database; }
 
 QString TAds::EngineTitle() const
 {

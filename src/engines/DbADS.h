@@ -1,26 +1,29 @@
 #pragma once
 // The Advantage back-end: its connection, main and lookup queries and data source (no session), on
 // PostgreSQL: a private local server per database folder, or a remote server named by the folder.
+#include "db/DataSource.h"
+#include "db/postgres/AdsComponents.h"
 #include "engines/EngineBackEnd.h"
 
-class TAdsConnection;
-class TAdsQuery;
+#include <memory>
 
 class TAds : public TEngineBackEnd {
 public:
     explicit TAds(TComponent* owner = nullptr);
-    ~TAds() override;
 
-    TAdsConnection* Database = nullptr;
-    TAdsQuery* MainQuery = nullptr;
-    TAdsQuery* LookupQuery = nullptr;
-    TDataSource* DataSource = nullptr;
+    // Made with the back-end and gone with it, in the reverse of this order: the queries let go of their
+    // statements before the connection closes (and stops the local servers it started), the data source
+    // goes last.
+    const std::unique_ptr<TDataSource> DataSource;
+    const std::unique_ptr<TAdsConnection> Database;
+    const std::unique_ptr<TAdsQuery> LookupQuery;
+    const std::unique_ptr<TAdsQuery> MainQuery;
 
-    TDataSet* MainDataSet() const override;
-    TDataSet* LookupDataSet() const override;
-    TCustomDatabase* DatabaseComponent() const override;
+    TDataSet* MainDataSet() const override { return MainQuery.get(); }
+    TDataSet* LookupDataSet() const override { return LookupQuery.get(); }
+    TCustomDatabase* DatabaseComponent() const override { return Database.get(); }
+    TDataSource* DataSourceComponent() const override { return DataSource.get(); }
     QString ServerVersion() const override;
-    TDataSource* DataSourceComponent() const override { return DataSource; }
     TEngineSettings EngineSettings() override;
 
     QString ConnectTarget(const QString& folder) const override;
@@ -36,6 +39,5 @@ public:
     QString EngineTitle() const;
 
 private:
-    void CreateComponents();
     void ConnectFolder(const QString& folder) override;
 };

@@ -1,61 +1,21 @@
 #include "engines/DbDBISAM.h"
 
-#include "db/DataSource.h"
-#include "db/sqlite/DBISAMComponents.h"
 #include "db/sqlite/SqliteDriver.h"
 #include "engines/EngineDescriptor.h"
 #include "rtl/Timer.h"
 
-TDBISAM::TDBISAM(TComponent* owner) : TEngineBackEnd(nullptr)
+TDBISAM::TDBISAM(TComponent* owner)
+    : TSessionBackEnd(QLatin1String(DBISAMEngine.Key),
+                      {QStringLiteral("DBISAMSession"), QStringLiteral("DBISAMDatabase"), QStringLiteral("DBISAM"),
+                       QStringLiteral("DBISAMQuery"), QStringLiteral("DBISAMLookupQuery")},
+                      UniqueSessionName())
 {
     (void)owner; // the window destroys the back-end itself
-    Name = QLatin1String(DBISAMEngine.Key);
-    CreateComponents();
-    Database->SetSessionName(Session->SessionName());
-    MainQuery->DatabaseName = Database->DatabaseName;
-    LookupQuery->DatabaseName = Database->DatabaseName;
+    Session->LanguageID = 0;
+    Session->SortID = 0;
     EngineName = QLatin1String(DBISAMEngine.Folder);
     EngineVersion = QStringLiteral("V%1").arg(Database->EngineVersion());
 }
-
-TDBISAM::~TDBISAM()
-{
-    delete MainQuery;
-    delete LookupQuery;
-    delete Database;
-    delete Session;
-    delete DataSource;
-}
-
-void TDBISAM::CreateComponents()
-{
-    Session = new TDBISAMSession(this);
-    Session->AutoSessionName = false;
-    Session->Name = QStringLiteral("DBISAMSession");
-    Session->SetSessionName(UniqueSessionName());
-    Session->LanguageID = 0;
-    Session->SortID = 0;
-
-    Database = new TDBISAMDatabase(this);
-    Database->DatabaseName = QStringLiteral("DBISAM");
-    Database->Name = QStringLiteral("DBISAMDatabase");
-
-    MainQuery = new TDBISAMQuery(this);
-    MainQuery->Name = QStringLiteral("DBISAMQuery");
-    MainQuery->RequestLive = true;
-    MainQuery->SessionName = Session->SessionName();
-
-    LookupQuery = new TDBISAMQuery(this);
-    LookupQuery->Name = QStringLiteral("DBISAMLookupQuery");
-    LookupQuery->RequestLive = true;
-    LookupQuery->SessionName = Session->SessionName();
-
-    DataSource = new TDataSource();
-}
-
-TDataSet* TDBISAM::MainDataSet() const { return MainQuery; }
-TDataSet* TDBISAM::LookupDataSet() const { return LookupQuery; }
-TCustomDatabase* TDBISAM::DatabaseComponent() const { return Database; }
 
 QString TDBISAM::UniqueSessionName() { return MakeUniqueSessionName(QStringLiteral("DBISAMSession")); }
 

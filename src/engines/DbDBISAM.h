@@ -1,26 +1,12 @@
 #pragma once
 // The DBISAM back-end: its session, database, main and lookup queries and data source, on SQLite.
-#include "engines/EngineBackEnd.h"
+#include "db/sqlite/DBISAMComponents.h"
+#include "engines/SessionBackEnd.h"
 
-class TDBISAMSession;
-class TDBISAMDatabase;
-class TDBISAMQuery;
-
-class TDBISAM : public TEngineBackEnd {
+class TDBISAM : public TSessionBackEnd<TDBISAMSession, TDBISAMDatabase, TDBISAMQuery> {
 public:
     explicit TDBISAM(TComponent* owner = nullptr);
-    ~TDBISAM() override;
 
-    TDBISAMSession* Session = nullptr;
-    TDBISAMDatabase* Database = nullptr;
-    TDBISAMQuery* MainQuery = nullptr;
-    TDBISAMQuery* LookupQuery = nullptr;
-    TDataSource* DataSource = nullptr;
-
-    TDataSet* MainDataSet() const override;
-    TDataSet* LookupDataSet() const override;
-    TCustomDatabase* DatabaseComponent() const override;
-    TDataSource* DataSourceComponent() const override { return DataSource; }
     TEngineSettings EngineSettings() override;
 
     QString Title() const override;
@@ -37,6 +23,5 @@ public:
     static QString UniqueSessionName();
 
 private:
-    void CreateComponents();
     void ConnectFolder(const QString& folder) override;
 };

@@ -1,62 +1,22 @@
 #include "engines/DbPdox.h"
 
-#include "db/DataSource.h"
-#include "db/firebird/BDEComponents.h"
 #include "db/firebird/FirebirdDriver.h"
 #include "engines/EngineDescriptor.h"
 
-TBDE::TBDE(TComponent* owner) : TEngineBackEnd(nullptr)
+TBDE::TBDE(TComponent* owner)
+    : TSessionBackEnd(QLatin1String(BDEEngine.Key),
+                      {QStringLiteral("BDESession"), QStringLiteral("BDEDatabase"), QStringLiteral("Paradox"),
+                       QStringLiteral("Query"), QStringLiteral("BDELookupQuery")},
+                      UniqueSessionName())
 {
     (void)owner; // the window destroys the back-end itself
-    Name = QLatin1String(BDEEngine.Key);
-    CreateComponents();
-    Database->SetSessionName(Session->SessionName());
-    MainQuery->DatabaseName = Database->DatabaseName;
-    LookupQuery->DatabaseName = Database->DatabaseName;
-    EngineName = QLatin1String(BDEEngine.Folder);
-    EngineVersion.clear();
-}
-
-TBDE::~TBDE()
-{
-    delete MainQuery;
-    delete LookupQuery;
-    delete Database;
-    delete Session;
-    delete DataSource;
-}
-
-void TBDE::CreateComponents()
-{
-    Session = new TSession(this);
-    Session->AutoSessionName = false;
-    Session->Name = QStringLiteral("BDESession");
-    Session->SetSessionName(UniqueSessionName());
     Session->SQLHourGlass = false;
-
-    Database = new TDatabase(this);
-    Database->DatabaseName = QStringLiteral("Paradox");
     Database->DriverName = QStringLiteral("STANDARD");
     Database->KeepConnection = true;
     Database->LoginPrompt = false;
-    Database->Name = QStringLiteral("BDEDatabase");
-
-    MainQuery = new TQuery(this);
-    MainQuery->Name = QStringLiteral("Query");
-    MainQuery->RequestLive = true;
-    MainQuery->SessionName = Session->SessionName();
-
-    LookupQuery = new TQuery(this);
-    LookupQuery->Name = QStringLiteral("BDELookupQuery");
-    LookupQuery->RequestLive = true;
-    LookupQuery->SessionName = Session->SessionName();
-
-    DataSource = new TDataSource();
+    EngineName = QLatin1String(BDEEngine.Folder);
+    EngineVersion.clear();
 }
-
-TDataSet* TBDE::MainDataSet() const { return MainQuery; }
-TDataSet* TBDE::LookupDataSet() const { return LookupQuery; }
-TCustomDatabase* TBDE::DatabaseComponent() const { return Database; }
 
 QString TBDE::UniqueSessionName() { return MakeUniqueSessionName(QStringLiteral("BDESession")); }
 

@@ -1,26 +1,12 @@
 #pragma once
 // The BDE back-end: its session, database, main and lookup queries and data source, on Firebird embedded.
-#include "engines/EngineBackEnd.h"
+#include "db/firebird/BDEComponents.h"
+#include "engines/SessionBackEnd.h"
 
-class TSession;
-class TDatabase;
-class TQuery;
-
-class TBDE : public TEngineBackEnd {
+class TBDE : public TSessionBackEnd<TSession, TDatabase, TQuery> {
 public:
     explicit TBDE(TComponent* owner = nullptr);
-    ~TBDE() override;
 
-    TSession* Session = nullptr;
-    TDatabase* Database = nullptr;
-    TQuery* MainQuery = nullptr;
-    TQuery* LookupQuery = nullptr;
-    TDataSource* DataSource = nullptr;
-
-    TDataSet* MainDataSet() const override;
-    TDataSet* LookupDataSet() const override;
-    TCustomDatabase* DatabaseComponent() const override;
-    TDataSource* DataSourceComponent() const override { return DataSource; }
     TEngineSettings EngineSettings() override;
 
     QString Title() const override;
@@ -31,6 +17,5 @@ public:
     static QString UniqueSessionName();
 
 private:
-    void CreateComponents();
     void ConnectFolder(const QString& folder) override;
 };

@@ -7,9 +7,9 @@
 
 namespace {
 
-TEngineBackEnd* newDBISAM() { return new TDBISAM(nullptr); }
-TEngineBackEnd* newBDE() { return new TBDE(nullptr); }
-TEngineBackEnd* newAds() { return new TAds(nullptr); }
+std::unique_ptr<TEngineBackEnd> newDBISAM() { return std::make_unique<TDBISAM>(nullptr); }
+std::unique_ptr<TEngineBackEnd> newBDE() { return std::make_unique<TBDE>(nullptr); }
+std::unique_ptr<TEngineBackEnd> newAds() { return std::make_unique<TAds>(nullptr); }
 
 } // namespace
 

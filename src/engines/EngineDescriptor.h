@@ -3,6 +3,7 @@
 // comes from, and how its back-end is made. The back-ends, the engine list, the run command and the tests
 // read them here; nothing else lists the engines.
 #include <QString>
+#include <memory>
 #include <vector>
 
 class TEngineBackEnd;
@@ -16,8 +17,8 @@ struct TEngineDescriptor {
     // The real engine's name: the run command takes it as well, and the tests and the benchmark name the
     // engine by it: "sqlite".
     const char* Id;
-    QString (*LibraryVersion)(); // the version of the engine's library the program runs on
-    TEngineBackEnd* (*Create)(); // a new, unconnected back-end that the caller owns
+    QString (*LibraryVersion)();                 // the version of the engine's library the program runs on
+    std::unique_ptr<TEngineBackEnd> (*Create)(); // a new, unconnected back-end
 };
 
 extern const TEngineDescriptor DBISAMEngine;

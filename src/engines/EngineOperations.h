@@ -7,7 +7,9 @@ class TEngineBackEnd;
 
 class TEngineOperations {
 public:
-    TEngineBackEnd* CurrentEngine = nullptr; // owned by the window
+    // The back-end the operations and the jobs work on; whoever sets it owns the back-end and keeps it
+    // while they may use it (the window sets it together with its own engine).
+    TEngineBackEnd* CurrentEngine = nullptr;
 
     // The record count of the table on the current engine; 0 when the engine name matches none.
     int TableRecordCount(const QString& tableName);

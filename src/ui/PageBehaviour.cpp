@@ -48,7 +48,8 @@ void TMainForm::NoteBookChange()
     if (target)
         target->setFocus();
     EnterPage(page); // a page shown anew is entered even when the focus could not move into it
-    if (!Busy && !(MainDataSet && MainDataSet->Active()))
+    const TDataSet* main = MainDataSet();
+    if (!Busy && !(main && main->Active()))
         ClearStatus();
 }
 

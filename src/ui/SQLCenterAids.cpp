@@ -114,7 +114,7 @@ void TMainForm::SQLMemoChange()
         ClearStatus();
     }
     SQLModified = true;
-    if (!CurrentEngine)
+    if (!CurrentEngine())
         return;
     bool complete = false;
     const QString s = StripFirstComment(text, complete);

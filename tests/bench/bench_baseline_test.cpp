@@ -128,3 +128,49 @@ TEST(BenchRawSides, ReadTheTestTableAndFailOnAnUnknownColumnType)
             engine.tearDown();
     }
 }
+
+// Each engine: an insert and an update whose rows the table refuses raise, and leave nothing of theirs open
+// behind them. A statement or transaction left behind would keep its lock on ATable (SQLite's connection
+// would not close, Firebird's attachment could not detach), so that the next connection could not drop it.
+TEST(BenchRawSides, ARefusedWriteLeavesNothingOpen)
+{
+    for (const EngineContext& engine : AllEngines()) {
+        SCOPED_TRACE(engine.id);
+        if (engine.setUp)
+            engine.setUp();
+        TempFolder dir;
+        const QString folder = engine.id == "postgres" ? PostgresTestFolder() : dir.path() + QStringLiteral("/db");
+        {
+            auto raw = OpenRawEngine(engine.id, folder);
+            ASSERT_TRUE(raw);
+            try {
+                raw->exec("DROP TABLE ATable");
+            } catch (const std::exception&) { // no table yet
+            }
+            // Every value the raw sides write to SField1 holds "Field1 ".
+            QString create = QStringLiteral("CREATE TABLE ATable (ID ") + engine.keyColumn
+                             + QStringLiteral(", SField1 ") + engine.textType
+                             + QStringLiteral(" CHECK (SField1 NOT LIKE '%Field1 %')");
+            for (int i = 2; i <= 8; ++i)
+                create += QStringLiteral(", SField%1 ").arg(i) + engine.textType;
+            create += QStringLiteral(", TLastUpdate ") + engine.dateTimeType + u')';
+            raw->exec(create.toStdString());
+            EXPECT_THROW(raw->insert(5, Stamps::Now), std::runtime_error);
+            raw->exec("INSERT INTO ATable (SField1) VALUES ('kept')");
+            EXPECT_THROW(raw->update(), std::runtime_error);
+        }
+        {
+            auto raw = OpenRawEngine(engine.id, folder);
+            ASSERT_TRUE(raw);
+            if (engine.id == "firebird") { // an attachment left behind would hold its lock: the drop would wait
+                ASSERT_EQ(raw->query("select MON$ATTACHMENT_ID from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "
+                                     "and MON$ATTACHMENT_ID <> CURRENT_CONNECTION",
+                                     {}, 1, false),
+                          0);
+            }
+            EXPECT_NO_THROW(raw->exec("DROP TABLE ATable"));
+        }
+        if (engine.tearDown)
+            engine.tearDown();
+    }
+}

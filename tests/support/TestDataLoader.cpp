@@ -31,7 +31,7 @@ QString DropLineTable(const QString& line) { return line.size() >= 13 ? line.mid
 void RunScript(TMainForm& form, const QString& path, bool tableScript)
 {
     const QStringList lines = ScriptLines(path);
-    TDataSet& q = *form.MainDataSet;
+    TDataSet& q = *form.MainDataSet();
     const int batch = 250;
     for (int first = 0; first < lines.size(); first += batch) {
         const int last = std::min<int>(first + batch, int(lines.size()));

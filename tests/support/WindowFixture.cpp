@@ -104,6 +104,6 @@ void WindowFixture::RunJob(const char* actionName)
 
 void WindowFixture::exec(const QString& sql)
 {
-    form->LookupDataSet->SetSQLText(sql);
-    form->LookupDataSet->ExecSQL();
+    form->LookupDataSet()->SetSQLText(sql);
+    form->LookupDataSet()->ExecSQL();
 }

@@ -1,6 +1,7 @@
 #include "db/postgres/server/PgLocalServer.h"
 
 #include "db/DatabaseError.h"
+#include "db/postgres/PgHandles.h"
 #include "db/postgres/server/PgFiles.h"
 #include "db/postgres/server/PgRoles.h"
 
@@ -683,17 +684,14 @@ int PgLocalServer::otherClients() const
         return -1;
     const PgConnectionParams params = connectionParams(PgDeadline(kAskSeconds));
     const PgKeywordArrays arrays(params);
-    PGconn* conn = PQconnectdbParams(arrays.keys.data(), arrays.values.data(), 0);
-    int count = -1;
-    if (PQstatus(conn) == CONNECTION_OK) {
-        PGresult* res = PQexec(conn, "select count(*) from pg_stat_activity "
-                                     "where backend_type = 'client backend' and pid <> pg_backend_pid()");
-        if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1)
-            count = std::atoi(PQgetvalue(res, 0, 0));
-        PQclear(res);
-    }
-    PQfinish(conn);
-    return count;
+    const pg::ConnectionHandle conn(PQconnectdbParams(arrays.keys.data(), arrays.values.data(), 0));
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        return -1;
+    const pg::ResultHandle res(PQexec(conn.get(), "select count(*) from pg_stat_activity "
+                                                  "where backend_type = 'client backend' and pid <> pg_backend_pid()"));
+    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK || PQntuples(res.get()) != 1)
+        return -1;
+    return std::atoi(PQgetvalue(res.get(), 0, 0));
 }
 
 void PgLocalServer::stop()
