@@ -106,8 +106,6 @@ set(TARNWICK_JOBS_SOURCES
   src/benchmarks/JobSteps.cpp
   src/benchmarks/JobSteps.h
   src/benchmarks/QueryTest.cpp
-  src/benchmarks/RunCommand.cpp
-  src/benchmarks/RunCommand.h
   src/benchmarks/TestChecks.cpp
   src/benchmarks/TestChecks.h
   src/benchmarks/TestTable.cpp
@@ -146,8 +144,6 @@ set(TARNWICK_JOBS_SOURCES
   src/query/StatementState.h
   src/query/Statements.cpp
   src/query/Statements.h
-  src/results/CompareCommand.cpp
-  src/results/CompareCommand.h
   src/results/CompareFigures.cpp
   src/results/CompareFigures.h
   src/results/Csv.cpp
@@ -228,3 +224,19 @@ set(TARNWICK_WINDOW_SOURCES
   src/ui/StatusPanels.h
   src/ui/TestInfo.cpp
   src/ui/TestInfo.h)
+
+set(TARNWICK_CLI_SOURCES
+  src/cli/CompareCommand.cpp
+  src/cli/CompareCommand.h
+  src/cli/ConsoleHost.cpp
+  src/cli/ConsoleHost.h
+  src/cli/RunArguments.cpp
+  src/cli/RunArguments.h
+  src/cli/RunChecks.cpp
+  src/cli/RunChecks.h
+  src/cli/RunCommand.cpp
+  src/cli/RunCommand.h
+  src/cli/RunLoop.cpp
+  src/cli/RunLoop.h
+  src/cli/RunOutputs.cpp
+  src/cli/RunOutputs.h)
