@@ -189,8 +189,17 @@ set(TARNWICK_WINDOW_SOURCES
   src/ui/ActionHint.h
   src/ui/ChartLegend.cpp
   src/ui/ChartLegend.h
+  src/ui/CompareChart.cpp
+  src/ui/CompareChart.h
+  src/ui/CompareExport.cpp
+  src/ui/CompareExport.h
   src/ui/CompareResults.cpp
   src/ui/CompareResults.h
+  src/ui/CompareResultsCommands.cpp
+  src/ui/CompareRunList.cpp
+  src/ui/CompareRunList.h
+  src/ui/CompareTexts.cpp
+  src/ui/CompareTexts.h
   src/ui/DataBrowsing.cpp
   src/ui/DataGridModel.cpp
   src/ui/DataGridModel.h
@@ -222,6 +231,8 @@ set(TARNWICK_WINDOW_SOURCES
   src/ui/SQLCenterAids.cpp
   src/ui/StatusPanels.cpp
   src/ui/StatusPanels.h
+  src/ui/StoredRunReader.cpp
+  src/ui/StoredRunReader.h
   src/ui/TestInfo.cpp
   src/ui/TestInfo.h)
 
