@@ -1,6 +1,7 @@
 #include "BenchWindow.h"
 
 #include "EventLoopProbe.h"
+#include "InstructionCount.h"
 
 #include "core/MainForm.h"
 #include "core/WindowJobHost.h"
@@ -72,14 +73,21 @@ uint32_t RunJobCommand(TMainForm& f, QAction* action, const std::string& what, c
                        bool probeEventLoop)
 {
     std::unique_ptr<EventLoopProbe> probe;
-    if (probeEventLoop)
+    if (probeEventLoop && !CountingSpans()) // its timer's work would vary with the time the job takes
         probe = std::make_unique<EventLoopProbe>();
     action->trigger();
     if (!f.QueryThread)
         throw std::runtime_error(what + ": no job started: " + errors.join(u'\n').toStdString());
     std::atomic<uint32_t> end{0};
     QObject::connect(
-        f.QueryThread, &QThread::finished, f.QueryThread, [&end] { end = TickCount(); }, Qt::DirectConnection);
+        f.QueryThread, &QThread::finished, f.QueryThread,
+        [&end] {
+            end = TickCount();
+            EndCountedSpan();
+        },
+        Qt::DirectConnection);
+    // The worker waits for the window's first hand-off, which the loop below serves.
+    BeginCountedSpan();
     const uint32_t start = TickCount();
     QEventLoop loop;
     QObject::connect(&f, &TMainForm::JobCompleted, &loop, &QEventLoop::quit);

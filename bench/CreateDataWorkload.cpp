@@ -2,6 +2,7 @@
 
 #include "BenchWindow.h"
 #include "CliWitness.h"
+#include "InstructionCount.h"
 #include "RawScript.h"
 #include "benchmarks/TestTable.h"
 #include "core/MainForm.h"
@@ -157,6 +158,7 @@ uint32_t TimeCreateDataRun(const EngineContext& engine, bool layer)
     auto raw = OpenRawScript(engine.id, BenchDataFolder() + EngineFolderName(engine));
     if (!raw)
         throw std::runtime_error("createdata: no raw side for " + engine.id);
+    const CountedSpan counted;
     const uint32_t start = TickCount();
     runRaw(*raw, scripts, EngineFolderName(engine), EngineSlot(engine) == 2);
     return TickCount() - start;

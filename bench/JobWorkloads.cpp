@@ -2,6 +2,7 @@
 
 #include "BenchWindow.h"
 #include "CreateDataWorkload.h"
+#include "InstructionCount.h"
 #include "QueryTestWorkload.h"
 #include "RawEngine.h"
 #include "core/MainForm.h"
@@ -240,11 +241,13 @@ uint32_t TimeJobRun(const EngineContext& engine, const QString& workload, bool l
         TDataSet& q = *backEnd->MainDataSet();
         q.RequestLive = true;
         q.SetSQLText(QString::fromLatin1(kTraversalSql));
+        BeginCountedSpan();
         const uint32_t start = TickCount();
         q.Prepare();
         q.Open();
         const int count = q.RecordCount();
         const uint32_t elapsed = TickCount() - start;
+        EndCountedSpan();
         q.SetSQLText(QString());
         if (count != rows)
             throw std::runtime_error("runsql: " + std::to_string(count) + " records, not " + std::to_string(rows));
@@ -259,6 +262,7 @@ uint32_t TimeJobRun(const EngineContext& engine, const QString& workload, bool l
     }
     if (job.needsRows)
         raw->traverse(1, false);
+    const CountedSpan counted;
     const uint32_t start = TickCount();
     const QString w = workload.mid(4);
     if (w == QLatin1String("append") || w == QLatin1String("insert"))

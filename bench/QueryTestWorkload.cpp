@@ -2,6 +2,7 @@
 
 #include "BenchWindow.h"
 #include "CreateDataWorkload.h"
+#include "InstructionCount.h"
 #include "RawEngine.h"
 #include "rtl/Timer.h"
 #include "support/EngineContext.h"
@@ -59,6 +60,7 @@ std::string placeholders(const EngineContext& engine, std::string sql)
 uint32_t TimeRawQueryTest(const EngineContext& engine, RawEngine& raw)
 {
     static std::mt19937 random{std::random_device{}()};
+    const CountedSpan counted;
     const uint32_t start = TickCount();
     for (int n = 1; n <= 25; ++n) {
         const std::string text = queryText(queryFile(engine, n));

@@ -3,10 +3,12 @@
 //   <engine> <workload> layer_ms=<n> raw_ms=<n> ratio=<layer/raw> median_ratio=<m> spread=<lo>..<hi> [suspect]
 // and, for a workload run through the window, what writing its run record took (BenchWindow.h).
 // Options: --engines=sqlite,firebird,postgres  --workloads=insert,append,...  --rows=N  --runs=N  --pairs
+// --instructions counts instructions under callgrind instead (InstructionCount.h).
 #include "BenchWindow.h"
 #include "ConnectProbe.h"
 #include "CreateDataWorkload.h"
 #include "EventLoopProbe.h"
+#include "InstructionCount.h"
 #include "JobWorkloads.h"
 #include "RawEngine.h"
 #include "Stats.h"
@@ -68,6 +70,7 @@ uint32_t timeRun(const EngineContext& engine, const QString& workload, bool laye
     TEngineOperations ops;
     ops.CurrentEngine = backEnd.get();
 
+    const CountedSpan counted;
     const uint32_t start = TickCount();
     if (workload == QLatin1String("insert"))
         layer ? LayerInsert(ops, opt.rows) : raw->insert(opt.rows, Stamps::EachRow);
@@ -93,7 +96,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen"); // the job workloads run the window, never shown
     QApplication app(argc, argv);
+    if (app.arguments().contains(QLatin1String("--instructions")))
+        return RunInstructionCounts(app.arguments());
     Options opt;
+    bool countedSpans = false; // run under callgrind by --instructions
     for (const QString& arg : app.arguments().mid(1)) {
         if (arg.startsWith(QLatin1String("--engines=")))
             opt.engines = arg.mid(10).split(u',');
@@ -105,12 +111,21 @@ int main(int argc, char** argv)
             opt.runs = std::max(1, arg.mid(7).toInt());
         else if (arg == QLatin1String("--pairs"))
             opt.pairs = true;
+        else if (arg == QLatin1String("--counted-spans"))
+            countedSpans = true;
         else {
             std::fprintf(stderr,
-                         "usage: tarnwick-bench [--engines=a,b] [--workloads=a,b] [--rows=N] [--runs=N] [--pairs]\n");
+                         "usage: tarnwick-bench [--engines=a,b] [--workloads=a,b] [--rows=N] [--runs=N] [--pairs]\n"
+                         "       tarnwick-bench --instructions [--engines=a,b] [--workloads=a,b] [--rows=N] [--runs=N] "
+                         "[--callgrind-out=DIR]\n");
             return 2;
         }
     }
+    if (countedSpans)
+        return RunCountedSpans(opt.engines, opt.workloads, opt.runs,
+                               [&opt](const EngineContext& e, const QString& w, bool layer, const QString& folder) {
+                                   return timeRun(e, w, layer, folder, opt);
+                               });
     int status = 0;
     for (const EngineContext& engine : AllEngines()) {
         if (!opt.engines.isEmpty() && !opt.engines.contains(QString::fromStdString(engine.id)))

@@ -1,10 +1,13 @@
 // The benchmark's figures and its raw sides: the statistics of a line, and a raw side that meets a column
 // type it does not decode fails instead of skipping it.
+#include "CallgrindOutput.h"
+#include "InstructionCount.h"
 #include "RawEngine.h"
 #include "Stats.h"
 #include "support/EngineContext.h"
 #include "support/TempFolder.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -85,6 +88,57 @@ TEST(BenchStats, MedianSpreadPercentileAndLine)
     EXPECT_EQ(Percentile(samples, 100), 200.0);
     EXPECT_EQ(Percentile({7.0}, 99), 7.0);
     EXPECT_EQ(Percentile({}, 99), 0.0);
+}
+
+// A dump callgrind wrote at a client request (tests/bench/callgrind_span.out, from a small program that
+// counted one span): its name and its instructions; what is not a span's dump has no name or no figures.
+TEST(BenchInstructions, ReadCallgrindOutput)
+{
+    QFile file(QStringLiteral(BENCH_FIXTURES "/callgrind_span.out"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto span = ParseCallgrindOutput(file.readAll().toStdString());
+    ASSERT_TRUE(span);
+    EXPECT_EQ(span->requestText(), "tarnwick sqlite insert layer 1");
+    EXPECT_EQ(span->events, std::vector<std::string>{"Ir"});
+    EXPECT_EQ(span->count("Ir"), 600021u);
+    EXPECT_EQ(span->count("Dr"), 0u);
+
+    // The dump at the program's end, its summary wrapped below zero as callgrind writes it: the totals count,
+    // and it names no span.
+    const auto end = ParseCallgrindOutput("# callgrind format\nversion: 1\ncreator: callgrind-3.19.0\npart: 3\n"
+                                          "desc: Trigger: Program termination\npositions: line\nevents: Ir\n"
+                                          "summary: 18446744073708351595\n\nfn=(1) main'2\n5 11\n\ntotals: 11\n");
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->count("Ir"), 11u);
+    EXPECT_EQ(end->requestText(), "");
+
+    // Several events (a cache simulation); a file without totals falls back on its summary; CRLF line ends.
+    const auto cache = ParseCallgrindOutput("# callgrind format\r\nversion: 1\r\ndesc: Trigger: Client Request: "
+                                            "firebird runsql raw 2\r\nevents: Ir Dr Dw\r\nsummary: 900 300 "
+                                            "200\r\n");
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(cache->requestText(), "firebird runsql raw 2");
+    EXPECT_EQ(cache->count("Ir"), 900u);
+    EXPECT_EQ(cache->count("Dw"), 200u);
+
+    EXPECT_FALSE(ParseCallgrindOutput(""));
+    EXPECT_FALSE(ParseCallgrindOutput("events: Ir\ntotals: 5\n"));                     // not callgrind's format
+    EXPECT_FALSE(ParseCallgrindOutput("# callgrind format\nevents: Ir\ntotals: x\n")); // no figure
+}
+
+TEST(BenchInstructions, LineAndRows)
+{
+    EXPECT_EQ(InstructionLine("sqlite", "insert", 1500000, 1000000, 2000),
+              "sqlite insert layer_instr=1500000 raw_instr=1000000 instr_ratio=1.500 per_row_extra=250");
+    // The layer under the raw side: a negative extra, and suspect under 0.900 as printed.
+    EXPECT_EQ(InstructionLine("e", "w", 899, 1000, 10),
+              "e w layer_instr=899 raw_instr=1000 instr_ratio=0.899 per_row_extra=-10 suspect");
+    EXPECT_EQ(InstructionLine("e", "w", 8996, 10000, 1),
+              "e w layer_instr=8996 raw_instr=10000 instr_ratio=0.900 per_row_extra=-1004");
+    EXPECT_EQ(InstructionLine("e", "w", 5, 0, 0), "e w layer_instr=5 raw_instr=0 instr_ratio=5.000 per_row_extra=5");
+    EXPECT_EQ(CountedRows(QStringLiteral("insert"), 2000), 2000);
+    EXPECT_EQ(CountedRows(QStringLiteral("job-exttraversal"), 2000), 20000);
+    EXPECT_EQ(CountedRows(QStringLiteral("querytest"), 2000), 250);
 }
 
 // Each engine: the test table reads back whole, every row with its own time stamp; a column of a type the
