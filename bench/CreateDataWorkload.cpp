@@ -54,6 +54,8 @@ uint32_t runThroughWindow(const EngineContext& engine)
     f.DBEngineCombo->setCurrentIndex(EngineSlot(engine));
     if (EngineSlot(engine) != 0)
         f.Guarded([&f] { f.DBEngineComboChange(); });
+    else // the window starts on the first slot's folder beside the program, not the test database folder
+        f.Guarded([&f] { f.SelectDatabase(f.DataFolder + f.EngineFolderName); });
     if (!dialogs.errors.isEmpty())
         throw std::runtime_error("createdata: " + dialogs.errors.join(u'\n').toStdString());
 
