@@ -78,8 +78,9 @@ int RunCountedSpans(const QStringList& engines, const QStringList& workloads, in
         const QString folder = dir.filePath(QStringLiteral("db"));
         if (engine.setUp)
             engine.setUp();
-        try {
-            for (const QString& w : workloads)
+        for (const QString& w : workloads) {
+            // A workload that fails is reported and leaves the others to run: its lines then say "not counted".
+            try {
                 for (int r = 0; r < runs; ++r)
                     for (const bool layer : {r % 2 == 0, r % 2 != 0}) {
                         spanName =
@@ -91,12 +92,13 @@ int RunCountedSpans(const QStringList& engines, const QStringList& workloads, in
                         std::printf("%s counted\n", spanName.c_str());
                         std::fflush(stdout);
                     }
-        } catch (const Exception& e) {
-            std::fprintf(stderr, "%s: %s\n", engine.id.c_str(), e.what());
-            status = 1;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s: %s\n", engine.id.c_str(), e.what());
-            status = 1;
+            } catch (const Exception& e) {
+                std::fprintf(stderr, "%s %s: %s\n", engine.id.c_str(), qPrintable(w), e.what());
+                status = 1;
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s %s: %s\n", engine.id.c_str(), qPrintable(w), e.what());
+                status = 1;
+            }
         }
         if (engine.tearDown)
             engine.tearDown();
