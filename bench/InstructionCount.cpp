@@ -178,7 +178,6 @@ struct EngineCount {
     QString engine;
     std::unique_ptr<QProcess> process;
     QElapsedTimer clock;
-    qint64 seconds = 0;
 };
 
 // The lowest count of each workload's sides over the engine's dumps: "<workload> layer" -> instructions.
@@ -228,6 +227,12 @@ int RunInstructionCounts(const QStringList& arguments)
     }
     QDir().mkpath(request.out);
     const QDir out(QDir(request.out).absolutePath());
+    // The workloads on the test tables do the same work whatever the rows, and far more of it than the
+    // others: they run once each side, in a valgrind of their own beside the engine's other workloads.
+    const QStringList fixed = {QStringLiteral("createdata"), QStringLiteral("querytest")};
+    QStringList perRows, onTables;
+    for (const QString& w : request.workloads)
+        (fixed.contains(w) ? onTables : perRows) << w;
     std::vector<EngineCount> counts;
     for (const EngineContext& engine : AllEngines()) {
         const QString id = QString::fromStdString(engine.id);
@@ -235,38 +240,50 @@ int RunInstructionCounts(const QStringList& arguments)
             continue;
         for (const QString& old : engineFiles(out, id))
             QFile::remove(old);
-        EngineCount c;
-        c.engine = id;
-        c.process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_HASH_SEED"), QStringLiteral("0")); // the same hashing in every run
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        c.process->setProcessEnvironment(env);
-        c.process->setStandardOutputFile(out.filePath(id + QStringLiteral(".log")));
-        c.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        c.process->setProgram(valgrind);
-        c.process->setArguments(
-            {QStringLiteral("--tool=callgrind"), QStringLiteral("--instr-atstart=no"),
-             QStringLiteral("--callgrind-out-file=") + out.filePath(id + QStringLiteral(".%p.out")),
-             QStringLiteral("--log-file=") + out.filePath(id + QStringLiteral(".valgrind.log")),
-             QCoreApplication::applicationFilePath(), QStringLiteral("--counted-spans"),
-             QStringLiteral("--engines=") + id, QStringLiteral("--workloads=") + request.workloads.join(u','),
-             QStringLiteral("--rows=%1").arg(request.rows), QStringLiteral("--runs=%1").arg(request.runs)});
-        c.clock.start();
-        c.process->start();
-        counts.push_back(std::move(c));
+        for (const QString& group : {QStringLiteral("rows"), QStringLiteral("tables")}) {
+            const QStringList& workloads = group == QLatin1String("rows") ? perRows : onTables;
+            if (workloads.isEmpty())
+                continue;
+            const QString name = id + u'.' + group;
+            EngineCount c;
+            c.engine = id;
+            c.process = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_HASH_SEED"), QStringLiteral("0")); // the same hashing in every run
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            c.process->setProcessEnvironment(env);
+            c.process->setStandardOutputFile(out.filePath(name + QStringLiteral(".log")));
+            c.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            c.process->setProgram(valgrind);
+            c.process->setArguments(
+                {QStringLiteral("--tool=callgrind"), QStringLiteral("--instr-atstart=no"),
+                 QStringLiteral("--callgrind-out-file=") + out.filePath(name + QStringLiteral(".%p.out")),
+                 QStringLiteral("--log-file=") + out.filePath(name + QStringLiteral(".valgrind.log")),
+                 QCoreApplication::applicationFilePath(), QStringLiteral("--counted-spans"),
+                 QStringLiteral("--engines=") + id, QStringLiteral("--workloads=") + workloads.join(u','),
+                 QStringLiteral("--rows=%1").arg(request.rows),
+                 QStringLiteral("--runs=%1").arg(group == QLatin1String("rows") ? request.runs : 1)});
+            c.clock.start();
+            c.process->start();
+            counts.push_back(std::move(c));
+        }
     }
     int status = 0;
+    std::vector<std::pair<QString, qint64>> seconds; // per engine, in the engines' order: its slowest valgrind
     for (EngineCount& c : counts) {
         c.process->waitForFinished(-1);
-        c.seconds = c.clock.elapsed() / 1000;
+        if (seconds.empty() || seconds.back().first != c.engine)
+            seconds.emplace_back(c.engine, 0);
+        seconds.back().second = std::max(seconds.back().second, c.clock.elapsed() / 1000);
         if (c.process->exitStatus() != QProcess::NormalExit || c.process->exitCode() != 0) {
-            std::fprintf(stderr, "%s: the counting run failed (exit %d); see %s\n", qPrintable(c.engine),
+            std::fprintf(stderr, "%s: a counting run failed (exit %d); see %s\n", qPrintable(c.engine),
                          c.process->exitCode(), qPrintable(out.filePath(c.engine + QStringLiteral(".*"))));
             status = 1;
         }
-        const std::map<std::string, uint64_t> lowest = readDumps(out, c.engine);
-        const std::string engine = c.engine.toStdString();
+    }
+    for (const auto& [id, elapsed] : seconds) {
+        const std::map<std::string, uint64_t> lowest = readDumps(out, id);
+        const std::string engine = id.toStdString();
         for (const QString& w : request.workloads) {
             const auto layer = lowest.find(w.toStdString() + " layer");
             const auto raw = lowest.find(w.toStdString() + " raw");
@@ -279,7 +296,7 @@ int RunInstructionCounts(const QStringList& arguments)
                                                 CountedRows(w, request.rows))
                                     .c_str());
         }
-        std::printf("%s count_s=%lld callgrind_out=%s\n", engine.c_str(), static_cast<long long>(c.seconds),
+        std::printf("%s count_s=%lld callgrind_out=%s\n", engine.c_str(), static_cast<long long>(elapsed),
                     qPrintable(out.path()));
         std::fflush(stdout);
     }

@@ -3,7 +3,8 @@
 // under callgrind, with instrumentation switched on only over each measured span, and prints per workload
 //   <engine> <workload> layer_instr=<n> raw_instr=<n> instr_ratio=<layer/raw> per_row_extra=<n> [suspect]
 // Each side's count is its lowest over the runs (two by default: the sides alternate which goes first, so
-// that neither pays the process's first-use costs alone). The counts take in every thread of the process
+// that neither pays the process's first-use costs alone). createdata and querytest, whose work on the test
+// tables does not follow the rows and outweighs the others', run once each side in a valgrind of their own. The counts take in every thread of the process
 // (the window's, the job's worker, an embedded engine's own), never another process: of PostgreSQL, only
 // the client's side.
 #include <QString>
@@ -53,6 +54,6 @@ std::string InstructionLine(const std::string& engine, const std::string& worklo
                             int64_t rows);
 
 // `tarnwick-bench --instructions [--engines=a,b] [--workloads=a,b] [--rows=N] [--runs=N] [--callgrind-out=DIR]`:
-// a valgrind per engine, all at once, on this program; their outputs stay in DIR (by default
+// valgrinds on this program, two per engine, all at once; their outputs stay in DIR (by default
 // tarnwick-callgrind in the working folder) for callgrind_annotate. Returns the exit status.
 int RunInstructionCounts(const QStringList& arguments);
