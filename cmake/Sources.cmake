@@ -100,6 +100,9 @@ set(TARNWICK_DB_SOURCES
 
 set(TARNWICK_JOBS_SOURCES
   src/benchmarks/AppendInsertTests.cpp
+  src/benchmarks/ClientsRunner.cpp
+  src/benchmarks/ClientsRunner.h
+  src/benchmarks/ClientsTest.cpp
   src/benchmarks/CreateTestData.cpp
   src/benchmarks/JobBodies.cpp
   src/benchmarks/JobBodies.h

@@ -61,8 +61,16 @@ TEST_P(RunCommand, AllTestsWriteARecordEachAndExitZero)
     const QString json = folder.sub(QStringLiteral("runs.json"));
     const QString csv = folder.sub(QStringLiteral("runs.csv"));
     const QString log = folder.sub(QStringLiteral("runs.log"));
-    const ProgramOutcome o = run({"--engine", engineOption(GetParam()), "--database", database, "--test", "all",
-                                  "--records", "50", "--json", json, "--csv", csv, "--log", log});
+    const ProgramOutcome o = run({"--engine",   engineOption(GetParam()),
+                                  "--database", database,
+                                  "--test",     "all",
+                                  "--records",  "50",
+                                  "--clients",  "2",
+                                  "--duration", "1",
+                                  "--warmup",   "0",
+                                  "--json",     json,
+                                  "--csv",      csv,
+                                  "--log",      log});
     ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
     QFile f(json);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -72,9 +80,9 @@ TEST_P(RunCommand, AllTestsWriteARecordEachAndExitZero)
         tests << r[QStringLiteral("run")][QStringLiteral("test")].toString();
         EXPECT_TRUE(r[QStringLiteral("run")][QStringLiteral("completed")].toBool());
     }
-    EXPECT_EQ(tests,
-              (QStringList{"Create Test Data", "Query Performance Test", "Live Append Test", "SQL Insert Test",
-                           "SQL Update Test", "Plain Traversal Test", "Extended Traversal Test", "SQL Delete Test"}));
+    EXPECT_EQ(tests, (QStringList{"Create Test Data", "Query Performance Test", "Live Append Test", "SQL Insert Test",
+                                  "SQL Update Test", "Plain Traversal Test", "Extended Traversal Test",
+                                  "Concurrent Clients Test", "SQL Delete Test"}));
     // The log lines on standard output and in the log file, the same.
     EXPECT_TRUE(o.out.contains(QStringLiteral("[ SQL Insert Test ]")));
     EXPECT_TRUE(o.out.contains(QStringLiteral(" - 50 records processed.")));

@@ -267,6 +267,10 @@ QString RunUsage()
                "    --json FILE            writes the run records of every test into FILE (a JSON array)\n"
                "    --csv FILE             writes the spans of every test into FILE\n"
                "                           (without --json and --csv: one record per test in the Log folder)\n"
+               "    --clients N,...        clients: the counts of clients, one run each, in order (default 4)\n"
+               "    --duration S           clients: the counted seconds of each run (default 30)\n"
+               "    --warmup S             clients: the seconds before them, not counted (default 5)\n"
+               "    --workload W           clients: read, read-write or queries (default read)\n"
                "    --log FILE             also writes the log lines into FILE\n"
                "    --yes                  deletes filled test tables for createdata instead of refusing\n"
                "    exit codes: 0 every test ran, 1 a test failed, 2 bad arguments, 130 interrupted\n");
@@ -278,14 +282,16 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
     QStringList testNames;
     int records = kDefaultRecords, repeat = 1;
     bool yes = false;
+    TClientsRequest clients;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--yes")) {
             yes = true;
             continue;
         }
-        static const QStringList withValue = {"--engine", "--database", "--test", "--records",
-                                              "--repeat", "--json",     "--csv",  "--log"};
+        static const QStringList withValue = {"--engine",  "--database", "--test",   "--records",
+                                              "--repeat",  "--json",     "--csv",    "--log",
+                                              "--clients", "--duration", "--warmup", "--workload"};
         if (!withValue.contains(a))
             return badArguments(err, QStringLiteral("unknown argument '%1'").arg(a));
         if (i + 1 >= args.size())
@@ -305,6 +311,29 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
             if (!positive(v, repeat))
                 return badArguments(err,
                                     QStringLiteral("--repeat needs a whole number of at least 1, not '%1'").arg(v));
+        } else if (a == QLatin1String("--clients")) {
+            clients.Counts.clear();
+            for (const QString& n : v.split(u',')) {
+                int count = 0;
+                if (!positive(n, count) || count > 256)
+                    return badArguments(err, QStringLiteral("--clients needs counts from 1 to 256, not '%1'").arg(v));
+                clients.Counts.push_back(count);
+            }
+        } else if (a == QLatin1String("--duration")) {
+            if (!positive(v, clients.DurationSeconds))
+                return badArguments(err,
+                                    QStringLiteral("--duration needs a whole number of at least 1, not '%1'").arg(v));
+        } else if (a == QLatin1String("--warmup")) {
+            bool ok = false;
+            clients.WarmupSeconds = v.trimmed().toInt(&ok, 10);
+            if (!ok || clients.WarmupSeconds < 0)
+                return badArguments(err,
+                                    QStringLiteral("--warmup needs a whole number of at least 0, not '%1'").arg(v));
+        } else if (a == QLatin1String("--workload")) {
+            if (v != QLatin1String("read") && v != QLatin1String("read-write") && v != QLatin1String("queries"))
+                return badArguments(err,
+                                    QStringLiteral("--workload needs read, read-write or queries, not '%1'").arg(v));
+            clients.Workload = v;
         } else if (a == QLatin1String("--json"))
             jsonFile = v;
         else if (a == QLatin1String("--csv"))
@@ -433,6 +462,7 @@ int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream
             params.EngineTitle = engine->Title();
             params.Recorder = &recorder;
             params.LogFolder = logFolder;
+            params.Clients = clients;
             const QString lastId = recorder.LastRecord().run.id;
             TJobFigures figures;
             QEventLoop loop;

@@ -125,10 +125,10 @@ void FirebirdStatement::execute()
         fb::Handle<IResultSet> cursor(stmt_->openCursor(&st, tx, input_.meta(), input_.data(), outMeta, 0));
         if (fb::failed(st)) {
             cursor.release(); // nothing was opened
-            const QString msg = fb::statusText(&st);
+            EDatabaseError failure = fb::error(&st);
             if (own)
                 c.endOwn(std::move(own), false);
-            throw EDatabaseError(msg);
+            throw failure;
         }
         cursor_ = std::move(cursor);
         cursorTx_ = tx;
@@ -137,10 +137,10 @@ void FirebirdStatement::execute()
     }
     stmt_->execute(&st, tx, input_.meta(), input_.data(), outMeta, outMeta ? output_.data() : nullptr);
     if (fb::failed(st)) {
-        const QString msg = fb::statusText(&st);
+        EDatabaseError failure = fb::error(&st);
         if (own)
             c.endOwn(std::move(own), false);
-        throw EDatabaseError(msg);
+        throw failure;
     }
     affectedPending_ = type_ == isc_info_sql_stmt_insert || type_ == isc_info_sql_stmt_update
                        || type_ == isc_info_sql_stmt_delete || type_ == isc_info_sql_stmt_exec_procedure;
@@ -185,9 +185,9 @@ bool FirebirdStatement::fetch(RowSink& sink)
             conn_->endOwn(std::move(own), true);
         return false;
     }
-    const QString msg = fb::statusText(&st);
+    EDatabaseError failure = fb::error(&st);
     finish(false);
-    throw EDatabaseError(msg);
+    throw failure;
 }
 
 void FirebirdStatement::readBlob(const ISC_QUAD& id, std::string& out)
