@@ -84,6 +84,8 @@ QString TRunRecorder::EndRun(const QString& folder, bool completed)
     spans_.clear();
     steps_.clear();
     last_ = std::move(r);
+    if (ended_)
+        ended_(last_);
 
     QString fileName;
     QString error;

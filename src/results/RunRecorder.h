@@ -24,9 +24,13 @@
 class TRunRecorder {
 public:
     using TFailureReport = std::function<void(const QString& message)>;
+    using TEndedReport = std::function<void(const TRunRecord& record)>;
 
     explicit TRunRecorder(TFailureReport report = {}) : report_(std::move(report)) {}
     void SetFailureReport(TFailureReport report) { report_ = std::move(report); }
+    // Called with every record a run ends with (on the thread that ends it), whether or not its files
+    // could be written: a job that ends several runs hands each one over.
+    void SetEndedReport(TEndedReport ended) { ended_ = std::move(ended); }
 
     // Starts a new run (a run left open is dropped): its id and start time are taken now.
     void BeginRun(const QString& test, const QJsonObject& parameters = {});
@@ -74,6 +78,7 @@ private:
     void reportOnce(const QString& folder, const QString& reason);
 
     TFailureReport report_;
+    TEndedReport ended_;
     bool running_ = false;
     TRunInfo run_;
     TEngineSettings engine_;
