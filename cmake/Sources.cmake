@@ -147,6 +147,9 @@ set(TARNWICK_JOBS_SOURCES
   src/query/StatementState.h
   src/query/Statements.cpp
   src/query/Statements.h
+  src/results/ClientsRecord.h
+  src/results/ClientsRecordJson.cpp
+  src/results/ClientsRecordJson.h
   src/results/CompareFigures.cpp
   src/results/CompareFigures.h
   src/results/Csv.cpp

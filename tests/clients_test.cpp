@@ -144,6 +144,10 @@ TEST_P(Clients, AStopEndsTheRunWithTheFiguresSoFar)
     EXPECT_GT(r.Transactions(), 0);
     EXPECT_EQ(r.Latency.Count(), uint64_t(r.Transactions()));
     EXPECT_LE(r.PerSecond.size(), 3u) << "the seconds never reached are left out";
+    int64_t perSecond = 0;
+    for (int64_t n : r.PerSecond)
+        perSecond += n;
+    EXPECT_EQ(perSecond, r.Transactions()) << "a transaction that ended after the last second reached still counts";
     for (const TClientFigures& c : r.Clients)
         EXPECT_EQ(c.Error, QString()) << "the interrupted calls are no errors";
 }

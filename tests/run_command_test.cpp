@@ -17,6 +17,7 @@
 #include <csignal>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -76,13 +77,18 @@ TEST_P(RunCommand, AllTestsWriteARecordEachAndExitZero)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QJsonArray records = QJsonDocument::fromJson(f.readAll()).array();
     QStringList tests;
+    std::vector<int> clientCounts;
     for (const QJsonValue& r : records) {
         tests << r[QStringLiteral("run")][QStringLiteral("test")].toString();
+        // A clients record holds the figures of its count of clients.
+        if (tests.back() == QLatin1String("Concurrent Clients Test"))
+            clientCounts.push_back(int(r[QStringLiteral("clients")][QStringLiteral("per_client")].toArray().size()));
         EXPECT_TRUE(r[QStringLiteral("run")][QStringLiteral("completed")].toBool());
     }
     EXPECT_EQ(tests, (QStringList{"Create Test Data", "Query Performance Test", "Live Append Test", "SQL Insert Test",
                                   "SQL Update Test", "Plain Traversal Test", "Extended Traversal Test",
                                   "Concurrent Clients Test", "Concurrent Clients Test", "SQL Delete Test"}));
+    EXPECT_EQ(clientCounts, (std::vector<int>{1, 2}));
     // The log lines on standard output and in the log file, the same.
     EXPECT_TRUE(o.out.contains(QStringLiteral("[ SQL Insert Test ]")));
     EXPECT_TRUE(o.out.contains(QStringLiteral(" - 50 records processed.")));

@@ -430,10 +430,16 @@ TClientsResult RunClients(const TClientsOptions& o)
             result.PerSecond[s] += c->perSecond[s];
         result.Clients.push_back(c->figures);
     }
-    // A stop leaves the seconds it never reached out.
+    // A stop leaves the seconds it never reached out; a transaction that ended in the moment after the last
+    // one reached counts in that one, so the seconds still add up to the transactions.
     if (result.Stopped) {
-        const size_t reached = size_t(std::ceil(result.Seconds));
-        result.PerSecond.resize(std::min(result.PerSecond.size(), reached));
+        const size_t reached = std::min(result.PerSecond.size(), size_t(std::ceil(result.Seconds)));
+        int64_t later = 0;
+        for (size_t s = reached; s < result.PerSecond.size(); ++s)
+            later += result.PerSecond[s];
+        result.PerSecond.resize(reached);
+        if (reached > 0)
+            result.PerSecond.back() += later;
     }
     return result;
 }

@@ -15,7 +15,6 @@
 #include "rtl/Files.h"
 #include "rtl/Format.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
 #include <chrono>
@@ -23,7 +22,6 @@
 
 namespace {
 
-constexpr int kMaxClients = 256;
 constexpr int kQueryCount = 25;
 constexpr int kRetryLimit = 100;
 
@@ -56,30 +54,30 @@ void CheckRequest(const TClientsRequest& r, TClientsWorkload& workload)
     if (r.Counts.empty())
         throw Exception(QStringLiteral("No count of clients is given."));
     for (int n : r.Counts)
-        if (n < 1 || n > kMaxClients)
-            throw Exception(QStringLiteral("A count of clients is from 1 to %1, not %2.").arg(kMaxClients).arg(n));
-    if (r.DurationSeconds < 1 || r.WarmupSeconds < 0)
-        throw Exception(QStringLiteral("The duration is at least 1 second and the warm-up at least 0."));
+        if (n < 1 || n > kMostClients)
+            throw Exception(QStringLiteral("A count of clients is from 1 to %1, not %2.").arg(kMostClients).arg(n));
+    if (r.DurationSeconds < 1 || r.DurationSeconds > kMostClientsSeconds || r.WarmupSeconds < 0
+        || r.WarmupSeconds > kMostWarmupSeconds)
+        throw Exception(QStringLiteral("The duration is from 1 to %1 seconds and the warm-up from 0 to %2.")
+                            .arg(kMostClientsSeconds)
+                            .arg(kMostWarmupSeconds));
 }
 
-QJsonObject FiguresJson(const TClientsResult& r)
+TClientsRecord RecordOf(const TClientsResult& r, TClientsWorkload workload, const TClientsRequest& request,
+                        uint64_t seed)
 {
-    QJsonArray perSecond, clients;
-    for (int64_t n : r.PerSecond)
-        perSecond.append(qint64(n));
-    for (const TClientFigures& c : r.Clients) {
-        QJsonObject client{{QStringLiteral("seed"), QString::number(c.Seed)},
-                           {QStringLiteral("transactions"), qint64(c.Transactions)},
-                           {QStringLiteral("retries"), qint64(c.Retries)}};
-        if (!c.Error.isEmpty()) {
-            client.insert(QStringLiteral("error"), c.Error);
-            client.insert(QStringLiteral("error_kind"), c.ErrorKind);
-        }
-        clients.append(client);
-    }
-    return {{QStringLiteral("seconds"), r.Seconds},    {QStringLiteral("transactions"), qint64(r.Transactions())},
-            {QStringLiteral("per_second"), perSecond}, {QStringLiteral("latency_us"), r.Latency.ToJson()},
-            {QStringLiteral("clients"), clients},      {QStringLiteral("stopped"), r.Stopped}};
+    TClientsRecord c;
+    c.workload = ClientsWorkloadName(workload);
+    c.durationSeconds = request.DurationSeconds;
+    c.warmupSeconds = request.WarmupSeconds;
+    c.seconds = r.Seconds;
+    c.seed = seed;
+    c.stopped = r.Stopped;
+    c.latency = r.Latency;
+    c.perSecond = r.PerSecond;
+    for (const TClientFigures& f : r.Clients)
+        c.clients.push_back({f.Seed, f.Transactions, f.Retries, f.Error, f.ErrorKind});
+    return c;
 }
 
 void ShowFigures(TJobHost& host, int count, const TClientsResult& r)
@@ -201,7 +199,9 @@ void ClientsTestJob(TJob& job, const TTest& test)
         RunGuarded(job, logLine, [&] {
             const TClientsResult r = RunClients(o);
             ShowFigures(host, count, r);
-            job.SetRecordParameter(QStringLiteral("figures"), FiguresJson(r));
+            // A run stopped before its clients started has no figures to keep.
+            if (!r.Clients.empty())
+                job.SetRecordClients(RecordOf(r, workload, request, o.Seed));
             job.RecordSpan(QStringLiteral("Clients %1").arg(count), TSpanKind::Execute, 1,
                            std::chrono::microseconds(int64_t(r.Seconds * 1e6)), r.Transactions());
             if (r.Stopped)

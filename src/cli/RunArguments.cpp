@@ -2,12 +2,11 @@
 
 #include "benchmarks/TestTable.h"
 #include "engines/EngineDescriptor.h"
+#include "results/ClientsRecord.h"
 
 #include <QTextStream>
 
 namespace {
-
-constexpr int kMaxClients = 256;
 
 // The text on lines of the usage's width, each indented to the column of the options' texts.
 QString wrapped(const QString& text)
@@ -130,22 +129,26 @@ bool ParseRunArguments(const QStringList& args, TRunArguments& run, QString& err
             run.Clients.Counts.clear();
             for (const QString& n : v.split(u',')) {
                 int count = 0;
-                if (!positive(n, count) || count > kMaxClients) {
-                    error = QStringLiteral("--clients needs counts from 1 to %1, not '%2'").arg(kMaxClients).arg(v);
+                if (!positive(n, count) || count > kMostClients) {
+                    error = QStringLiteral("--clients needs counts from 1 to %1, not '%2'").arg(kMostClients).arg(v);
                     return false;
                 }
                 run.Clients.Counts.push_back(count);
             }
         } else if (a == QLatin1String("--duration")) {
-            if (!positive(v, run.Clients.DurationSeconds)) {
-                error = QStringLiteral("--duration needs a whole number of at least 1, not '%1'").arg(v);
+            if (!positive(v, run.Clients.DurationSeconds) || run.Clients.DurationSeconds > kMostClientsSeconds) {
+                error = QStringLiteral("--duration needs a whole number from 1 to %1, not '%2'")
+                            .arg(kMostClientsSeconds)
+                            .arg(v);
                 return false;
             }
         } else if (a == QLatin1String("--warmup")) {
             bool ok = false;
             run.Clients.WarmupSeconds = v.trimmed().toInt(&ok, 10);
-            if (!ok || run.Clients.WarmupSeconds < 0) {
-                error = QStringLiteral("--warmup needs a whole number of at least 0, not '%1'").arg(v);
+            if (!ok || run.Clients.WarmupSeconds < 0 || run.Clients.WarmupSeconds > kMostWarmupSeconds) {
+                error = QStringLiteral("--warmup needs a whole number from 0 to %1, not '%2'")
+                            .arg(kMostWarmupSeconds)
+                            .arg(v);
                 return false;
             }
         } else if (a == QLatin1String("--workload")) {

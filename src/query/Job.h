@@ -112,6 +112,7 @@ public:
     // failed. Without a recorder they do nothing.
     void BeginRecord(const QString& test, const QJsonObject& parameters = {});
     void SetRecordParameter(const QString& name, const QJsonValue& value);
+    void SetRecordClients(TClientsRecord clients);
     void RecordSpan(const QString& step, TSpanKind kind, int index, std::chrono::microseconds length,
                     int64_t records = 0);
     void EndRecord();

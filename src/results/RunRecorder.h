@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TRunRecorder {
@@ -36,6 +37,8 @@ public:
     void BeginRun(const QString& test, const QJsonObject& parameters = {});
     void SetParameter(const QString& name, const QJsonValue& value);
     void SetEngine(const TEngineSettings& engine);
+    // The figures of a run of the Concurrent Clients Test, kept in the record beside its spans.
+    void SetClients(TClientsRecord clients);
     void AddSpan(const QString& step, TSpanKind kind, int index, std::chrono::microseconds length, int64_t records = 0)
     {
         if (!running_)
@@ -82,6 +85,7 @@ private:
     bool running_ = false;
     TRunInfo run_;
     TEngineSettings engine_;
+    std::optional<TClientsRecord> clients_;
     std::vector<QString> steps_;
     std::vector<Span> spans_;
     TRunRecord last_;
