@@ -4,6 +4,7 @@
 // and, for a workload run through the window, what writing its run record took (BenchWindow.h).
 // Options: --engines=sqlite,firebird,postgres  --workloads=insert,append,...  --rows=N  --runs=N  --pairs
 #include "BenchWindow.h"
+#include "ClientsWitness.h"
 #include "ConnectProbe.h"
 #include "CreateDataWorkload.h"
 #include "EventLoopProbe.h"
@@ -32,9 +33,10 @@ namespace {
 
 struct Options {
     QStringList engines;
-    QStringList workloads = {"insert",        "append",           "update",     "delete",     "traversal",
-                             "exttraversal",  "job-append",       "job-insert", "job-update", "job-delete",
-                             "job-traversal", "job-exttraversal", "createdata", "runsql",     "querytest"};
+    QStringList workloads = {
+        "insert",     "append",     "update",     "delete",       "traversal",         "exttraversal",
+        "job-append", "job-insert", "job-update", "job-delete",   "job-traversal",     "job-exttraversal",
+        "createdata", "runsql",     "querytest",  "clients-read", "clients-read-write"};
     int rows = 100000;
     int runs = 7;
     bool pairs = false; // a line per pair of runs too
@@ -105,9 +107,12 @@ int main(int argc, char** argv)
             opt.runs = std::max(1, arg.mid(7).toInt());
         else if (arg == QLatin1String("--pairs"))
             opt.pairs = true;
-        else {
-            std::fprintf(stderr,
-                         "usage: tarnwick-bench [--engines=a,b] [--workloads=a,b] [--rows=N] [--runs=N] [--pairs]\n");
+        else if (ParseClientsOption(arg)) {
+        } else {
+            std::fprintf(
+                stderr,
+                "usage: tarnwick-bench [--engines=a,b] [--workloads=a,b] [--rows=N] [--runs=N] [--pairs]\n"
+                "       [--clients-seconds=S] [--clients-warmup=S] [--clients-counts=1,4,16] [--clients-quick]\n");
             return 2;
         }
     }
@@ -127,6 +132,10 @@ int main(int argc, char** argv)
             if (engine.id == "postgres")
                 PrintPostgresConnectTimes();
             for (const QString& w : opt.workloads) {
+                if (IsClientsWorkload(w)) {
+                    PrintClientsLines(engine, w, folder);
+                    continue;
+                }
                 std::vector<uint32_t> layer(size_t(opt.runs)), raw(size_t(opt.runs)), cli;
                 for (int r = 0; r < opt.runs; ++r) { // pairs; alternate which side goes first
                     const bool layerFirst = r % 2 == 0;
