@@ -582,8 +582,8 @@ QString PrepareClientsTables(const EngineContext& engine, const QString& folder)
     conn.begin();
     std::unique_ptr<db::Statement> one = conn.prepare(db::parseSql(
         QStringLiteral("INSERT INTO Table1 (OrderNo, CustNo, ShipVia, ItemsTotal) VALUES (:o, :c, :s, :t)")));
-    std::unique_ptr<db::Statement> two = conn.prepare(
-        db::parseSql(QStringLiteral("INSERT INTO Table2 (OrderNo, ItemNo, Qty) VALUES (:o, 1, 0)")));
+    std::unique_ptr<db::Statement> two =
+        conn.prepare(db::parseSql(QStringLiteral("INSERT INTO Table2 (OrderNo, ItemNo, Qty) VALUES (:o, 1, 0)")));
     for (int i = 1; i <= kRows; ++i) {
         one->bind(0, QVariant(i));
         one->bind(1, QVariant(i % 997));
