@@ -477,7 +477,7 @@ ClientsSide runPgbench(bool write, int clients, const ClientsBenchOptions& o)
                                 QStringLiteral("-c"),
                                 QString::number(clients),
                                 QStringLiteral("-j"),
-                                QString::number(std::min(2, clients)),
+                                QString::number(std::min(o.pgbenchThreads, clients)),
                                 QStringLiteral("-f"),
                                 script};
     auto run = [&](const QStringList& more) {
@@ -545,6 +545,8 @@ bool ParseClientsOption(const QString& arg)
         o.seconds = std::max(1, arg.mid(18).toInt());
     else if (arg.startsWith(QLatin1String("--clients-warmup=")))
         o.warmup = std::max(0, arg.mid(17).toInt());
+    else if (arg.startsWith(QLatin1String("--clients-pgbench-threads=")))
+        o.pgbenchThreads = std::max(1, arg.mid(26).toInt());
     else if (arg.startsWith(QLatin1String("--clients-counts="))) {
         o.counts.clear();
         for (const QString& n : arg.mid(17).split(u','))

@@ -16,10 +16,11 @@ struct ClientsBenchOptions {
     int seconds = 10; // the counted time of each side
     int warmup = 2;   // before it, not counted
     std::vector<int> counts{1, 4, 16};
+    int pgbenchThreads = 2; // pgbench's -j (never more than its clients)
 };
 
 // The options the benchmark was given (--clients-seconds=S, --clients-warmup=S, --clients-counts=1,4,16,
-// --clients-quick).
+// --clients-pgbench-threads=N, --clients-quick).
 ClientsBenchOptions& ClientsOptions();
 // Takes one of those options; false for any other argument.
 bool ParseClientsOption(const QString& arg);

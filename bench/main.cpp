@@ -109,10 +109,10 @@ int main(int argc, char** argv)
             opt.pairs = true;
         else if (ParseClientsOption(arg)) {
         } else {
-            std::fprintf(
-                stderr,
-                "usage: tarnwick-bench [--engines=a,b] [--workloads=a,b] [--rows=N] [--runs=N] [--pairs]\n"
-                "       [--clients-seconds=S] [--clients-warmup=S] [--clients-counts=1,4,16] [--clients-quick]\n");
+            std::fprintf(stderr,
+                         "usage: tarnwick-bench [--engines=a,b] [--workloads=a,b] [--rows=N] [--runs=N] [--pairs]\n"
+                         "       [--clients-seconds=S] [--clients-warmup=S] [--clients-counts=1,4,16]\n"
+                         "       [--clients-pgbench-threads=N] [--clients-quick]\n");
             return 2;
         }
     }
