@@ -5,6 +5,7 @@
 // Options: --engines=sqlite,firebird,postgres  --workloads=insert,append,...  --rows=N  --runs=N  --pairs
 // --instructions counts instructions under callgrind instead (InstructionCount.h).
 #include "BenchWindow.h"
+#include "ClientsWitness.h"
 #include "ConnectProbe.h"
 #include "CreateDataWorkload.h"
 #include "EventLoopProbe.h"
@@ -34,9 +35,10 @@ namespace {
 
 struct Options {
     QStringList engines;
-    QStringList workloads = {"insert",        "append",           "update",     "delete",     "traversal",
-                             "exttraversal",  "job-append",       "job-insert", "job-update", "job-delete",
-                             "job-traversal", "job-exttraversal", "createdata", "runsql",     "querytest"};
+    QStringList workloads = {
+        "insert",     "append",     "update",     "delete",       "traversal",         "exttraversal",
+        "job-append", "job-insert", "job-update", "job-delete",   "job-traversal",     "job-exttraversal",
+        "createdata", "runsql",     "querytest",  "clients-read", "clients-read-write"};
     int rows = 100000;
     int runs = 7;
     bool pairs = false; // a line per pair of runs too
@@ -113,9 +115,12 @@ int main(int argc, char** argv)
             opt.pairs = true;
         else if (arg == QLatin1String("--counted-spans"))
             countedSpans = true;
-        else {
+        else if (ParseClientsOption(arg)) {
+        } else {
             std::fprintf(stderr,
                          "usage: tarnwick-bench [--engines=a,b] [--workloads=a,b] [--rows=N] [--runs=N] [--pairs]\n"
+                         "       [--clients-seconds=S] [--clients-warmup=S] [--clients-counts=1,4,16]\n"
+                         "       [--clients-pgbench-threads=N] [--clients-quick]\n"
                          "       tarnwick-bench --instructions [--engines=a,b] [--workloads=a,b] [--rows=N] [--runs=N] "
                          "[--callgrind-out=DIR]\n");
             return 2;
@@ -142,6 +147,10 @@ int main(int argc, char** argv)
             if (engine.id == "postgres")
                 PrintPostgresConnectTimes();
             for (const QString& w : opt.workloads) {
+                if (IsClientsWorkload(w)) {
+                    PrintClientsLines(engine, w, folder);
+                    continue;
+                }
                 std::vector<uint32_t> layer(size_t(opt.runs)), raw(size_t(opt.runs)), cli;
                 for (int r = 0; r < opt.runs; ++r) { // pairs; alternate which side goes first
                     const bool layerFirst = r % 2 == 0;

@@ -100,6 +100,9 @@ set(TARNWICK_DB_SOURCES
 
 set(TARNWICK_JOBS_SOURCES
   src/benchmarks/AppendInsertTests.cpp
+  src/benchmarks/ClientsRunner.cpp
+  src/benchmarks/ClientsRunner.h
+  src/benchmarks/ClientsTest.cpp
   src/benchmarks/CreateTestData.cpp
   src/benchmarks/JobBodies.cpp
   src/benchmarks/JobBodies.h
@@ -144,6 +147,9 @@ set(TARNWICK_JOBS_SOURCES
   src/query/StatementState.h
   src/query/Statements.cpp
   src/query/Statements.h
+  src/results/ClientsRecord.h
+  src/results/ClientsRecordJson.cpp
+  src/results/ClientsRecordJson.h
   src/results/CompareFigures.cpp
   src/results/CompareFigures.h
   src/results/Csv.cpp

@@ -323,6 +323,36 @@ TEST_F(BDEConnected, StatementsOutsideATransactionAreCommittedAtOnceAndErrorsCar
     EXPECT_EQ(countRows(*other, QStringLiteral("T")), 2);
 }
 
+// SELECTs outside a transaction share one kept read-only transaction: each still sees what other
+// connections committed since, the tables it read can be dropped, and a selectable procedure that writes
+// runs (and commits) as before.
+TEST_F(BDEConnected, SelectsOutsideATransactionSeeLaterCommitsAndLeaveTablesAndWritingProceduresAlone)
+{
+    auto other = connected(dir.sub(QStringLiteral("Paradox")));
+    EXPECT_EQ(countRows(*engine, QStringLiteral("T")), 0);
+    insert(*other, QStringLiteral("committed by the other"));
+    EXPECT_EQ(countRows(*engine, QStringLiteral("T")), 1);
+    ops.StartBenchTransaction();
+    insert(*other, QStringLiteral("committed while a transaction is open"));
+    ops.CommitBenchTransaction();
+    EXPECT_EQ(countRows(*engine, QStringLiteral("T")), 2);
+
+    exec(*engine, QStringLiteral("create table Gone (A integer)"));
+    EXPECT_EQ(countRows(*engine, QStringLiteral("GONE")), 0);
+    exec(*engine, QStringLiteral("drop table Gone"));
+    EXPECT_THROW(countRows(*engine, QStringLiteral("GONE")), EDatabaseError);
+    EXPECT_EQ(countRows(*engine, QStringLiteral("T")), 2) << "a failed SELECT leaves the next one working";
+
+    exec(*engine, QStringLiteral("CREATE PROCEDURE AddOne RETURNS (N INTEGER) AS BEGIN INSERT INTO T (Name) VALUES "
+                                 "('by the procedure'); N = 1; SUSPEND; END"));
+    TQuery& q = *engine->MainQuery;
+    q.SetSQLText(QStringLiteral("select N from AddOne"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0)->AsInteger(), 1);
+    q.Close();
+    EXPECT_EQ(countRows(*other, QStringLiteral("T")), 3);
+}
+
 TEST_F(BDEConnected, OpenStatementsNeverOutliveTheirConnection)
 {
     TQuery& q = *engine->MainQuery;

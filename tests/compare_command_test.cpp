@@ -35,6 +35,34 @@ TRunRecord record(const std::map<QString, double>& steps)
     return r;
 }
 
+// A record of a clients run of ten counted seconds: its transactions spread evenly over them, and its p99
+// latency p99Us (the slowest fiftieth and one more take that long, the others a quarter of it).
+TRunRecord clientsRecord(int clients, int64_t transactions, uint64_t p99Us)
+{
+    TRunRecord r;
+    r.run.id = QStringLiteral("00000000-0000-0000-0000-000000000002");
+    r.run.start = r.run.end = QDateTime::currentDateTimeUtc();
+    r.run.programVersion = QStringLiteral("1.0.0.100");
+    r.run.test = QStringLiteral("Concurrent Clients Test");
+    r.engine.slot = QStringLiteral("DBISAM");
+    r.engine.engine = QStringLiteral("SQLite");
+    r.spans.push_back({QStringLiteral("Clients %1").arg(clients), TSpanKind::Execute, 1, 10000, transactions});
+    r.steps = RunStatistics(r.spans);
+    TClientsRecord c;
+    c.workload = QStringLiteral("read");
+    c.durationSeconds = 10;
+    c.seconds = 10;
+    c.seed = 7;
+    c.perSecond.assign(10, transactions / 10);
+    for (int i = 0; i < clients; ++i)
+        c.clients.push_back({c.seed + uint64_t(i), i == 0 ? transactions : 0, 0, {}, {}});
+    const int64_t slow = transactions / 50 + 1;
+    for (int64_t i = 0; i < transactions; ++i)
+        c.latency.Record(i < slow ? p99Us : p99Us / 4);
+    r.clients = std::move(c);
+    return r;
+}
+
 struct Outcome {
     int exitCode = -1;
     QString out;
@@ -316,6 +344,77 @@ TEST_F(CompareCommand, TwoRunsBackToBackPass)
             .match(lines.last());
     ASSERT_TRUE(m.hasMatch()) << lines.last().toStdString();
     EXPECT_EQ(m.captured(1).toInt() + m.captured(2).toInt() + m.captured(3).toInt(), 4);
+}
+
+// A clients run is compared by its throughput (higher is better) and its p99 (lower is better), each in a
+// line of the same table, counted in the same summary line.
+TEST_F(CompareCommand, ClientsRunsCompareTheirThroughputAndP99)
+{
+    // 100 transactions per second, p99 2 ms.
+    const QString base = write(QStringLiteral("base.json"), clientsRecord(4, 1000, 2000));
+    const struct {
+        const char* name;
+        TRunRecord fresh;
+        int exitCode;
+        QStringList lines; // the table's lines after its header, with their spaces made single
+        QString summaryLine;
+    } cases[] = {
+        {"the same",
+         clientsRecord(4, 1000, 2000),
+         0,
+         {"Concurrent Clients Test Clients 4 read: transactions/s 100.000 100.000 1.00 ok",
+          "Concurrent Clients Test Clients 4 read: p99 ms 2.000 2.000 1.00 ok"},
+         summary(2, 0, 0, 2, 0)},
+        // Slower counts from under base / threshold: 92 is within 1.10 of 100, 80 is not.
+        {"less throughput, within the threshold",
+         clientsRecord(4, 920, 2000),
+         0,
+         {"Concurrent Clients Test Clients 4 read: transactions/s 100.000 92.000 0.92 ok",
+          "Concurrent Clients Test Clients 4 read: p99 ms 2.000 2.000 1.00 ok"},
+         summary(2, 0, 0, 2, 0)},
+        {"less throughput",
+         clientsRecord(4, 800, 2000),
+         1,
+         {"Concurrent Clients Test Clients 4 read: transactions/s 100.000 80.000 0.80 SLOWER (< 1/1.10)",
+          "Concurrent Clients Test Clients 4 read: p99 ms 2.000 2.000 1.00 ok"},
+         summary(2, 1, 0, 1, 0)},
+        {"more throughput and a lower p99",
+         clientsRecord(4, 1200, 1000),
+         0,
+         {"Concurrent Clients Test Clients 4 read: transactions/s 100.000 120.000 1.20 ok",
+          "Concurrent Clients Test Clients 4 read: p99 ms 2.000 1.000 0.50 ok"},
+         summary(2, 0, 2, 0, 0)},
+        {"a higher p99",
+         clientsRecord(4, 1000, 3000),
+         1,
+         {"Concurrent Clients Test Clients 4 read: transactions/s 100.000 100.000 1.00 ok",
+          "Concurrent Clients Test Clients 4 read: p99 ms 2.000 3.000 1.50 SLOWER (> 1.10)"},
+         summary(2, 1, 0, 1, 0)},
+        {"another count of clients",
+         clientsRecord(8, 1000, 2000),
+         1,
+         {"Concurrent Clients Test Clients 4 read: transactions/s 100.000 - - MISSING in new",
+          "Concurrent Clients Test Clients 4 read: p99 ms 2.000 - - MISSING in new",
+          "Concurrent Clients Test Clients 8 read: transactions/s - 100.000 - new step",
+          "Concurrent Clients Test Clients 8 read: p99 ms - 2.000 - new step"},
+         summary(0, 0, 0, 0, 0, 2, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString fresh = write(QStringLiteral("new.json"), c.fresh);
+        const Outcome o = compare({base, fresh});
+        EXPECT_EQ(o.exitCode, c.exitCode) << o.err.toStdString();
+        const QStringList lines = simpleLines(o.out);
+        EXPECT_EQ(lines.mid(1, lines.size() - 2), c.lines) << o.out.toStdString();
+        EXPECT_EQ(lines.last(), c.summaryLine);
+    }
+
+    // A p99 under a millisecond is taken over every transaction, not timed once: it still counts.
+    const Outcome o = compare({write(QStringLiteral("short-base.json"), clientsRecord(4, 1000, 200)),
+                               write(QStringLiteral("short-new.json"), clientsRecord(4, 1000, 400))});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_TRUE(o.out.simplified().contains(QStringLiteral("p99 ms 0.200 0.400 2.00 SLOWER (> 1.10)")))
+        << o.out.toStdString();
 }
 
 TEST_F(CompareCommand, CombinesSeveralFilesOfASideByTheirMedian)

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -61,20 +62,33 @@ TEST_P(RunCommand, AllTestsWriteARecordEachAndExitZero)
     const QString json = folder.sub(QStringLiteral("runs.json"));
     const QString csv = folder.sub(QStringLiteral("runs.csv"));
     const QString log = folder.sub(QStringLiteral("runs.log"));
-    const ProgramOutcome o = run({"--engine", engineOption(GetParam()), "--database", database, "--test", "all",
-                                  "--records", "50", "--json", json, "--csv", csv, "--log", log});
+    const ProgramOutcome o = run({"--engine",   engineOption(GetParam()),
+                                  "--database", database,
+                                  "--test",     "all",
+                                  "--records",  "50",
+                                  "--clients",  "1,2",
+                                  "--duration", "1",
+                                  "--warmup",   "0",
+                                  "--json",     json,
+                                  "--csv",      csv,
+                                  "--log",      log});
     ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
     QFile f(json);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QJsonArray records = QJsonDocument::fromJson(f.readAll()).array();
     QStringList tests;
+    std::vector<int> clientCounts;
     for (const QJsonValue& r : records) {
         tests << r[QStringLiteral("run")][QStringLiteral("test")].toString();
+        // A clients record holds the figures of its count of clients.
+        if (tests.back() == QLatin1String("Concurrent Clients Test"))
+            clientCounts.push_back(int(r[QStringLiteral("clients")][QStringLiteral("per_client")].toArray().size()));
         EXPECT_TRUE(r[QStringLiteral("run")][QStringLiteral("completed")].toBool());
     }
-    EXPECT_EQ(tests,
-              (QStringList{"Create Test Data", "Query Performance Test", "Live Append Test", "SQL Insert Test",
-                           "SQL Update Test", "Plain Traversal Test", "Extended Traversal Test", "SQL Delete Test"}));
+    EXPECT_EQ(tests, (QStringList{"Create Test Data", "Query Performance Test", "Live Append Test", "SQL Insert Test",
+                                  "SQL Update Test", "Plain Traversal Test", "Extended Traversal Test",
+                                  "Concurrent Clients Test", "Concurrent Clients Test", "SQL Delete Test"}));
+    EXPECT_EQ(clientCounts, (std::vector<int>{1, 2}));
     // The log lines on standard output and in the log file, the same.
     EXPECT_TRUE(o.out.contains(QStringLiteral("[ SQL Insert Test ]")));
     EXPECT_TRUE(o.out.contains(QStringLiteral(" - 50 records processed.")));
@@ -87,6 +101,9 @@ TEST_P(RunCommand, AllTestsWriteARecordEachAndExitZero)
     EXPECT_TRUE(spans.startsWith(QStringLiteral("run_id,engine,test,step,kind,index,ms,records\r\n")));
     EXPECT_EQ(spans.count(QStringLiteral("run_id,")), 1);
     EXPECT_TRUE(spans.contains(QStringLiteral(",Extended Traversal Test,")));
+    // A sweep of the clients test leaves a record per count of clients, in the JSON array and the CSV.
+    EXPECT_TRUE(spans.contains(QStringLiteral(",Concurrent Clients Test,Clients 1,execute,1,")));
+    EXPECT_TRUE(spans.contains(QStringLiteral(",Concurrent Clients Test,Clients 2,execute,1,")));
 
     // Filled test tables are not rebuilt without --yes.
     const ProgramOutcome again =
@@ -181,6 +198,12 @@ TEST(RunCommandArguments, BadArgumentsExitTwoWithUsage)
         {{"--engine", "sqlite", "--test", "insert", "--repeat", "-1"}, "--repeat needs a whole number"},
         {{"--engine", "sqlite", "--test", "insert", "--records"}, "--records needs a value"},
         {{"--engine", "sqlite", "--test", "insert", "--fast"}, "unknown argument '--fast'"},
+        {{"--engine", "sqlite", "--test", "clients", "--clients", "0"}, "--clients needs counts from 1 to 256"},
+        {{"--engine", "sqlite", "--test", "clients", "--clients", "1,257"}, "--clients needs counts from 1 to 256"},
+        {{"--engine", "sqlite", "--test", "clients", "--clients", "1,,2"}, "--clients needs counts from 1 to 256"},
+        {{"--engine", "sqlite", "--test", "clients", "--duration", "0"}, "--duration needs a whole number"},
+        {{"--engine", "sqlite", "--test", "clients", "--warmup", "-1"}, "--warmup needs a whole number"},
+        {{"--engine", "sqlite", "--test", "clients", "--workload", "write"}, "--workload needs read, read-write"},
         {{"--engine", "sqlite", "--test", "insert", "--database", folder.sub("file/db")},
          "cannot make or write the database folder"},
         {{"--engine", "sqlite", "--test", "insert", "--json", folder.sub("missing/r.json")}, "cannot write"},

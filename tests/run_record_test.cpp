@@ -114,7 +114,8 @@ TEST_P(RunRecordOnEngine, IsWrittenWithTheEnginesSettingsAndReadBack)
         std::vector<const char*> settings;
     };
     const std::map<std::string, Expected> expected = {
-        {"sqlite", {"SQLite", EmbeddedConnection(), {"journal_mode", "synchronous", "page_size", "cache_size"}}},
+        {"sqlite",
+         {"SQLite", EmbeddedConnection(), {"journal_mode", "synchronous", "busy_timeout", "page_size", "cache_size"}}},
         {"firebird", {"Firebird", EmbeddedConnection(), {"page_size", "forced_writes", "cache_buffers"}}},
         {"postgres",
          {"PostgreSQL",

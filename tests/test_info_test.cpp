@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QToolButton>
+#include <iterator>
 
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -19,10 +20,11 @@ struct Item {
 };
 
 const Item kItems[] = {
-    {" Create Test Data", "Testdata.txt"},      {" Query Performance Test", "Benchmarks.txt"},
-    {" Live Append Test", "Append.txt"},        {" SQL Insert Test", "Insert.txt"},
-    {" SQL Update Test", "Update.txt"},         {" SQL Delete Test", "Delete.txt"},
-    {" Plain Traversal Test", "Traversal.txt"}, {" Extended Traversal Test", "ExtTraversal.txt"},
+    {" Create Test Data", "Testdata.txt"},       {" Query Performance Test", "Benchmarks.txt"},
+    {" Live Append Test", "Append.txt"},         {" SQL Insert Test", "Insert.txt"},
+    {" SQL Update Test", "Update.txt"},          {" SQL Delete Test", "Delete.txt"},
+    {" Plain Traversal Test", "Traversal.txt"},  {" Extended Traversal Test", "ExtTraversal.txt"},
+    {" Concurrent Clients Test", "Clients.txt"},
 };
 
 class TestInfo : public WindowFixture {
@@ -57,7 +59,7 @@ protected:
 TEST_F(TestInfo, EachItemShowsItsDescriptionInPlaceOfWhatThePaneHeld)
 {
     TMainForm& f = StartOnTestCenter();
-    ASSERT_EQ(f.TestInfoCombo->count(), 8);
+    ASSERT_EQ(f.TestInfoCombo->count(), int(std::size(kItems)));
     EXPECT_EQ(f.TestInfoCombo->currentIndex(), -1);
     f.TestMemo->setPlainText(QStringLiteral("output of an earlier test"));
     for (int i = 0; i < 8; ++i) {

@@ -9,6 +9,7 @@ void UpdateTestJob(TJob& job, const TTest& test);
 void DeleteTestJob(TJob& job, const TTest& test);
 void PlainTraversalJob(TJob& job, const TTest& test);
 void ExtTraversalJob(TJob& job, const TTest& test);
+void ClientsTestJob(TJob& job, const TTest& test);
 
 const std::vector<TTest>& Tests()
 {
@@ -91,6 +92,15 @@ const std::vector<TTest>& Tests()
          {E::Figures, "Avg. execution time", 155},
          "ExtTraversal.txt",
          {"ac_TestsExtTraversal", "E&xtended Traversal Test", "Run Extended Traversal Test", "ExtTraverseBtn"}},
+        {10,
+         "clients",
+         "Concurrent Clients Test",
+         ClientsTestJob,
+         {S::ReadsTable, "Table1", nullptr, false},
+         false,
+         {E::NoFigures, nullptr, 0},
+         "Clients.txt",
+         {"ac_TestsClientsTest", "C&oncurrent Clients Test", "Run Concurrent Clients Test", "ClientsBtn"}},
     };
     return tests;
 }

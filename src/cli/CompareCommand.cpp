@@ -28,7 +28,8 @@ QString CompareUsage()
         "      threshold, too short to count), and exits 1 when a step is slower than R times its base\n"
         "      (default 1.10) or missing from the new side, 0 otherwise. A step under MS ms on both sides\n"
         "      is too short to count: never slower, never faster (default 1, the step of the clock the\n"
-        "      tests print their times from).\n");
+        "      tests print their times from). A clients run is compared by its throughput (transactions/s,\n"
+        "      slower when under its base divided by R) and its p99 latency (ms, slower above R times it).\n");
 }
 
 int RunCompareCommand(const QStringList& args, QTextStream& out, QTextStream& err)

@@ -2,6 +2,7 @@
 
 #include "benchmarks/TestTable.h"
 #include "engines/EngineDescriptor.h"
+#include "results/ClientsRecord.h"
 
 #include <QTextStream>
 
@@ -81,6 +82,11 @@ QString RunUsage()
                "    --json FILE            writes the run records of every test into FILE (a JSON array)\n"
                "    --csv FILE             writes the spans of every test into FILE\n"
                "                           (without --json and --csv: one record per test in the Log folder)\n"
+               "    --clients N,...        clients: the counts of clients, one run and one record each, in order\n"
+               "                           (default 4)\n"
+               "    --duration S           clients: the counted seconds of each run (default 30)\n"
+               "    --warmup S             clients: the seconds before them, not counted (default 5)\n"
+               "    --workload W           clients: read, read-write or queries (default read)\n"
                "    --log FILE             also writes the log lines into FILE\n"
                "    --yes                  deletes filled test tables for createdata instead of refusing\n"
                "    exit codes: 0 every test ran, 1 a test failed, 2 bad arguments, 130 interrupted\n");
@@ -96,8 +102,9 @@ bool ParseRunArguments(const QStringList& args, TRunArguments& run, QString& err
             run.Yes = true;
             continue;
         }
-        static const QStringList withValue = {"--engine", "--database", "--test", "--records",
-                                              "--repeat", "--json",     "--csv",  "--log"};
+        static const QStringList withValue = {"--engine",  "--database", "--test",   "--records",
+                                              "--repeat",  "--json",     "--csv",    "--log",
+                                              "--clients", "--duration", "--warmup", "--workload"};
         if (!withValue.contains(a)) {
             error = QStringLiteral("unknown argument '%1'").arg(a);
             return false;
@@ -118,6 +125,38 @@ bool ParseRunArguments(const QStringList& args, TRunArguments& run, QString& err
                 error = QStringLiteral("%1 needs a whole number of at least 1, not '%2'").arg(a, v);
                 return false;
             }
+        } else if (a == QLatin1String("--clients")) {
+            run.Clients.Counts.clear();
+            for (const QString& n : v.split(u',')) {
+                int count = 0;
+                if (!positive(n, count) || count > kMostClients) {
+                    error = QStringLiteral("--clients needs counts from 1 to %1, not '%2'").arg(kMostClients).arg(v);
+                    return false;
+                }
+                run.Clients.Counts.push_back(count);
+            }
+        } else if (a == QLatin1String("--duration")) {
+            if (!positive(v, run.Clients.DurationSeconds) || run.Clients.DurationSeconds > kMostClientsSeconds) {
+                error = QStringLiteral("--duration needs a whole number from 1 to %1, not '%2'")
+                            .arg(kMostClientsSeconds)
+                            .arg(v);
+                return false;
+            }
+        } else if (a == QLatin1String("--warmup")) {
+            bool ok = false;
+            run.Clients.WarmupSeconds = v.trimmed().toInt(&ok, 10);
+            if (!ok || run.Clients.WarmupSeconds < 0 || run.Clients.WarmupSeconds > kMostWarmupSeconds) {
+                error = QStringLiteral("--warmup needs a whole number from 0 to %1, not '%2'")
+                            .arg(kMostWarmupSeconds)
+                            .arg(v);
+                return false;
+            }
+        } else if (a == QLatin1String("--workload")) {
+            if (v != QLatin1String("read") && v != QLatin1String("read-write") && v != QLatin1String("queries")) {
+                error = QStringLiteral("--workload needs read, read-write or queries, not '%1'").arg(v);
+                return false;
+            }
+            run.Clients.Workload = v;
         } else if (a == QLatin1String("--json"))
             run.JsonFile = v;
         else if (a == QLatin1String("--csv"))

@@ -1,6 +1,8 @@
 #pragma once
 // The run command's arguments: what its command line chooses, read and checked before anything is made,
 // and the usage text that describes them.
+#include "query/Job.h"
+
 #include <QString>
 #include <QStringList>
 #include <set>
@@ -20,6 +22,7 @@ struct TRunArguments {
     int Repeat = 1;
     bool Yes = false; // filled test tables may be dropped
     QString JsonFile, CsvFile, LogFile;
+    TClientsRequest Clients; // the Concurrent Clients Test's counts, times and workload
 };
 
 // The tests in the order they run: in the table's order (the test data first), those that empty their table

@@ -74,6 +74,7 @@ int TRunLoop::RunTests(TConsoleHost& host, TRunOutputs& outputs, QTextStream& er
             params.ScriptsFolder = appFolder_ + QStringLiteral("SQL/AppScripts/");
             params.EngineFolderName = engine_->EngineName;
             params.EngineTitle = engine_->Title();
+            params.Clients = run_.Clients;
             outputs.PrepareJob(params);
             TJobFigures figures;
             QEventLoop loop;
@@ -98,7 +99,6 @@ int TRunLoop::RunTests(TConsoleHost& host, TRunOutputs& outputs, QTextStream& er
                 });
             loop.exec();
             watch.stop();
-            outputs.JobEnded();
             if (figures.Stopped || InterruptArrived())
                 return 130;
             if (figures.Failed)

@@ -55,7 +55,11 @@ TRunOutputs::TRunOutputs(const TRunArguments& run, const QString& appFolder)
     : run_(run), gather_(!run.JsonFile.isEmpty() || !run.CsvFile.isEmpty()),
       recorder_([this](const QString& message) { recordFailures_ << message; }),
       logFolder_(gather_ ? scratch_.path() : appFolder + QStringLiteral("Log"))
-{}
+{
+    // The job's thread hands the records over while the run's thread waits for the job to end.
+    if (gather_)
+        recorder_.SetEndedReport([this](const TRunRecord& record) { gathered_.push_back(record); });
+}
 
 QString TRunOutputs::Open()
 {
@@ -83,13 +87,6 @@ void TRunOutputs::PrepareJob(TJobParams& params)
 {
     params.Recorder = &recorder_;
     params.LogFolder = logFolder_;
-    lastId_ = recorder_.LastRecord().run.id;
-}
-
-void TRunOutputs::JobEnded()
-{
-    if (recorder_.LastRecord().run.id != lastId_)
-        gathered_.push_back(recorder_.LastRecord());
 }
 
 int TRunOutputs::Finish(int status, QTextStream& err)

@@ -26,9 +26,9 @@ public:
 
     // The run has connected: the Log folder the jobs write their records into is made.
     void Begin();
-    // What a test's job writes its record with; after the job, JobEnded keeps the record it left.
+    // What a test's job writes its records with; every record it ends is kept (a sweep of the clients
+    // test ends one per count).
     void PrepareJob(TJobParams& params);
-    void JobEnded();
 
     // Reports the records that could not be written and writes the gathered ones into the --json and --csv
     // files. Returns status, or the exit code of a failure when status was 0 and a file could not be written.
@@ -43,6 +43,5 @@ private:
     // Where the jobs write their own records: with --json or --csv a folder that goes with the command.
     QTemporaryDir scratch_;
     QString logFolder_;
-    QString lastId_;
     std::vector<TRunRecord> gathered_;
 };

@@ -98,6 +98,17 @@ QString TAds::ConnectTarget(const QString& folder) const
 
 QString TAds::Title() const { return EngineTitle(); }
 
+int TAds::ClientRoom()
+{
+    bool ok = false;
+    const int room =
+        QueryValue(QStringLiteral("SELECT current_setting('max_connections')::int"
+                                  " - current_setting('superuser_reserved_connections')::int"
+                                  " - (SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend')"))
+            .toInt(&ok);
+    return ok ? room : -1;
+}
+
 QString TAds::ServerVersion() const
 {
     if (!Database->Connected())

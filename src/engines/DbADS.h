@@ -32,6 +32,8 @@ public:
     void CommitBenchTransaction() override;
     void RollbackBenchTransaction() override;
     bool HasOwnQueryFile(int n) const override;
+    // max_connections less the connections kept for superusers and those of clients already connected.
+    int ClientRoom() override;
     // Each statement of the table script runs on a freshly opened connection.
     void BeforeTableScriptStatement() override;
 

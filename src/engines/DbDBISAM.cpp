@@ -36,6 +36,7 @@ TEngineSettings TDBISAM::EngineSettings()
     const int n = level.toInt();
     s.settings.emplace_back(QStringLiteral("synchronous"),
                             n >= 0 && n <= 3 ? QStringLiteral("%1 (%2)").arg(level, QLatin1String(levels[n])) : level);
+    s.settings.emplace_back(QStringLiteral("busy_timeout"), QueryValue(QStringLiteral("pragma busy_timeout")));
     s.settings.emplace_back(QStringLiteral("page_size"), QueryValue(QStringLiteral("pragma page_size")));
     // A negative cache size is a size in KiB, a positive one a number of pages.
     s.settings.emplace_back(QStringLiteral("cache_size"), QueryValue(QStringLiteral("pragma cache_size")));
@@ -47,6 +48,12 @@ void TDBISAM::ConnectFolder(const QString& folder)
     Database->Close();
     Database->Directory = folder;
     Database->Open();
+}
+
+void TDBISAM::SetBusyTimeout(int ms)
+{
+    Database->Open();
+    static_cast<db::SqliteConnection&>(Database->Connection()).setBusyTimeout(ms);
 }
 
 QString TDBISAM::Title() const { return QStringLiteral("DBISAM %1").arg(EngineVersion); }

@@ -10,6 +10,7 @@ public:
     TEngineSettings EngineSettings() override;
 
     QString Title() const override;
+    void SetBusyTimeout(int ms) override;
     void StartBenchTransaction() override;
     void CommitBenchTransaction() override;
     void RollbackBenchTransaction() override;

@@ -75,6 +75,14 @@ public:
     // Called before each statement of the table script of Create Test Data.
     virtual void BeforeTableScriptStatement() {}
 
+    // How long a statement waits for a lock another connection holds before it fails as busy, on engines
+    // whose connections are told so one by one (SQLite); the others wait as their engine does.
+    virtual void SetBusyTimeout(int ms) { (void)ms; }
+
+    // The clients a test may connect at once beside the connections already there; -1 when the engine
+    // sets no limit. Asks the server: call it only while no job uses the back-end.
+    virtual int ClientRoom() { return -1; }
+
     // The real engine behind the slot, its version, the connection and the settings that change timings,
     // read from the connected engine (connecting first when it is not). Engine errors raise.
     virtual TEngineSettings EngineSettings() = 0;

@@ -129,6 +129,12 @@ void TJob::SetRecordParameter(const QString& name, const QJsonValue& value)
         Params.Recorder->SetParameter(name, value);
 }
 
+void TJob::SetRecordClients(TClientsRecord clients)
+{
+    if (Params.Recorder)
+        Params.Recorder->SetClients(std::move(clients));
+}
+
 void TJob::RecordSpan(const QString& step, TSpanKind kind, int index, std::chrono::microseconds length, int64_t records)
 {
     if (Params.Recorder)

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 class TJobHost;
 class TRunRecorder;
@@ -23,6 +24,15 @@ public:
     EJobStopped() : Exception(QStringLiteral("Stopped by the user.")) {}
 };
 
+// What the Concurrent Clients Test is asked to run: one run per count of clients, in the order given.
+struct TClientsRequest {
+    std::vector<int> Counts{4};
+    int DurationSeconds = 30;
+    int WarmupSeconds = 5;                     // before the counted time, not counted
+    QString Workload = QStringLiteral("read"); // "read", "read-write" or "queries"
+    int BusyTimeoutMs = 5000;                  // how long an SQLite client waits for another's lock
+};
+
 // What the command hands to the job when it starts it.
 struct TJobParams {
     QString TestName;
@@ -34,6 +44,7 @@ struct TJobParams {
     // Without a recorder or a folder the job writes no record.
     TRunRecorder* Recorder = nullptr;
     QString LogFolder;
+    TClientsRequest Clients;
 };
 
 // What a job leaves: its times and count (as the status bar shows them), whether it failed and why, and
@@ -101,6 +112,7 @@ public:
     // failed. Without a recorder they do nothing.
     void BeginRecord(const QString& test, const QJsonObject& parameters = {});
     void SetRecordParameter(const QString& name, const QJsonValue& value);
+    void SetRecordClients(TClientsRecord clients);
     void RecordSpan(const QString& step, TSpanKind kind, int index, std::chrono::microseconds length,
                     int64_t records = 0);
     void EndRecord();

@@ -9,23 +9,40 @@ namespace {
 
 using TStepKey = std::pair<QString, QString>; // test, step
 
-// Each step's averages over the records of one side, and the order the steps first came in.
+// Each step's averages over the records of one side (a clients run's figures), what they measure, and the
+// order the steps first came in.
 struct TSide {
     std::map<TStepKey, std::vector<double>> averages;
+    std::map<TStepKey, TComparedFigure> figures;
     std::vector<TStepKey> order;
+
+    void add(const TStepKey& key, TComparedFigure figure, double value)
+    {
+        auto [it, added] = averages.try_emplace(key);
+        if (added) {
+            order.push_back(key);
+            figures[key] = figure;
+        }
+        it->second.push_back(value);
+    }
 };
 
 TSide collect(const std::vector<TRunRecord>& records)
 {
     TSide side;
-    for (const TRunRecord& r : records)
-        for (const TStepStats& s : r.steps) {
-            const TStepKey key{r.run.test, s.step};
-            auto [it, added] = side.averages.try_emplace(key);
-            if (added)
-                side.order.push_back(key);
-            it->second.push_back(s.averageMs);
+    for (const TRunRecord& r : records) {
+        if (r.clients) {
+            const TClientsRecord& c = *r.clients;
+            const QString name = QStringLiteral("Clients %1 %2: ").arg(c.clients.size()).arg(c.workload);
+            side.add({r.run.test, name + QStringLiteral("transactions/s")}, TComparedFigure::Throughput,
+                     c.Throughput());
+            side.add({r.run.test, name + QStringLiteral("p99 ms")}, TComparedFigure::P99Ms,
+                     double(c.latency.ValueAtPercentile(99)) / 1000.0);
+            continue;
         }
+        for (const TStepStats& s : r.steps)
+            side.add({r.run.test, s.step}, TComparedFigure::StepMs, s.averageMs);
+    }
     return side;
 }
 
@@ -113,15 +130,19 @@ TRunComparison CompareRunSets(const std::vector<TRunRecord>& base, const std::ve
         const auto ni = n.averages.find(key);
         s.inBase = bi != b.averages.end();
         s.inNew = ni != n.averages.end();
+        s.figure = s.inBase ? b.figures.at(key) : n.figures.at(key);
         if (s.inBase)
             s.baseMs = median(bi->second);
         if (s.inNew)
             s.newMs = median(ni->second);
         if (s.inBase && s.inNew) {
             s.ratio = StepRatio(s.baseMs, s.newMs);
-            s.tooShort = std::max(s.baseMs, s.newMs) < minMs;
-            s.slower = s.ratio > threshold && !s.tooShort;
-            s.faster = s.ratio * threshold < 1 && !s.tooShort;
+            s.tooShort = s.figure == TComparedFigure::StepMs && std::max(s.baseMs, s.newMs) < minMs;
+            const bool higher = s.ratio > threshold;
+            const bool lower = s.ratio * threshold < 1;
+            const bool higherIsBetter = s.figure == TComparedFigure::Throughput;
+            s.slower = (higherIsBetter ? lower : higher) && !s.tooShort;
+            s.faster = (higherIsBetter ? higher : lower) && !s.tooShort;
         } else {
             // A step the new runs did not reach cannot be shown to be as fast as before.
             s.slower = s.inBase;
@@ -141,9 +162,10 @@ QString ComparisonTable(const TRunComparison& comparison, double threshold)
         QString verdict;
         if (s.inBase && s.inNew) {
             ratio = std::isinf(s.ratio) ? QStringLiteral("inf") : QString::number(s.ratio, 'f', 2);
-            verdict = s.slower     ? QStringLiteral("SLOWER (> %1)").arg(QString::number(threshold, 'f', 2))
-                      : s.tooShort ? QStringLiteral("ok (too short to count)")
-                                   : QStringLiteral("ok");
+            const QString limit = QString::number(threshold, 'f', 2);
+            verdict = !s.slower ? (s.tooShort ? QStringLiteral("ok (too short to count)") : QStringLiteral("ok"))
+                      : s.figure == TComparedFigure::Throughput ? QStringLiteral("SLOWER (< 1/%1)").arg(limit)
+                                                                : QStringLiteral("SLOWER (> %1)").arg(limit);
         } else {
             verdict = s.inBase ? QStringLiteral("MISSING in new") : QStringLiteral("new step");
         }

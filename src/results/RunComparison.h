@@ -3,6 +3,13 @@
 // that side's records, of the step's average (the average the tests print), and a step is slower when the
 // new figure exceeds the base figure times the threshold, faster when it is under the base figure divided
 // by it. A step shorter than the shortest step that counts on both sides is neither.
+//
+// A record of the Concurrent Clients Test is compared by two figures of its own instead of its step (whose
+// span is only the counted time asked for): its throughput, "Clients N <workload>: transactions/s", where
+// higher is better (slower when the new figure is under the base figure divided by the threshold), and its
+// p99 latency from the merged histogram, "Clients N <workload>: p99 ms", where lower is better as with a
+// step's time. Each is the median over a side's records. Both are taken over every counted transaction, not
+// timed once, so the shortest step that counts does not apply to them.
 #include "results/RunRecord.h"
 
 #include <QString>
@@ -18,16 +25,24 @@ constexpr double kShortestCountedMs = 1.0;
 // taken as this long, so that a ratio is always a number (the least the new side can be slower by).
 constexpr double kRecordResolutionMs = 0.001;
 
+// What a compared line measures.
+enum class TComparedFigure : uint8_t {
+    StepMs,     // a step's average, in ms: lower is better
+    Throughput, // a clients run's transactions per second: higher is better
+    P99Ms,      // a clients run's 99th percentile latency, in ms: lower is better
+};
+
 struct TStepComparison {
     QString test;
     QString step;
+    TComparedFigure figure = TComparedFigure::StepMs;
     bool inBase = false;
     bool inNew = false;
     double baseMs = 0;
     double newMs = 0;
     double ratio = 0;      // newMs / baseMs; 1 when both are 0; a base of 0 is taken as kRecordResolutionMs
-    bool slower = false;   // above the threshold, or missing from the new side
-    bool faster = false;   // under 1 / threshold
+    bool slower = false;   // above the threshold (a throughput: under 1 / threshold), or missing from the new side
+    bool faster = false;   // under 1 / threshold (a throughput: above the threshold)
     bool tooShort = false; // both sides under the shortest step that counts: neither slower nor faster
 };
 

@@ -3,11 +3,13 @@
 // span and the statistics of each step. It is what the recorder writes and what the Compare Results
 // window reads back.
 #include "engines/EngineSettings.h"
+#include "results/ClientsRecord.h"
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // What a timed span measured. Preparations are set apart: a step's distribution is that of its other spans.
@@ -64,6 +66,8 @@ struct TRunRecord {
     TMachineInfo machine;
     std::vector<TSpan> spans;
     std::vector<TStepStats> steps; // in the order the steps first appear among the spans
+    // The figures of a run of the Concurrent Clients Test; none for the other tests.
+    std::optional<TClientsRecord> clients;
 
     // The sum of every span.
     double TotalMs() const;

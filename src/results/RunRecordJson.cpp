@@ -1,5 +1,6 @@
 #include "results/RunRecordJson.h"
 
+#include "results/ClientsRecordJson.h"
 #include "results/StepStatistics.h"
 #include "rtl/Files.h"
 
@@ -266,13 +267,16 @@ QJsonObject RunRecordToJson(const TRunRecord& r)
                           {QStringLiteral("test"), r.run.test},
                           {QStringLiteral("completed"), r.run.completed},
                           {QStringLiteral("parameters"), r.run.parameters}};
-    return {{QStringLiteral("format"), QLatin1String(kRunRecordFormat)},
-            {QStringLiteral("version"), kRunRecordVersion},
-            {QStringLiteral("run"), run},
-            {QStringLiteral("engine"), engineJson(r.engine)},
-            {QStringLiteral("machine"), machineJson(r.machine)},
-            {QStringLiteral("spans"), spans},
-            {QStringLiteral("steps"), steps}};
+    QJsonObject o{{QStringLiteral("format"), QLatin1String(kRunRecordFormat)},
+                  {QStringLiteral("version"), kRunRecordVersion},
+                  {QStringLiteral("run"), run},
+                  {QStringLiteral("engine"), engineJson(r.engine)},
+                  {QStringLiteral("machine"), machineJson(r.machine)},
+                  {QStringLiteral("spans"), spans},
+                  {QStringLiteral("steps"), steps}};
+    if (r.clients)
+        o.insert(QStringLiteral("clients"), ClientsRecordToJson(*r.clients));
+    return o;
 }
 
 bool RunRecordFromJson(const QJsonObject& o, TRunRecord& record, QString& error)
@@ -300,6 +304,16 @@ bool RunRecordFromJson(const QJsonObject& o, TRunRecord& record, QString& error)
     if (!readSpans(o.value(QLatin1String("spans")).toArray(), r.spans, error)
         || !readSteps(o.value(QLatin1String("steps")).toArray(), r.steps, error) || !stepsAgree(r, error))
         return false;
+    const QJsonValue clients = o.value(QLatin1String("clients"));
+    if (!clients.isUndefined()) {
+        TClientsRecord c;
+        QString why;
+        if (!clients.isObject() || !ClientsRecordFromJson(clients.toObject(), c, why)) {
+            error = QStringLiteral("clients: %1").arg(why.isEmpty() ? QStringLiteral("not an object") : why);
+            return false;
+        }
+        r.clients = std::move(c);
+    }
     record = std::move(r);
     return true;
 }

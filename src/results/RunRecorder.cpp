@@ -30,6 +30,7 @@ void TRunRecorder::BeginRun(const QString& test, const QJsonObject& parameters)
     run_.test = test;
     run_.parameters = parameters;
     engine_ = TEngineSettings();
+    clients_.reset();
     steps_.clear();
     spans_.clear();
     spans_.reserve(kReservedSpans);
@@ -46,6 +47,12 @@ void TRunRecorder::SetEngine(const TEngineSettings& engine)
 {
     if (running_)
         engine_ = engine;
+}
+
+void TRunRecorder::SetClients(TClientsRecord clients)
+{
+    if (running_)
+        clients_ = std::move(clients);
 }
 
 uint32_t TRunRecorder::findStep(const QString& step)
@@ -81,9 +88,13 @@ QString TRunRecorder::EndRun(const QString& folder, bool completed)
     for (const Span& s : spans_)
         r.spans.push_back({steps_[s.step], s.kind, s.index, double(s.us) / 1000.0, s.records});
     r.steps = RunStatistics(r.spans);
+    r.clients = std::move(clients_);
+    clients_.reset();
     spans_.clear();
     steps_.clear();
     last_ = std::move(r);
+    if (ended_)
+        ended_(last_);
 
     QString fileName;
     QString error;

@@ -19,19 +19,26 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TRunRecorder {
 public:
     using TFailureReport = std::function<void(const QString& message)>;
+    using TEndedReport = std::function<void(const TRunRecord& record)>;
 
     explicit TRunRecorder(TFailureReport report = {}) : report_(std::move(report)) {}
     void SetFailureReport(TFailureReport report) { report_ = std::move(report); }
+    // Called with every record a run ends with (on the thread that ends it), whether or not its files
+    // could be written: a job that ends several runs hands each one over.
+    void SetEndedReport(TEndedReport ended) { ended_ = std::move(ended); }
 
     // Starts a new run (a run left open is dropped): its id and start time are taken now.
     void BeginRun(const QString& test, const QJsonObject& parameters = {});
     void SetParameter(const QString& name, const QJsonValue& value);
     void SetEngine(const TEngineSettings& engine);
+    // The figures of a run of the Concurrent Clients Test, kept in the record beside its spans.
+    void SetClients(TClientsRecord clients);
     void AddSpan(const QString& step, TSpanKind kind, int index, std::chrono::microseconds length, int64_t records = 0)
     {
         if (!running_)
@@ -74,9 +81,11 @@ private:
     void reportOnce(const QString& folder, const QString& reason);
 
     TFailureReport report_;
+    TEndedReport ended_;
     bool running_ = false;
     TRunInfo run_;
     TEngineSettings engine_;
+    std::optional<TClientsRecord> clients_;
     std::vector<QString> steps_;
     std::vector<Span> spans_;
     TRunRecord last_;

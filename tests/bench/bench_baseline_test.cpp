@@ -1,6 +1,7 @@
 // The benchmark's figures and its raw sides: the statistics of a line, and a raw side that meets a column
 // type it does not decode fails instead of skipping it.
 #include "CallgrindOutput.h"
+#include "ClientsWitness.h"
 #include "InstructionCount.h"
 #include "RawEngine.h"
 #include "Stats.h"
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -224,6 +226,41 @@ TEST(BenchRawSides, ARefusedWriteLeavesNothingOpen)
             }
             EXPECT_NO_THROW(raw->exec("DROP TABLE ATable"));
         }
+        if (engine.tearDown)
+            engine.tearDown();
+    }
+}
+
+// Each engine: both sides of the clients lines, their read-write transactions counted as the rows they
+// inserted into ATable (without a warm-up every transaction counts), and their reads counted with a median
+// no higher than their 99th percentile.
+TEST(BenchClients, EachSidesReadWriteTransactionsAreTheRowsItInserted)
+{
+    ClientsBenchOptions options;
+    options.seconds = 1;
+    options.warmup = 0;
+    for (const EngineContext& engine : AllEngines()) {
+        SCOPED_TRACE(engine.id);
+        if (engine.setUp)
+            engine.setUp();
+        TempFolder dir;
+        const QString folder = PrepareClientsTables(engine, dir.path() + QStringLiteral("/db"));
+        std::unique_ptr<TEngineBackEnd> counter = engine.engine->Create();
+        counter->Connect(folder);
+        for (const bool layer : {true, false}) {
+            SCOPED_TRACE(layer ? "layer" : "raw");
+            const int before = counter->TableRecordCount(QStringLiteral("ATable"));
+            const ClientsSide written = layer ? RunLayerClients(engine, folder, true, 2, options)
+                                              : RunRawClients(engine, folder, true, 2, options);
+            EXPECT_GT(written.transactions, 0);
+            EXPECT_EQ(counter->TableRecordCount(QStringLiteral("ATable")) - before, written.transactions);
+            const ClientsSide read = layer ? RunLayerClients(engine, folder, false, 2, options)
+                                           : RunRawClients(engine, folder, false, 2, options);
+            EXPECT_GT(read.transactions, 0);
+            EXPECT_GT(read.perSecond, 0);
+            EXPECT_LE(read.p50Us, read.p99Us);
+        }
+        counter.reset();
         if (engine.tearDown)
             engine.tearDown();
     }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ibase.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,7 +84,24 @@ QString statusText(Firebird::IStatus* status)
 
 bool failed(Firebird::CheckStatusWrapper& status) { return (status.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
 
-void raise(Firebird::IStatus* status) { throw EDatabaseError(statusText(status)); }
+TDbErrorKind errorKind(Firebird::IStatus* status)
+{
+    // The error vector is a list of (tag, value) pairs; the codes come after isc_arg_gds.
+    const intptr_t* v = status->getErrors();
+    for (int i = 0; v && v[i] != isc_arg_end && i < 64; i += 2) {
+        if (v[i] != isc_arg_gds)
+            continue;
+        const intptr_t code = v[i + 1];
+        if (code == isc_deadlock || code == isc_update_conflict || code == isc_lock_conflict
+            || code == isc_lock_timeout)
+            return TDbErrorKind::Conflict;
+    }
+    return TDbErrorKind::Other;
+}
+
+EDatabaseError error(Firebird::IStatus* status) { return EDatabaseError(statusText(status), errorKind(status)); }
+
+void raise(Firebird::IStatus* status) { throw error(status); }
 
 Firebird::IXpbBuilder* embeddedDpb(Firebird::CheckStatusWrapper& status, bool newDatabase)
 {

@@ -1,6 +1,8 @@
 #pragma once
 // Access to the Firebird client library with its embedded engine: the process-wide environment it needs
 // (a private lock folder per user), the master interface, the engine's error text and its date-time form.
+#include "db/DatabaseError.h"
+
 #include <QString>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +27,8 @@ QString statusText(Firebird::IStatus* status);
 bool failed(Firebird::CheckStatusWrapper& status);
 // Raises EDatabaseError with the status vector's text.
 [[noreturn]] void raise(Firebird::IStatus* status);
+// The error the status holds, with its kind (update conflicts, deadlocks and lock conflicts are conflicts).
+EDatabaseError error(Firebird::IStatus* status);
 
 // Firebird counts dates from 17 November 1858 (the Julian day 2400001) and times in 1/10000 s.
 constexpr int64_t kDateBase = 2400001;

@@ -86,6 +86,7 @@ void FirebirdStatement::bind(int param, const QVariant& value) { input_.bind(sta
 void FirebirdStatement::finish(bool commit)
 {
     pendingRow_ = false;
+    mayReopenToWrite_ = false;
     if (!conn_)
         return;
     cursor_.reset();
@@ -118,29 +119,34 @@ void FirebirdStatement::execute()
         break;
     }
     CheckStatusWrapper& st = status();
-    FirebirdConnection::Transaction own = c.tx_ ? nullptr : c.startOwn(false);
+    // A SELECT outside an open transaction reads in a read-only transaction of its own: with the engine's
+    // forced writes, a write transaction's start and commit each wait for a page written to the disk, which
+    // cost a plain SELECT a hundred times its own work. Read-only, the transaction writes nothing.
+    const bool reads = !c.tx_ && hasCursor_ && type_ == isc_info_sql_stmt_select;
+    FirebirdConnection::Transaction own = c.tx_ ? nullptr : c.startOwn(reads);
     ITransaction* tx = own ? own.get() : c.tx_.get();
     IMessageMetadata* outMeta = output_.meta();
     if (hasCursor_) {
         fb::Handle<IResultSet> cursor(stmt_->openCursor(&st, tx, input_.meta(), input_.data(), outMeta, 0));
         if (fb::failed(st)) {
             cursor.release(); // nothing was opened
-            const QString msg = fb::statusText(&st);
+            EDatabaseError failure = fb::error(&st);
             if (own)
                 c.endOwn(std::move(own), false);
-            throw EDatabaseError(msg);
+            throw failure;
         }
         cursor_ = std::move(cursor);
         cursorTx_ = tx;
         ownTx_ = std::move(own);
+        mayReopenToWrite_ = reads;
         return;
     }
     stmt_->execute(&st, tx, input_.meta(), input_.data(), outMeta, outMeta ? output_.data() : nullptr);
     if (fb::failed(st)) {
-        const QString msg = fb::statusText(&st);
+        EDatabaseError failure = fb::error(&st);
         if (own)
             c.endOwn(std::move(own), false);
-        throw EDatabaseError(msg);
+        throw failure;
     }
     affectedPending_ = type_ == isc_info_sql_stmt_insert || type_ == isc_info_sql_stmt_update
                        || type_ == isc_info_sql_stmt_delete || type_ == isc_info_sql_stmt_exec_procedure;
@@ -172,7 +178,10 @@ bool FirebirdStatement::fetch(RowSink& sink)
     if (!cursor_)
         return false;
     CheckStatusWrapper& st = status();
-    const int rc = cursor_->fetchNext(&st, output_.data());
+    int rc = cursor_->fetchNext(&st, output_.data());
+    if (rc == IStatus::RESULT_ERROR && mayReopenToWrite_ && st.getErrors()[1] == isc_read_only_trans)
+        rc = reopenToWrite();
+    mayReopenToWrite_ = false;
     if (rc == IStatus::RESULT_OK) {
         output_.deliver(sink, *this);
         return true;
@@ -185,9 +194,30 @@ bool FirebirdStatement::fetch(RowSink& sink)
             conn_->endOwn(std::move(own), true);
         return false;
     }
-    const QString msg = fb::statusText(&st);
+    EDatabaseError failure = fb::error(&st);
     finish(false);
-    throw EDatabaseError(msg);
+    throw failure;
+}
+
+int FirebirdStatement::reopenToWrite()
+{
+    FirebirdConnection& c = conn();
+    CheckStatusWrapper& st = status();
+    // Nothing was handed over and the read-only transaction wrote nothing: it is rolled back and the
+    // cursor opened again in a write transaction of its own, as any statement outside a transaction runs.
+    cursor_.reset();
+    c.endOwn(std::move(ownTx_), false);
+    cursorTx_ = nullptr;
+    FirebirdConnection::Transaction own = c.startOwn(false);
+    fb::Handle<IResultSet> cursor(stmt_->openCursor(&st, own.get(), input_.meta(), input_.data(), output_.meta(), 0));
+    if (fb::failed(st)) {
+        cursor.release(); // nothing was opened
+        return IStatus::RESULT_ERROR;
+    }
+    cursor_ = std::move(cursor);
+    cursorTx_ = own.get();
+    ownTx_ = std::move(own);
+    return cursor_->fetchNext(&st, output_.data());
 }
 
 void FirebirdStatement::readBlob(const ISC_QUAD& id, std::string& out)

@@ -38,6 +38,8 @@ private:
         return *conn_;
     }
     void describe(const ParsedSql& sql);
+    // Opens the cursor again in a write transaction of its own and fetches its first row (a fetch's result).
+    int reopenToWrite();
     void readBlob(const ISC_QUAD& id, std::string& out) override;
 
     FirebirdConnection* conn_;
@@ -51,6 +53,9 @@ private:
     Firebird::ITransaction* cursorTx_ = nullptr; // the transaction the cursor or pending row runs in
     fb::Handle<Firebird::ITransaction> ownTx_;   // set when that transaction is the statement's own
     bool pendingRow_ = false;                    // a statement without cursor returned one row
+    // The cursor is a SELECT's in a read-only transaction of its own, and has not yet handed a row over:
+    // a selectable procedure that writes fails at its first fetch, and is then opened again to write.
+    bool mayReopenToWrite_ = false;
     // The count of a statement run in the caller's transaction is asked of the engine only when someone
     // wants it (a live result's inserts never do): until the statement runs again it stays available.
     mutable int64_t affected_ = 0;

@@ -131,7 +131,16 @@ QString PostgresConnection::errorText(const pg_result* res) const
     return capMessage(maskSecrets(message));
 }
 
-void PostgresConnection::raise(const pg_result* res) const { throw EDatabaseError(errorText(res)); }
+TDbErrorKind PostgresConnection::errorKind(const pg_result* res)
+{
+    // 40001 serialization_failure, 40P01 deadlock_detected.
+    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    if (state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0))
+        return TDbErrorKind::Conflict;
+    return TDbErrorKind::Other;
+}
+
+void PostgresConnection::raise(const pg_result* res) const { throw EDatabaseError(errorText(res), errorKind(res)); }
 
 void PostgresConnection::finishReader()
 {

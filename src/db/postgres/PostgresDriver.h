@@ -2,6 +2,7 @@
 // The PostgreSQL driver, on libpq. A statement is sent in one call (parse, bind and execute together) the
 // first time it runs and prepared on the server once it runs again; results are read row by row
 // (single-row mode), so that a large result never sits in memory twice.
+#include "db/DatabaseError.h"
 #include "db/Driver.h"
 #include "db/postgres/PgHandles.h"
 
@@ -54,6 +55,8 @@ public:
     // The server's message for a failed result (primary message, then the detail), or the connection's
     // own message when there is no result.
     QString errorText(const pg_result* res) const;
+    // Conflict for a serialization failure or a deadlock, by the result's SQLSTATE.
+    static TDbErrorKind errorKind(const pg_result* res);
     // Raises the error of the result (null: the connection's own error).
     [[noreturn]] void raise(const pg_result* res) const;
 

@@ -353,10 +353,11 @@ void PostgresStatement::fail(pg::ResultHandle res)
 {
     QString message = copyRefused_ ? QStringLiteral("COPY to or from the client is not supported here.")
                                    : conn_->errorText(res.get());
+    const TDbErrorKind kind = PostgresConnection::errorKind(res.get());
     copyRefused_ = false;
     res.reset();
     reset();
-    throw EDatabaseError(message);
+    throw EDatabaseError(message, kind);
 }
 
 void PostgresStatement::putRow(const PGresult* res, RowSink& sink)

@@ -41,7 +41,12 @@ SqliteConnection::~SqliteConnection() { statements_.orphanAll(); }
 
 QString SqliteConnection::libraryVersion() { return QString::fromLatin1(sqlite3_libversion()); }
 
-void SqliteConnection::raise() const { throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_.get()))); }
+void SqliteConnection::raise() const
+{
+    const int code = sqlite3_errcode(db_.get()) & 0xff;
+    throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_.get())),
+                         code == SQLITE_BUSY || code == SQLITE_LOCKED ? TDbErrorKind::Conflict : TDbErrorKind::Other);
+}
 
 std::unique_ptr<Statement> SqliteConnection::prepare(const ParsedSql& sql)
 {
@@ -59,6 +64,8 @@ void SqliteConnection::exec(const char* sql)
     if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
         raise();
 }
+
+void SqliteConnection::setBusyTimeout(int ms) { sqlite3_busy_timeout(db_.get(), ms); }
 
 void SqliteConnection::begin() { exec("BEGIN"); }
 void SqliteConnection::commit() { exec("COMMIT"); }

@@ -32,6 +32,9 @@ public:
     // Splits a script into its statements, the way the engine itself reads them.
     static QStringList splitScript(const QString& script);
 
+    // How long a statement waits for another connection's lock before it fails as busy (5 s when opened).
+    void setBusyTimeout(int ms);
+
     sqlite3* handle() const { return db_.get(); }
     [[noreturn]] void raise() const;
 

@@ -211,9 +211,11 @@ void SqliteStatement::reset()
 void SqliteStatement::raiseStep()
 {
     hasRow_ = false;
+    const int code = sqlite3_errcode(conn().handle()) & 0xff;
     const QString msg = QString::fromUtf8(sqlite3_errmsg(conn().handle()));
     sqlite3_reset(stmt_.get());
-    throw EDatabaseError(msg);
+    throw EDatabaseError(msg,
+                         code == SQLITE_BUSY || code == SQLITE_LOCKED ? TDbErrorKind::Conflict : TDbErrorKind::Other);
 }
 
 } // namespace db

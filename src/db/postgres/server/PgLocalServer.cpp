@@ -372,6 +372,9 @@ void PgLocalServer::launch(const QString& binDir)
                               QStringLiteral("-k"), socketDir_, QStringLiteral("-c"),
                               QStringLiteral("listen_addresses="), QStringLiteral("-c"),
                               QStringLiteral("unix_socket_permissions=0700"),
+                              // the Concurrent Clients Test's 256 clients, the workbench's own connections and
+                              // a few more programs
+                              QStringLiteral("-c"), QStringLiteral("max_connections=300"),
                               // a client that is gone (killed) has its query ended within a second
                               QStringLiteral("-c"), QStringLiteral("client_connection_check_interval=1000")};
     pid_ = pgprocess::spawn(account_, QDir(binDir).filePath(QStringLiteral("postgres")), args,
