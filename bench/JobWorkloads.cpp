@@ -12,11 +12,11 @@
 #include "rtl/Timer.h"
 #include "support/EngineContext.h"
 #include "ui/InpDlg.h"
+#include "ui/pages/SqlCenterPage.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
@@ -176,7 +176,7 @@ uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int r
     auto* action = f.findChild<QAction*>(QLatin1String(job.action));
     const bool runSql = QLatin1String(job.workload) == QLatin1String("runsql");
     if (runSql)
-        f.SQLMemo->setPlainText(QString::fromLatin1(kTraversalSql));
+        f.SqlCenter().SetText(QString::fromLatin1(kTraversalSql));
     const bool extended = QLatin1String(job.workload) == QLatin1String("job-exttraversal");
     Memory memory;
     if (extended) {

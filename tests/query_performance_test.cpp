@@ -11,6 +11,7 @@
 #include "support/TestDataLoader.h"
 #include "support/WindowFixture.h"
 #include "ui/CompareResults.h"
+#include "ui/pages/PageControls.h"
 
 #include <QAction>
 #include <QBarCategoryAxis>
@@ -229,7 +230,7 @@ protected:
     {
         TestRun run;
         const auto watch = QObject::connect(TestPage(*form).memo(), &QPlainTextEdit::textChanged, [&] {
-            const QStringList now = TMainForm::MemoLines(TestPage(*form).memo());
+            const QStringList now = PaneLines(TestPage(*form).memo());
             if (now.size() > run.testLines.size()) {
                 run.testLines = now;
                 run.statuses << WindowFrame(*form).statusPanel(0)->text();
@@ -237,7 +238,7 @@ protected:
         });
         RunJob("ac_TestsQueryTest");
         QObject::disconnect(watch);
-        run.log = TMainForm::MemoLines(LogPage(*form).memo());
+        run.log = PaneLines(LogPage(*form).memo());
         return run;
     }
 
@@ -613,7 +614,7 @@ TEST_P(QueryPerformanceStops, KeepsTheEarlierQueriesAndOffersNoSave)
 
     // The test pane keeps its lines, the interruption last.
     summaries << QStringLiteral("The query was interrupted by an execution error.");
-    EXPECT_EQ(TMainForm::MemoLines(TestPage(f).memo()), summaries);
+    EXPECT_EQ(PaneLines(TestPage(f).memo()), summaries);
     EXPECT_EQ(WindowFrame(f).notebook()->currentWidget(), TestPage(f).sheet());
 
     // The record keeps the queries before it and says that the run did not complete.
@@ -625,10 +626,10 @@ TEST_P(QueryPerformanceStops, KeepsTheEarlierQueriesAndOffersNoSave)
     SqlPage(f).memo()->setPlainText(QStringLiteral("SELECT OrderNo FROM Table1 WHERE OrderNo <= 3"));
     RunJob("ac_DataRunSQL");
     EXPECT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_TRUE(TMainForm::MemoLines(LogPage(f).memo())
+    EXPECT_TRUE(PaneLines(LogPage(f).memo())
                     .last()
                     .contains(QStringLiteral(": %1.Open returned 3 records in ").arg(f.MainDataSet()->Name)))
-        << TMainForm::MemoLines(LogPage(f).memo()).last().toStdString();
+        << PaneLines(LogPage(f).memo()).last().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,6 +13,7 @@
 #include "support/SilentServer.h"
 #include "support/WindowFixture.h"
 #include "ui/InpDlg.h"
+#include "ui/pages/PageControls.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -67,7 +68,7 @@ protected:
     // The lines of the log block the last test wrote.
     QStringList lastLogBlock() const
     {
-        const QStringList lines = TMainForm::MemoLines(LogPage(*form).memo());
+        const QStringList lines = PaneLines(LogPage(*form).memo());
         int header = int(lines.size()) - 1;
         while (header > 0 && !lines[header].startsWith(QLatin1String("[ ")))
             --header;

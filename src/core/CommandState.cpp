@@ -2,20 +2,17 @@
 #include "core/MainForm.h"
 
 #include "db/DataSet.h"
+#include "ui/pages/BrowseDataPage.h"
+#include "ui/pages/SqlCenterPage.h"
+#include "ui/pages/TestCenterPage.h"
+#include "ui/pages/TestLogPage.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QStatusBar>
-#include <QTabWidget>
-#include <QTableView>
-#include <QToolButton>
 #include <algorithm>
 
 namespace {
-
-bool hasText(const QPlainTextEdit* memo) { return !memo->document()->isEmpty(); }
 
 void enable(QAction* a, bool on)
 {
@@ -71,30 +68,25 @@ void TMainForm::AppHint(const QString& hint)
 
 void TMainForm::RefreshCommands()
 {
-    QWidget* page = NoteBook->currentWidget();
-    const bool sqlPage = page == SQLSheet, testPage = page == TestSheet, logPage = page == LogSheet;
-    const bool sqlText = hasText(SQLMemo), testText = hasText(TestMemo), logText = hasText(LogMemo);
-    const bool save = (sqlText && sqlPage) || (logText && logPage);
+    // The page's text is what Save (the SQL and log documents) and Print (every pane) would take.
+    const TPage* page = CurrentPage();
+    const bool paneText = page && page->PaneHasText();
+    const bool save = paneText && (page == sqlCenter_ || page == testLog_);
     enable(ac_FileSave, save);
     enable(ac_FileSaveAs, save);
     if (Busy)
         return;
-    enable(ac_FilePrint, (sqlText && sqlPage) || (testText && testPage) || (logText && logPage));
-    enable(tbtn_ClearSQLMemo->defaultAction(), sqlText);
+    enable(ac_FilePrint, paneText);
+    sqlCenter_->RefreshCommands();
     enable(ac_DataRunSQL, true); // a text it cannot run is answered with the reason
-    if (SQLGrid->isHidden()) {
-        const int h = centralWidget()->height() / 4;
-        if (SQLGrid->height() != h)
-            SQLGrid->setFixedHeight(h);
-    }
+    sqlCenter_->FitHiddenResult(centralWidget()->height() / 4);
     const TDataSet* main = MainDataSet();
     const bool open = main && main->Active();
     enable(ac_DataOpenDataset, StatementKind == QLatin1String("Select") && !open);
     enable(ac_DataCloseDataset, !ac_DataOpenDataset->isEnabled() && open);
-    if (EditableCB->isEnabled() != (open && DatasetEditable))
-        EditableCB->setEnabled(open && DatasetEditable);
-    enable(tbtn_ClearTestMemo->defaultAction(), testText);
-    enable(tbtn_ClearLogMemo->defaultAction(), logText);
+    browseData_->EnableEditInGrid(open && DatasetEditable);
+    testCenter_->RefreshCommands();
+    testLog_->RefreshCommands();
     RefreshStatusBar();
 }
 

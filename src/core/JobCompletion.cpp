@@ -13,18 +13,16 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 #include "ui/Dialogs.h"
+#include "ui/pages/BrowseDataPage.h"
+#include "ui/pages/SqlCenterPage.h"
+#include "ui/pages/TestCenterPage.h"
+#include "ui/pages/TestLogPage.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QSplitter>
-#include <QTabWidget>
-#include <QTableView>
 #include <QTimer>
-#include <QToolButton>
 #include <utility>
 
 void TMainForm::StartJob(TQueryJob job)
@@ -61,24 +59,17 @@ void TMainForm::WaitForJob()
 
 void TMainForm::LockForRun()
 {
-    tbtn_ClearSQLMemo->defaultAction()->setEnabled(false);
     ac_DataRunSQL->setEnabled(false);
-    SQLMemo->setReadOnly(true);
-    SQLMemo->viewport()->setCursor(Qt::BusyCursor);
-    tbtn_ClearTestMemo->defaultAction()->setEnabled(false);
-    TestMemo->viewport()->setCursor(Qt::BusyCursor);
-    tbtn_ClearLogMemo->defaultAction()->setEnabled(false);
-    LogMemo->viewport()->setCursor(Qt::BusyCursor);
+    for (TPage* page : Pages())
+        page->SetLocked(true);
     MainDataSet()->DisableControls();
     GridSource->SetDataSet(nullptr);
 }
 
 void TMainForm::UnlockAfterRun()
 {
-    SQLMemo->setReadOnly(false);
-    SQLMemo->viewport()->unsetCursor();
-    TestMemo->viewport()->unsetCursor();
-    LogMemo->viewport()->unsetCursor();
+    for (TPage* page : Pages())
+        page->SetLocked(false);
     TDataSet* main = MainDataSet();
     GridSource->SetDataSet(main);
     main->EnableControls();
@@ -133,13 +124,11 @@ void TMainForm::QueryThreadTerminate(TQueryThread* thread)
     if (!JobFailed) {
         if (thread->Job == qjRunSQL || thread->Job == qjOpenDataset) {
             if (!DatasetEditable)
-                EditableCB->setChecked(false);
-            if (MainDataSet()->Active()) {
-                SQLGrid->show();
-                SQLSplitter->show();
-            }
-            if (NoteBook->currentWidget() == SQLSheet && SQLControl)
-                SQLControl->setFocus();
+                browseData_->UntickEditInGrid();
+            if (MainDataSet()->Active())
+                sqlCenter_->ShowResult();
+            if (CurrentPage() == sqlCenter_)
+                sqlCenter_->FocusSQLControl();
         } else if (const TTest* test = FindTest(thread->Job)) {
             ShowTestEnd(*test);
         }
@@ -153,11 +142,11 @@ void TMainForm::QueryThreadTerminate(TQueryThread* thread)
     QueryThread = nullptr;
     SavedDatabasePath.clear();
     TestName.clear();
-    if (!HelpPanel->isHidden())
+    if (sqlCenter_->ReadMeShown())
         ac_HelpReadMeExecute();
     UnlockAfterRun();
-    if (NoteBook->currentWidget() == LogSheet)
-        LogMemo->setFocus();
+    if (CurrentPage() == testLog_)
+        testLog_->FocusWorkControl();
     ShowRecordFailure();
     emit JobCompleted();
 }
@@ -180,11 +169,11 @@ void TMainForm::ShowTestEnd(const TTest& test)
         InfoWidth2 = 125;
         break;
     case TTestEnd::SavesTheLog: {
-        TestMemo->clear();
-        NoteBook->setCurrentWidget(LogSheet);
+        testCenter_->ClearLines();
+        ShowPage(*testLog_);
         StatusPanels[0]->setText(QString());
         HintText = completed;
-        const QString saved = SaveDocumentAs(MemoLines(LogMemo), LogFileName);
+        const QString saved = SaveDocumentAs(testLog_->Lines(), LogFileName);
         if (!saved.isEmpty()) {
             LogFileName = saved;
             HintText = QStringLiteral("Log saved to %1.").arg(saved);

@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -47,6 +48,12 @@ class TDataGridModel;
 class TGridBinding;
 class Exception;
 class TWindowJobHost;
+class TPage;
+class TSqlCenterPage;
+class TBrowseDataPage;
+class TTestCenterPage;
+class TTestLogPage;
+class TToolBarGuard;
 class TRunRecorder;
 struct TTest;
 
@@ -67,9 +74,7 @@ public:
     TEngineBackEnd* CurrentEngine() const { return currentEngine_.get(); }
     TDataSet* MainDataSet() const;
     TDataSet* LookupDataSet() const;
-    QWidget* LastControl = nullptr;
-    QWidget* SQLControl = nullptr;
-    QWidget* HelpControl = nullptr;
+    QWidget* LastControl = nullptr; // the working control that had the focus last; the place it is sent back to
     bool JobFailed = false;
     bool SQLModified = false;
     bool LogModified = false;
@@ -109,40 +114,15 @@ public:
     QComboBox* DatabaseCombo = nullptr;
     QToolButton* TBItemDatabase = nullptr;
     QTabWidget* NoteBook = nullptr;
-    QWidget* SQLSheet = nullptr;
-    QWidget* DataSheet = nullptr;
-    QWidget* TestSheet = nullptr;
-    QWidget* LogSheet = nullptr;
-    // SQL Center
-    QToolBar* SQLBar = nullptr;
-    QComboBox* QueryCombo = nullptr;
-    QToolButton* tbtn_ClearSQLMemo = nullptr;
-    QCheckBox* RequestLiveCB = nullptr;
-    QRadioButton* SQLRadio = nullptr;
-    QRadioButton* ScriptRadio = nullptr;
-    std::atomic<bool> ScriptChosen{false}; // ScriptRadio's state, for the worker to read without waiting
-    QWidget* SQLPanel = nullptr;
-    QSplitter* SQLSplitter = nullptr;
-    QPlainTextEdit* SQLMemo = nullptr;
-    QTableView* SQLGrid = nullptr;
-    QSplitter* HelpPanel = nullptr;
-    QTreeWidget* HelpTree = nullptr;
-    QPlainTextEdit* HelpMemo = nullptr;
-    // Browse Data
-    QToolBar* DataBar = nullptr;
-    QCheckBox* EditableCB = nullptr;
-    TGridNavigator* GridNavigator = nullptr;
-    QTableView* DataGrid = nullptr;
-    // Test Center
-    QToolBar* TestBar = nullptr;
-    QComboBox* TestInfoCombo = nullptr;
-    QToolButton* tbtn_ClearTestMemo = nullptr;
-    QFrame* ButtonsPanel = nullptr;
-    QPlainTextEdit* TestMemo = nullptr;
-    // Test Log
-    QToolBar* LogBar = nullptr;
-    QToolButton* tbtn_ClearLogMemo = nullptr;
-    QPlainTextEdit* LogMemo = nullptr;
+
+    // ---- the four pages ----
+    TSqlCenterPage& SqlCenter() const { return *sqlCenter_; }
+    TBrowseDataPage& BrowseData() const { return *browseData_; }
+    TTestCenterPage& TestCenter() const { return *testCenter_; }
+    TTestLogPage& TestLog() const { return *testLog_; }
+    std::array<TPage*, 4> Pages() const;
+    TPage* CurrentPage() const;
+    void ShowPage(TPage& page);
     // Status bar panels 0 to 3
     QLabel* StatusPanels[4] = {nullptr, nullptr, nullptr, nullptr};
     // The running job's progress and elapsed time, beside panel 0; hidden while no job runs.
@@ -163,9 +143,6 @@ public:
     QAction* File_Print = nullptr; // the menu item of Print, with its own click handler
 
     TDataSource* GridSource = nullptr;
-    TDataGridModel* SQLGridModel = nullptr;
-    TDataGridModel* DataGridModel = nullptr;
-    TGridBinding* DataGridBinding = nullptr;
     TInputDlg* InputDlg = nullptr;
     TAboutBox* AboutBox = nullptr;
     TCompareResults* CompareResultsWindow = nullptr; // made on first use, a window of its own
@@ -203,14 +180,9 @@ public:
     // The user's database switch after NewSQL: SelectDatabase, and the SQL document back when the switch
     // does not happen.
     void SwitchDatabaseKeepingSQL(const QString& folder);
+    void FocusAfterDatabaseSwitch(); // the editor on the SQL Center, else the control the user worked in
     void ConnectDatabase();
     QString QueryScriptFolder(int n) const;
-    void DBEngineComboEnter();
-    void DBEngineComboExit();
-    void DBEngineComboKeyPress();
-    void DatabaseComboEnter();
-    void DatabaseComboExit();
-    void DatabaseComboKeyPress();
     void SetPasteAttached(bool attached);
 
     // ---- connecting without holding up the window ----
@@ -236,14 +208,12 @@ public:
     void ac_FileOpenExecute();
     void ac_FileSaveExecute();
     void ac_FileSaveAsExecute();
-    void tbtn_ClearLogMemoClick();
     int AskSaveChanges(const QString& fileName);
     void NewSQL();
     void NewLog();
     void SaveDocument(const QStringList& lines, const QString& fileName);
     QString SaveDocumentAs(const QStringList& lines, const QString& fileName);
     void OpenDocument();
-    static QStringList MemoLines(const QPlainTextEdit* memo);
     // Before an engine or database switch resets the SQL document: text typed into the scratch document is
     // not dropped without asking (as NewSQL asks for a named one). Yes saves it with Save As, No drops it,
     // Cancel (or a cancelled Save As) keeps everything and abandons the switch.
@@ -309,13 +279,8 @@ public:
     void tbtn_ClearSQLMemoClick();
     void SQLRadioClick();
     void ScriptRadioClick();
-    void FillHelpTree();
-    void HelpTreeChange(int absoluteIndex);
     void ac_HelpReadMeExecute();
     void SelectPageHelpNode();
-
-    // ---- test information ----
-    void ClearTestInfo();
 
     // ---- the test commands ----
     // The command of a test of the test table: checks what the test needs, asking where the test asks, and
@@ -343,7 +308,6 @@ public:
     void File_PrintClick();
     void TBItemPrintClick();
     void ac_FilePrintSetupExecute();
-    QPlainTextEdit* ActivePane() const; // the text pane of the active page; none on Browse Data
 
     // ---- About and the edit commands ----
     void ac_HelpAboutExecute();
@@ -367,9 +331,11 @@ protected:
 
 private:
     void CreateLayout();          // ui/MainFormLayout.cpp
+    void CreatePages();           // ui/MainFormLayout.cpp
     void CreateGrids();           // ui/DataBrowsing.cpp
     void CreateActions();         // ui/MainFormActions.cpp
     void ConnectHandlers();       // ui/MainFormActions.cpp
+    void ConnectPageHandlers();   // ui/MainFormActions.cpp
     void CreateStopAndProgress(); // ui/JobProgress.cpp: the Stop command and the progress widgets
     void ShowElapsed();
     std::map<TQueryJob, QAction*> testActions_; // by the test's job number
@@ -398,9 +364,15 @@ private:
     std::unique_ptr<TStatements> statements_;
     std::unique_ptr<TRunRecorder> runRecorder_;
     QString recordFailure_; // written by the worker before the job's completion, read by the completion
-    void EnterPage(QWidget* page);
-    bool IsToolBarGuarded(QWidget* w) const;
-    QWidget* enteredPage_ = nullptr;
+    void EnterPage(TPage* page);
+    void GiveFocusBack();
+    TPage* PageOf(const QWidget* w) const; // the page holding the control; nullptr for none
+    TSqlCenterPage* sqlCenter_ = nullptr;
+    TBrowseDataPage* browseData_ = nullptr;
+    TTestCenterPage* testCenter_ = nullptr;
+    TTestLogPage* testLog_ = nullptr;
+    TToolBarGuard* toolBarGuard_ = nullptr;
+    TPage* enteredPage_ = nullptr;
     QAction* pasteIdle_ = nullptr; // what TBItemPaste shows while it is detached from ac_EditPaste
     bool refreshing_ = false;
     QTimer* elapsedTimer_ = nullptr; // refreshes the elapsed time while a job runs

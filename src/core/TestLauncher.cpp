@@ -9,6 +9,7 @@
 #include "engines/EngineDescriptor.h"
 #include "rtl/Exceptions.h"
 #include "ui/InpDlg.h"
+#include "ui/pages/TestCenterPage.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QTabWidget>
 
 namespace {
 
@@ -128,10 +128,10 @@ void TMainForm::TestCommandExecute(const TTest& test)
         }
     }
     NewSQL();
-    ClearTestInfo();
+    testCenter_->ClearTestInfo();
     if (test.After.End == TTestEnd::SavesTheLog)
         NewLog();
-    NoteBook->setCurrentWidget(TestSheet);
+    ShowPage(*testCenter_);
     if (test.Before.Start != TTestStart::FreshTables) {
         const TTestCheck check = CheckTest(test, engineOps_);
         const QString table = QLatin1String(test.Before.Table);

@@ -5,13 +5,12 @@
 #include "rtl/Format.h"
 #include "rtl/Timer.h"
 #include "ui/ActionHint.h"
+#include "ui/pages/SqlCenterPage.h"
+#include "ui/pages/TestCenterPage.h"
+#include "ui/pages/TestLogPage.h"
 
 #include <QAction>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QRadioButton>
-#include <QTabWidget>
-#include <QTableView>
 #include <chrono>
 #include <functional>
 
@@ -22,22 +21,15 @@ double msSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void appendLines(QPlainTextEdit* memo, const QString& text)
-{
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    memo->appendPlainText(t);
-}
-
 } // namespace
 
 // Read from either thread: the choice is mirrored by the radio button's handler.
-bool TWindowJobHost::ScriptMode() const { return form_.ScriptChosen.load(); }
+bool TWindowJobHost::ScriptMode() const { return form_.SqlCenter().ScriptMode(); }
 
 void TWindowJobHost::LeaveScriptMode()
 {
     TMainForm& f = form_;
-    f.OnWindowThread([&f] { f.SQLRadio->setChecked(true); });
+    f.OnWindowThread([&f] { f.SqlCenter().ChooseSQLMode(); });
 }
 
 void TWindowJobHost::StatementPrepared(const QString& queryStateText)
@@ -78,13 +70,13 @@ void TWindowJobHost::JobStarting()
 void TWindowJobHost::AddTestLine(const QString& line)
 {
     TMainForm* f = &form_;
-    f->PostToWindowThread([f, line] { appendLines(f->TestMemo, line); });
+    f->PostToWindowThread([f, line] { f->TestCenter().AppendLines(line); });
 }
 
 void TWindowJobHost::AddLogLine(const QString& line)
 {
     TMainForm* f = &form_;
-    f->PostToWindowThread([f, line] { appendLines(f->LogMemo, line); });
+    f->PostToWindowThread([f, line] { f->TestLog().AppendLines(line); });
 }
 
 void TWindowJobHost::ShowStatus(const QString& text)
@@ -97,27 +89,27 @@ bool TWindowJobHost::LogHasText()
 {
     TMainForm& f = form_;
     bool hasText = false;
-    f.OnWindowThread([&] { hasText = !f.LogMemo->document()->isEmpty(); });
+    f.OnWindowThread([&] { hasText = f.TestLog().PaneHasText(); });
     return hasText;
 }
 
 void TWindowJobHost::ClearTestLines()
 {
     TMainForm& f = form_;
-    f.OnWindowThread([&f] { f.TestMemo->clear(); });
+    f.OnWindowThread([&f] { f.TestCenter().ClearLines(); });
 }
 
 void TWindowJobHost::ShowTestPage()
 {
     TMainForm& f = form_;
-    f.OnWindowThread([&f] { f.NoteBook->setCurrentWidget(f.TestSheet); });
+    f.OnWindowThread([&f] { f.ShowPage(f.TestCenter()); });
 }
 
 void TWindowJobHost::ResultShown()
 {
     TMainForm& f = form_;
     f.OnWindowThread([&f] {
-        f.SQLControl = f.SQLGrid;
+        f.SqlCenter().ResultShown();
         f.ac_DataCloseDataset->setEnabled(true);
     });
 }

@@ -4,20 +4,20 @@
 #include "benchmarks/TestTable.h"
 #include "ui/ActionHint.h"
 #include "ui/Icons.h"
+#include "ui/pages/BrowseDataPage.h"
+#include "ui/pages/SqlCenterPage.h"
+#include "ui/pages/TestLogPage.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QTreeWidget>
 
 namespace {
 
@@ -167,7 +167,7 @@ void TMainForm::SetDocumentKeys()
         a->setShortcuts(k);
         a->setShortcutContext(Qt::WindowShortcut);
     };
-    const bool log = enteredPage_ == LogSheet;
+    const bool log = enteredPage_ == testLog_;
     ac_FileNewSQL->setShortcuts(log ? QList<QKeySequence>() : QKeySequence::keyBindings(QKeySequence::New));
     ac_FileNewLog->setShortcuts(log ? QKeySequence::keyBindings(QKeySequence::New) : QList<QKeySequence>());
     ac_FileNewSQL->setShortcutContext(Qt::WindowShortcut);
@@ -208,54 +208,14 @@ void TMainForm::ConnectHandlers()
         ac_DataRequestLive->setChecked(!ac_DataRequestLive->isChecked());
         Guarded([this] { ac_DataRequestLiveExecute(); });
     });
-    connect(RequestLiveCB, &QCheckBox::clicked, this, [this] {
-        RequestLiveCB->setChecked(ac_DataRequestLive->isChecked());
-        ac_DataRequestLive->trigger();
-    });
-    connect(EditableCB, &QCheckBox::toggled, this, [this] { Guarded([this] { EditableCBClick(); }); });
-    connect(tbtn_ClearSQLMemo->defaultAction(), &QAction::triggered, this,
-            [this] { Guarded([this] { tbtn_ClearSQLMemoClick(); }); });
-    connect(tbtn_ClearTestMemo->defaultAction(), &QAction::triggered, this,
-            [this] { Guarded([this] { ClearTestInfo(); }); });
-    connect(QueryCombo, qOverload<int>(&QComboBox::activated), this,
-            [this] { Guarded([this] { QueryComboChange(); }); });
-    connect(SQLRadio, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            Guarded([this] { SQLRadioClick(); });
-    });
-    connect(ScriptRadio, &QRadioButton::toggled, this, [this](bool on) {
-        ScriptChosen = on;
-        if (on)
-            Guarded([this] { ScriptRadioClick(); });
-    });
-    connect(HelpTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        Guarded([this, item] {
-            if (item)
-                item->setExpanded(true);
-            HelpTreeChange(item ? item->data(0, Qt::UserRole).toInt() : -1);
-        });
-    });
     connect(ac_FileExit, &QAction::triggered, this, &QWidget::close);
     for (QAction* a : {ac_EditUndo, ac_EditCut, ac_EditCopy, ac_EditPaste})
         connect(a, &QAction::triggered, this, [this, a] { EditCommand(a); });
-    connect(tbtn_ClearLogMemo->defaultAction(), &QAction::triggered, this,
-            [this] { Guarded([this] { tbtn_ClearLogMemoClick(); }); });
-    tbtn_ClearSQLMemo->defaultAction()->setIcon(CommandIcon(31));
-    tbtn_ClearTestMemo->defaultAction()->setIcon(CommandIcon(31));
-    tbtn_ClearLogMemo->defaultAction()->setIcon(CommandIcon(31));
-
+    ConnectPageHandlers();
     connect(DBEngineCombo, qOverload<int>(&QComboBox::activated), this,
             [this] { Guarded([this] { DBEngineComboChange(); }); });
     connect(DatabaseCombo, qOverload<int>(&QComboBox::activated), this,
             [this] { Guarded([this] { DatabaseComboChange(); }); });
-    connect(LogMemo, &QPlainTextEdit::textChanged, this, [this] { LogModified = true; });
-    connect(SQLMemo, &QPlainTextEdit::textChanged, this, [this] { Guarded([this] { SQLMemoChange(); }); });
-    connect(ac_DataRequestLive, &QAction::toggled, RequestLiveCB, &QCheckBox::setChecked);
-    RequestLiveCB->setChecked(ac_DataRequestLive->isChecked());
-    DBEngineCombo->installEventFilter(this);
-    DatabaseCombo->installEventFilter(this);
-    QueryCombo->installEventFilter(this);
-    TestInfoCombo->installEventFilter(this);
     // The window sees F1 and Escape before the focused control does.
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &TMainForm::FocusChanged);
@@ -263,6 +223,21 @@ void TMainForm::ConnectHandlers()
         QMetaObject::invokeMethod(
             this, [this] { Guarded([this] { NoteBookChange(); }); }, Qt::QueuedConnection);
     });
+}
+
+void TMainForm::ConnectPageHandlers()
+{
+    // The pages' events to the window's handlers, run as the event loop runs them.
+    auto on = [this](auto* page, auto signal, void (TMainForm::*handler)()) {
+        connect(page, signal, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    };
+    on(browseData_, &TBrowseDataPage::EditInGridToggled, &TMainForm::EditableCBClick);
+    on(sqlCenter_, &TSqlCenterPage::ClearRequested, &TMainForm::tbtn_ClearSQLMemoClick);
+    on(sqlCenter_, &TSqlCenterPage::QueryPicked, &TMainForm::QueryComboChange);
+    on(sqlCenter_, &TSqlCenterPage::SQLModeChosen, &TMainForm::SQLRadioClick);
+    on(sqlCenter_, &TSqlCenterPage::ScriptModeChosen, &TMainForm::ScriptRadioClick);
+    on(sqlCenter_, &TSqlCenterPage::TextChanged, &TMainForm::SQLMemoChange);
+    connect(testLog_, &TTestLogPage::Changed, this, [this] { LogModified = true; });
 }
 
 void TMainForm::EditCommand(QAction* action)

@@ -3,13 +3,9 @@
 #include "core/MainForm.h"
 
 #include "rtl/Exceptions.h"
+#include "ui/pages/SqlCenterPage.h"
 
-#include <QComboBox>
 #include <QFile>
-#include <QPlainTextEdit>
-#include <QRadioButton>
-#include <QSplitter>
-#include <QTabWidget>
 
 namespace {
 
@@ -27,12 +23,12 @@ QString trimmedControls(const QString& s)
 
 void TMainForm::ResetSQLCenter()
 {
-    QueryCombo->setCurrentIndex(-1);
+    sqlCenter_->SetPickedQuery(-1);
     QueryIndex = -1;
-    if (!HelpPanel->isHidden())
+    if (sqlCenter_->ReadMeShown())
         ac_HelpReadMeExecute();
-    SQLMemo->clear();
-    SQLRadio->setChecked(true);
+    sqlCenter_->Clear();
+    sqlCenter_->ChooseSQLMode();
     ClearStatus();
     update();
 }
@@ -40,20 +36,20 @@ void TMainForm::ResetSQLCenter()
 void TMainForm::tbtn_ClearSQLMemoClick()
 {
     ResetSQLCenter();
-    SQLMemo->setFocus();
+    sqlCenter_->FocusEditor();
 }
 
 void TMainForm::QueryComboChange()
 {
-    SQLMemo->setFocus();
-    const int picked = QueryCombo->currentIndex();
+    sqlCenter_->FocusEditor();
+    const int picked = sqlCenter_->PickedQuery();
     if (picked == QueryIndex)
         return;
     QueryIndex = picked;
     const int i = picked;
     NewSQL();
     QueryIndex = i;
-    QueryCombo->setCurrentIndex(i);
+    sqlCenter_->SetPickedQuery(i);
     const QString fileName = QStringLiteral("%1Query%2.SQL").arg(QueryScriptFolder(i + 1)).arg(i + 1);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -64,25 +60,25 @@ void TMainForm::QueryComboChange()
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (text.endsWith(u'\n'))
         text.chop(1);
-    SQLMemo->setPlainText(text);
+    sqlCenter_->SetText(text);
 }
 
 void TMainForm::SQLRadioClick()
 {
     if (StatementKind == QLatin1String("Script"))
         LoadStatement(StatementText.trimmed());
-    if (NoteBook->currentWidget() == SQLSheet && SQLControl)
-        SQLControl->setFocus();
+    if (CurrentPage() == sqlCenter_)
+        sqlCenter_->FocusSQLControl();
 }
 
 void TMainForm::ScriptRadioClick()
 {
     if (StatementKind == QLatin1String("Select"))
-        SQLRadio->setChecked(true);
+        sqlCenter_->ChooseSQLMode();
     else
         LoadStatement(StatementText.trimmed());
-    if (NoteBook->currentWidget() == SQLSheet && SQLControl)
-        SQLControl->setFocus();
+    if (CurrentPage() == sqlCenter_)
+        sqlCenter_->FocusSQLControl();
 }
 
 QString TMainForm::StripFirstComment(const QString& text, bool& complete)
@@ -107,9 +103,9 @@ QString TMainForm::StripFirstComment(const QString& text, bool& complete)
 
 void TMainForm::SQLMemoChange()
 {
-    const QString text = SQLMemo->toPlainText();
+    const QString text = sqlCenter_->Text();
     if (text.isEmpty()) {
-        QueryCombo->setCurrentIndex(-1);
+        sqlCenter_->SetPickedQuery(-1);
         QueryIndex = -1;
         ClearStatus();
     }
