@@ -50,7 +50,7 @@ uint32_t runThroughWindow(const EngineContext& engine)
     TMainForm& f = *form;
     f.DataFolder = BenchDataFolder();
     f.ScriptsFolder = scriptsFolder();
-    f.DBEngineCombo->setCurrentIndex(EngineSlot(engine));
+    f.findChild<QComboBox*>(QStringLiteral("DBEngineCombo"))->setCurrentIndex(EngineSlot(engine));
     if (EngineSlot(engine) != 0)
         f.Guarded([&f] { f.DBEngineComboChange(); });
     if (!dialogs.errors.isEmpty())

@@ -165,7 +165,7 @@ uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int r
     TMainForm& f = *form;
     f.DataFolder = BenchDataFolder();
     f.ScriptsFolder = BenchScriptsFolder();
-    f.DBEngineCombo->setCurrentIndex(EngineSlot(engine));
+    f.findChild<QComboBox*>(QStringLiteral("DBEngineCombo"))->setCurrentIndex(EngineSlot(engine));
     if (EngineSlot(engine) != 0)
         f.Guarded([&f] { f.DBEngineComboChange(); });
     else

@@ -12,6 +12,7 @@
 #include "db/DataSource.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
+#include "ui/ActionHint.h"
 #include "ui/Dialogs.h"
 #include "ui/pages/BrowseDataPage.h"
 #include "ui/pages/SqlCenterPage.h"
@@ -76,6 +77,23 @@ void TMainForm::UnlockAfterRun()
 }
 
 void TMainForm::ShowStatusText(const QString& text) { StatusPanels[0]->setText(text); }
+
+void TMainForm::ShowStatementPrepared(const QString& queryStateText)
+{
+    SetActionHint(ac_DataRunSQL, QStringLiteral("Run SQL"));
+    StatusPanels[3]->setText(QStringLiteral("%1     ").arg(queryStateText));
+}
+
+void TMainForm::ShowStatementUnprepared()
+{
+    SetActionHint(ac_DataRunSQL, QStringLiteral("Run SQL|Prepare and run SQL"));
+}
+
+void TMainForm::ShowResultOpened()
+{
+    sqlCenter_->ResultShown();
+    ac_DataCloseDataset->setEnabled(true);
+}
 
 void TMainForm::ShowThreadException(const Exception& e)
 {

@@ -1,9 +1,11 @@
 #pragma once
-// The main window: its controls and commands, the state every command reads and writes, and the
-// operations the other parts of the program call. The bodies live in the files of their concern:
-// start-up and lifecycle (core/StartUp.cpp), engine and database selection (core/EngineSelection.cpp),
-// command state and status bar (core/CommandState.cpp), the window layout (ui/MainFormLayout.cpp),
-// documents (ui/Documents.cpp), and so on.
+// The main window: its four pages (src/ui/pages), the main tool bar, notebook and status bar that frame them,
+// its commands, the state every command reads and writes, and the operations the other parts of the
+// program call. The window owns its controls and its pages theirs: the rest of the program and the tests
+// find a control by its object name. The bodies live in the files of their concern: start-up and lifecycle
+// (core/StartUp.cpp), engine and database selection (core/EngineSelection.cpp), command state and status
+// bar (core/CommandState.cpp), the window's frame (ui/MainFormLayout.cpp), documents (ui/Documents.cpp),
+// and so on.
 #include "engines/EngineOperations.h"
 #include "query/QueryJob.h"
 #include "query/StatementState.h"
@@ -20,41 +22,31 @@
 
 class QAction;
 class QComboBox;
-class QCheckBox;
-class QFrame;
 class QLabel;
-class QPlainTextEdit;
 class QProgressBar;
-class QTimer;
 class QPushButton;
-class QRadioButton;
-class QSplitter;
 class QTabWidget;
-class QTableView;
+class QTimer;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
 class QWidget;
+class Exception;
+class TAboutBox;
+class TBrowseDataPage;
+class TCompareResults;
 class TDataSet;
 class TDataSource;
 class TEngineBackEnd;
 class TInputDlg;
-class TAboutBox;
-class TCompareResults;
-class TQueryThread;
-class TPrintControl;
-class TGridNavigator;
-class TDataGridModel;
-class TGridBinding;
-class Exception;
-class TWindowJobHost;
 class TPage;
+class TPrintControl;
+class TQueryThread;
+class TRunRecorder;
 class TSqlCenterPage;
-class TBrowseDataPage;
 class TTestCenterPage;
 class TTestLogPage;
 class TToolBarGuard;
-class TRunRecorder;
+class TWindowJobHost;
 struct TTest;
 
 // The statement state (times, count, status texts of the last statement) is the window's own: the SQL
@@ -103,18 +95,6 @@ public:
     // every engine or database switch forgets it, so that the next test asks again.
     QString TestsAgreedFor;
 
-    // ---- controls ----
-    QToolBar* MainToolBar = nullptr;
-    QComboBox* DBEngineCombo = nullptr;
-    QToolButton* TBItemCut = nullptr;
-    QToolButton* TBItemCopy = nullptr;
-    QToolButton* TBItemPaste = nullptr;
-    QToolButton* TBItemPrint = nullptr;
-    QLabel* DatabaseLabel = nullptr;
-    QComboBox* DatabaseCombo = nullptr;
-    QToolButton* TBItemDatabase = nullptr;
-    QTabWidget* NoteBook = nullptr;
-
     // ---- the four pages ----
     TSqlCenterPage& SqlCenter() const { return *sqlCenter_; }
     TBrowseDataPage& BrowseData() const { return *browseData_; }
@@ -123,29 +103,10 @@ public:
     std::array<TPage*, 4> Pages() const;
     TPage* CurrentPage() const;
     void ShowPage(TPage& page);
-    // Status bar panels 0 to 3
-    QLabel* StatusPanels[4] = {nullptr, nullptr, nullptr, nullptr};
-    // The running job's progress and elapsed time, beside panel 0; hidden while no job runs.
-    QProgressBar* JobProgressBar = nullptr;
-    QLabel* JobElapsedLabel = nullptr;
-    QToolButton* TBItemStop = nullptr;
 
-    // ---- commands ----
-    QAction *ac_FileNewSQL = nullptr, *ac_FileNewLog = nullptr, *ac_FileOpen = nullptr, *ac_FileSave = nullptr,
-            *ac_FileSaveAs = nullptr, *ac_FilePrint = nullptr, *ac_FilePrintSetup = nullptr, *ac_FileExit = nullptr;
-    QAction *ac_EditUndo = nullptr, *ac_EditCut = nullptr, *ac_EditCopy = nullptr, *ac_EditPaste = nullptr;
-    QAction *ac_DataDatabase = nullptr, *ac_DataRequestLive = nullptr, *ac_DataRunSQL = nullptr,
-            *ac_DataOpenDataset = nullptr, *ac_DataCloseDataset = nullptr;
-    QAction *ac_TestsCompareResults = nullptr, *ac_TestsStop = nullptr;
     // The command of each test of the test table (its object name is the one the table gives).
     QAction* TestAction(const TTest& test) const;
-    QAction *ac_HelpReadMe = nullptr, *ac_HelpAbout = nullptr;
-    QAction* File_Print = nullptr; // the menu item of Print, with its own click handler
-
-    TDataSource* GridSource = nullptr;
-    TInputDlg* InputDlg = nullptr;
-    TAboutBox* AboutBox = nullptr;
-    TCompareResults* CompareResultsWindow = nullptr; // made on first use, a window of its own
+    TDataSource* GridSource = nullptr; // the data source of both grids and the navigator
     TDialogs& Dialogs() { return *dialogs_; }
 
     // ---- start-up and lifecycle ----
@@ -192,7 +153,6 @@ public:
     void ConnectOffWindowThread(const QString& target, const std::function<void()>& connect);
     void CancelConnect(); // the status bar's Cancel
     bool Connecting = false;
-    QPushButton* ConnectCancelButton = nullptr;
 
     // ---- command state and status bar ----
     void AppIdle();
@@ -246,6 +206,11 @@ public:
     void UnlockAfterRun();
     void QueryThreadTerminate(TQueryThread* thread);
     void ShowStatusText(const QString& text); // status panel 0, as it is
+    // What a job's statement shows: prepared (Run SQL runs it again; panel 3 gives its state), unprepared,
+    // and a result opened (the SQL Center's grid is where the user works; Close Dataset can close it).
+    void ShowStatementPrepared(const QString& queryStateText);
+    void ShowStatementUnprepared();
+    void ShowResultOpened();
     // Stop: asks the running job to end (its engine call is interrupted); nothing when none runs.
     void ac_TestsStopExecute();
     // While a job runs: tells which job is executing and returns true; otherwise false.
@@ -330,6 +295,34 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // ---- the window's own controls: the main tool bar, the notebook and the status bar ----
+    QToolBar* MainToolBar = nullptr;
+    QComboBox* DBEngineCombo = nullptr;
+    QToolButton* TBItemPaste = nullptr;
+    QLabel* DatabaseLabel = nullptr;
+    QComboBox* DatabaseCombo = nullptr;
+    QTabWidget* NoteBook = nullptr;
+    QLabel* StatusPanels[4] = {nullptr, nullptr, nullptr, nullptr};
+    // The running job's progress and elapsed time, beside panel 0; hidden while no job runs.
+    QProgressBar* JobProgressBar = nullptr;
+    QLabel* JobElapsedLabel = nullptr;
+    QPushButton* ConnectCancelButton = nullptr;
+
+    // ---- the commands ----
+    QAction *ac_FileNewSQL = nullptr, *ac_FileNewLog = nullptr, *ac_FileOpen = nullptr, *ac_FileSave = nullptr,
+            *ac_FileSaveAs = nullptr, *ac_FilePrint = nullptr, *ac_FilePrintSetup = nullptr, *ac_FileExit = nullptr;
+    QAction *ac_EditUndo = nullptr, *ac_EditCut = nullptr, *ac_EditCopy = nullptr, *ac_EditPaste = nullptr;
+    QAction *ac_DataDatabase = nullptr, *ac_DataRequestLive = nullptr, *ac_DataRunSQL = nullptr,
+            *ac_DataOpenDataset = nullptr, *ac_DataCloseDataset = nullptr;
+    QAction *ac_TestsCompareResults = nullptr, *ac_TestsStop = nullptr;
+    QAction *ac_HelpReadMe = nullptr, *ac_HelpAbout = nullptr;
+    QAction* File_Print = nullptr;              // the menu item of Print, with its own click handler
+    std::map<TQueryJob, QAction*> testActions_; // by the test's job number
+
+    TInputDlg* InputDlg = nullptr;
+    TAboutBox* AboutBox = nullptr;
+    TCompareResults* CompareResultsWindow = nullptr; // made on first use, a window of its own
+
     void CreateLayout();          // ui/MainFormLayout.cpp
     void CreatePages();           // ui/MainFormLayout.cpp
     void CreateGrids();           // ui/DataBrowsing.cpp
@@ -338,7 +331,6 @@ private:
     void ConnectPageHandlers();   // ui/MainFormActions.cpp
     void CreateStopAndProgress(); // ui/JobProgress.cpp: the Stop command and the progress widgets
     void ShowElapsed();
-    std::map<TQueryJob, QAction*> testActions_; // by the test's job number
     // The window's engine := engine; the operations and the jobs see it from then on. The engine used
     // before is destroyed first, while nothing sees it any more.
     void SetCurrentEngine(std::unique_ptr<TEngineBackEnd> engine);

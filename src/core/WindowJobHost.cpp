@@ -4,7 +4,6 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 #include "rtl/Timer.h"
-#include "ui/ActionHint.h"
 #include "ui/pages/SqlCenterPage.h"
 #include "ui/pages/TestCenterPage.h"
 #include "ui/pages/TestLogPage.h"
@@ -36,16 +35,13 @@ void TWindowJobHost::StatementPrepared(const QString& queryStateText)
 {
     TMainForm& f = form_;
     // Only shown: a job's worker does not wait for it.
-    f.PostToWindowThread([&f, state = queryStateText] {
-        SetActionHint(f.ac_DataRunSQL, QStringLiteral("Run SQL"));
-        f.StatusPanels[3]->setText(QStringLiteral("%1     ").arg(state));
-    });
+    f.PostToWindowThread([&f, state = queryStateText] { f.ShowStatementPrepared(state); });
 }
 
 void TWindowJobHost::StatementUnprepared()
 {
     TMainForm& f = form_;
-    f.PostToWindowThread([&f] { SetActionHint(f.ac_DataRunSQL, QStringLiteral("Run SQL|Prepare and run SQL")); });
+    f.PostToWindowThread([&f] { f.ShowStatementUnprepared(); });
 }
 
 void TWindowJobHost::ClearStatus() { form_.ClearStatus(); }
@@ -108,10 +104,7 @@ void TWindowJobHost::ShowTestPage()
 void TWindowJobHost::ResultShown()
 {
     TMainForm& f = form_;
-    f.OnWindowThread([&f] {
-        f.SqlCenter().ResultShown();
-        f.ac_DataCloseDataset->setEnabled(true);
-    });
+    f.OnWindowThread([&f] { f.ShowResultOpened(); });
 }
 
 void TWindowJobHost::ReportError(const Exception& e)

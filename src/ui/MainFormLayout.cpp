@@ -37,11 +37,11 @@ void TMainForm::CreateLayout()
     DBEngineCombo->setFixedWidth(150);
     MainToolBar->addWidget(DBEngineCombo);
     MainToolBar->addSeparator();
-    TBItemCut = ToolButton(MainToolBar, ac_EditCut, "TBItemCut");
-    TBItemCopy = ToolButton(MainToolBar, ac_EditCopy, "TBItemCopy");
+    ToolButton(MainToolBar, ac_EditCut, "TBItemCut");
+    ToolButton(MainToolBar, ac_EditCopy, "TBItemCopy");
     TBItemPaste = ToolButton(MainToolBar, ac_EditPaste, "TBItemPaste");
     MainToolBar->addSeparator();
-    TBItemPrint = ToolButton(MainToolBar, ac_FilePrint, "TBItemPrint");
+    ToolButton(MainToolBar, ac_FilePrint, "TBItemPrint");
     MainToolBar->addSeparator();
     DatabaseLabel = Named(new QLabel(QStringLiteral("  Database: "), MainToolBar), "DatabaseLabel");
     MainToolBar->addWidget(DatabaseLabel);
@@ -49,7 +49,7 @@ void TMainForm::CreateLayout()
     DatabaseCombo->setFixedWidth(280); // narrower when the window is (FitMainToolBar)
     DatabaseCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     MainToolBar->addWidget(DatabaseCombo);
-    TBItemDatabase = ToolButton(MainToolBar, ac_DataDatabase, "TBItemDatabase");
+    ToolButton(MainToolBar, ac_DataDatabase, "TBItemDatabase");
 
     // ---- the notebook ----
     auto* notebookPanel = Named(new QWidget(this), "NoteBookPanel");
