@@ -14,8 +14,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QEvent>
-#include <QKeyEvent>
 
 namespace {
 
@@ -44,6 +42,11 @@ void TMainForm::DBEngineComboChange()
         DBEngineCombo->setCurrentIndex(EngineIndex);
         return;
     }
+    SwitchEngine(selected);
+}
+
+void TMainForm::SwitchEngine(int selected)
+{
     AskSaveTypedSQL();
     NewSQL();
     const TSQLDocument sqlBefore = ResetSQLDocument;
@@ -212,23 +215,6 @@ QString TMainForm::BrowseDatabaseFolder(const QString& startFolder)
 QString TMainForm::QueryScriptFolder(int n) const
 {
     return ::QueryScriptFolder(CurrentEngine(), ScriptsFolder, EngineFolderName, n);
-}
-
-bool TMainForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (w && w->window() == this && (key->key() == Qt::Key_F1 || key->key() == Qt::Key_Escape)) {
-            if (event->type() == QEvent::ShortcutOverride)
-                return false;
-            bool handled = false;
-            Guarded([&] { handled = FormKeyDown(key->key()); });
-            if (handled)
-                return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---- engine operations ----

@@ -136,24 +136,7 @@ void TMainForm::QueryThreadTerminate(TQueryThread* thread)
     if (stopRepeat_)
         stopRepeat_->stop();
     HideJobProgress();
-    HintText = CurrentAppHint;
-    if (thread->Run().Stopped())
-        HintText = thread->Run().StopLine();
-    if (!JobFailed) {
-        if (thread->Job == qjRunSQL || thread->Job == qjOpenDataset) {
-            if (!DatasetEditable)
-                browseData_->UntickEditInGrid();
-            if (MainDataSet()->Active())
-                sqlCenter_->ShowResult();
-            if (CurrentPage() == sqlCenter_)
-                sqlCenter_->FocusSQLControl();
-        } else if (const TTest* test = FindTest(thread->Job)) {
-            ShowTestEnd(*test);
-        }
-    }
-    // A run of the SQL Center that ran, or could not run, only one statement of several says so.
-    if (thread->Job == qjRunSQL && !RunNote.isEmpty())
-        HintText = RunNote;
+    ShowJobEnd(*thread);
     SetLongTimeFormat(SavedTimeFormat);
     if (!SavedDatabasePath.isEmpty())
         Guarded([this] { SelectDatabase(SavedDatabasePath); });
@@ -167,6 +150,28 @@ void TMainForm::QueryThreadTerminate(TQueryThread* thread)
         testLog_->FocusWorkControl();
     ShowRecordFailure();
     emit JobCompleted();
+}
+
+void TMainForm::ShowJobEnd(TQueryThread& thread)
+{
+    HintText = CurrentAppHint;
+    if (thread.Run().Stopped())
+        HintText = thread.Run().StopLine();
+    if (!JobFailed) {
+        if (thread.Job == qjRunSQL || thread.Job == qjOpenDataset) {
+            if (!DatasetEditable)
+                browseData_->UntickEditInGrid();
+            if (MainDataSet()->Active())
+                sqlCenter_->ShowResult();
+            if (CurrentPage() == sqlCenter_)
+                sqlCenter_->FocusSQLControl();
+        } else if (const TTest* test = FindTest(thread.Job)) {
+            ShowTestEnd(*test);
+        }
+    }
+    // A run of the SQL Center that ran, or could not run, only one statement of several says so.
+    if (thread.Job == qjRunSQL && !RunNote.isEmpty())
+        HintText = RunNote;
 }
 
 void TMainForm::ShowTestEnd(const TTest& test)

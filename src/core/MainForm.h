@@ -133,6 +133,9 @@ public:
     // ---- engine and database selection ----
     void FillEngineList();
     void DBEngineComboChange();
+    // The user's engine switch: the documents are reset (the typed SQL asked about), the engine's back-end
+    // made and connected to its own folder; a switch that does not happen keeps the SQL document.
+    void SwitchEngine(int entryIndex);
     void SelectEngine(const QString& entryText);
     void DatabaseComboChange();
     void ac_DataDatabaseExecute();
@@ -187,6 +190,8 @@ public:
     };
     TSQLDocument ResetSQLDocument;
     void RestoreSQLDocument(const TSQLDocument& document);
+    // Cancel at a document's question: the command (and the switch that asked) is abandoned silently.
+    [[noreturn]] void AbandonDocumentCommand();
 
     // ---- the worker thread: locking, hand-offs and completion ----
     // Runs fn on the window's thread; from the worker, waits for it (errors come back to the caller).
@@ -241,10 +246,15 @@ public:
     void SQLMemoChange();
     static QString StripFirstComment(const QString& text, bool& complete);
     void QueryComboChange();
+    // The file of the picker's query at index (0 for Query1.SQL), and its text as the editor holds it; false
+    // when the file cannot be opened (problem, when given, says why).
+    QString QueryFileName(int index) const;
+    bool ReadQueryText(int index, QString& text, QString* problem) const;
     void tbtn_ClearSQLMemoClick();
     void SQLRadioClick();
     void ScriptRadioClick();
     void ac_HelpReadMeExecute();
+    void ShowReadMeCommand(bool open); // the ReadMe command as the panel is open or closed
     void SelectPageHelpNode();
 
     // ---- the test commands ----
@@ -323,10 +333,14 @@ private:
     TAboutBox* AboutBox = nullptr;
     TCompareResults* CompareResultsWindow = nullptr; // made on first use, a window of its own
 
+    void ShowConnectCancel();     // core/Connecting.cpp
     void CreateLayout();          // ui/MainFormLayout.cpp
+    void CreateMainToolBar();     // ui/MainFormLayout.cpp
     void CreatePages();           // ui/MainFormLayout.cpp
+    void CreateStatusBar();       // ui/MainFormLayout.cpp
     void CreateGrids();           // ui/DataBrowsing.cpp
     void CreateActions();         // ui/MainFormActions.cpp
+    void CreateMainMenu();        // ui/MainFormActions.cpp
     void ConnectHandlers();       // ui/MainFormActions.cpp
     void ConnectPageHandlers();   // ui/MainFormActions.cpp
     void CreateStopAndProgress(); // ui/JobProgress.cpp: the Stop command and the progress widgets
@@ -343,8 +357,15 @@ private:
     // The number of records to add, asked with the table's count: RecordCount := the answer; false when the
     // user cancelled. A text that is no record count raises a conversion error.
     bool AskRecordCount(const TTest& test, int tableCount);
+    // A test that makes its tables afresh: filled tables go only when the user agrees (false: not, the
+    // database in use before comes back). Its record count is the tables' count.
+    bool ConfirmFreshTables(const TTest& test);
+    // A test on a table: the table must be there and hold records, or the test asks how many to add; false
+    // (with the reason told) when the test cannot start.
+    bool CheckTestTable(const TTest& test);
     void MissingTableWarning(const QString& table);
-    // The test's ending in the status bar, after its job ran without an error.
+    // The job's ending in the status bar and the pages, and a test's after its job ran without an error.
+    void ShowJobEnd(TQueryThread& thread);
     void ShowTestEnd(const TTest& test);
 
     std::unique_ptr<TDialogs> ownDialogs_;

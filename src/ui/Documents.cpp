@@ -122,16 +122,20 @@ int TMainForm::AskSaveChanges(const QString& fileName)
                                 mbYes | mbNo | mbCancel, mbYes);
 }
 
+void TMainForm::AbandonDocumentCommand()
+{
+    // The engine list shows the engine in use again (an engine switch is what asked), the focus goes back.
+    DBEngineCombo->setCurrentIndex(EngineIndex);
+    GiveFocusBack();
+    throw EAbort();
+}
+
 void TMainForm::NewSQL()
 {
     if (SQLModified && SQLFileName != QLatin1String("New.SQL")) {
         const int answer = AskSaveChanges(SQLFileName);
-        if (answer == mbCancel) {
-            DBEngineCombo->setCurrentIndex(EngineIndex);
-            if (LastControl)
-                LastControl->setFocus();
-            throw EAbort();
-        }
+        if (answer == mbCancel)
+            AbandonDocumentCommand();
         if (answer == mbYes)
             SaveDocument(sqlCenter_->Lines(), SQLFileName);
     }
@@ -146,27 +150,16 @@ void TMainForm::AskSaveTypedSQL()
     if (!SQLModified || SQLFileName != QLatin1String("New.SQL") || sqlCenter_->Text().trimmed().isEmpty())
         return;
     // A query the picker loaded, unchanged, is in its file already.
-    if (QueryIndex >= 0) {
-        QFile file(QStringLiteral("%1Query%2.SQL").arg(QueryScriptFolder(QueryIndex + 1)).arg(QueryIndex + 1));
-        if (file.open(QIODevice::ReadOnly)) {
-            QString text = QString::fromLocal8Bit(file.readAll());
-            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-            if (text.endsWith(u'\n'))
-                text.chop(1);
-            if (text == sqlCenter_->Text())
-                return;
-        }
-    }
+    QString picked;
+    if (QueryIndex >= 0 && ReadQueryText(QueryIndex, picked, nullptr) && picked == sqlCenter_->Text())
+        return;
     const int answer = AskSaveChanges(SQLFileName);
     if (answer == mbNo)
         return;
     // Saved, the document is named and clean: NewSQL then resets it without asking again.
     if (answer == mbYes && !SaveDocumentAs(sqlCenter_->Lines(), SQLFileName).isEmpty())
         return;
-    DBEngineCombo->setCurrentIndex(EngineIndex);
-    if (LastControl)
-        LastControl->setFocus();
-    throw EAbort();
+    AbandonDocumentCommand();
 }
 
 void TMainForm::RestoreSQLDocument(const TSQLDocument& document)
@@ -180,12 +173,8 @@ void TMainForm::NewLog()
 {
     if (LogModified && LogFileName != QLatin1String("New.log")) {
         const int answer = AskSaveChanges(LogFileName);
-        if (answer == mbCancel) {
-            DBEngineCombo->setCurrentIndex(EngineIndex);
-            if (LastControl)
-                LastControl->setFocus();
-            throw EAbort();
-        }
+        if (answer == mbCancel)
+            AbandonDocumentCommand();
         if (answer == mbYes)
             SaveDocument(testLog_->Lines(), LogFileName);
     }

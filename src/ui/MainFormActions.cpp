@@ -30,6 +30,25 @@ void CopyCurrentValue(const QAbstractItemView* view)
         QGuiApplication::clipboard()->setText(value.toString());
 }
 
+// A command of the window: its name, menu category, caption, hint (see SetActionHint), key and picture
+// (-1 for none). The window's keys reach it wherever the focus is in the window.
+QAction* makeAction(QWidget* window, const char* name, const char* category, const char* caption, const char* hint,
+                    const QKeySequence& key, int picture)
+{
+    auto* a = new QAction(QString::fromLatin1(caption), window);
+    a->setObjectName(QLatin1String(name));
+    a->setProperty("Category", QLatin1String(category));
+    SetActionHint(a, QString::fromLatin1(hint));
+    if (!key.isEmpty()) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
+    if (picture >= 0)
+        a->setIcon(CommandIcon(picture));
+    window->addAction(a);
+    return a;
+}
+
 } // namespace
 
 void TMainForm::CreateActions()
@@ -74,28 +93,13 @@ void TMainForm::CreateActions()
          QKeySequence(Qt::Key_F1), 16},
         {&ac_HelpAbout, "ac_HelpAbout", "Help", "&About...", "About", {}, -1},
     };
-    auto make = [this](const char* name, const char* category, const char* caption, const char* hint,
-                       const QKeySequence& key, int picture) {
-        auto* a = new QAction(QString::fromLatin1(caption), this);
-        a->setObjectName(QLatin1String(name));
-        a->setProperty("Category", QLatin1String(category));
-        SetActionHint(a, QString::fromLatin1(hint));
-        if (!key.isEmpty()) {
-            a->setShortcut(key);
-            a->setShortcutContext(Qt::WindowShortcut);
-        }
-        if (picture >= 0)
-            a->setIcon(CommandIcon(picture));
-        addAction(a);
-        return a;
-    };
     for (const Def& d : defs) {
         // The test commands, one per test of the test table, come before Compare Results.
         if (d.target == &ac_TestsCompareResults)
             for (const TTest& test : Tests())
                 testActions_[test.Id] =
-                    make(test.Command.Action, "Tests", test.Command.Caption, test.Command.Hint, {}, -1);
-        *d.target = make(d.name, d.category, d.caption, d.hint, d.key, d.picture);
+                    makeAction(this, test.Command.Action, "Tests", test.Command.Caption, test.Command.Hint, {}, -1);
+        *d.target = makeAction(this, d.name, d.category, d.caption, d.hint, d.key, d.picture);
     }
     SetDocumentKeys();
     ac_DataRequestLive->setCheckable(true);
@@ -104,8 +108,11 @@ void TMainForm::CreateActions()
     ac_DataCloseDataset->setEnabled(false);
     pasteIdle_ = new QAction(CommandIcon(14), QStringLiteral("&Paste"), this);
     pasteIdle_->setToolTip(ac_EditPaste->toolTip());
+    CreateMainMenu();
+}
 
-    // The main menu.
+void TMainForm::CreateMainMenu()
+{
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu"));
     auto item = [](QMenu* menu, QAction* a, const char* name) {

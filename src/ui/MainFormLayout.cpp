@@ -26,8 +26,26 @@ void TMainForm::CreateLayout()
     setWindowTitle(QStringLiteral("MainForm"));
     resize(650, 450);
     setMinimumSize(650, 375);
+    CreateMainToolBar();
 
-    // ---- the main tool bar ----
+    // ---- the notebook ----
+    auto* notebookPanel = Named(new QWidget(this), "NoteBookPanel");
+    auto* panelLayout = new QVBoxLayout(notebookPanel);
+    panelLayout->setContentsMargins(2, 2, 2, 0);
+    NoteBook = Named(new QTabWidget(notebookPanel), "NoteBook");
+    NoteBook->setFocusPolicy(Qt::NoFocus);
+    NoteBook->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 78px; }"));
+    panelLayout->addWidget(NoteBook);
+    setCentralWidget(notebookPanel);
+    CreatePages();
+
+    CreateStatusBar();
+    NoteBook->setCurrentIndex(0);
+    FitMainToolBar();
+}
+
+void TMainForm::CreateMainToolBar()
+{
     MainToolBar = Named(new QToolBar(this), "MainToolBar");
     MainToolBar->setMovable(false);
     MainToolBar->setFloatable(false);
@@ -50,20 +68,10 @@ void TMainForm::CreateLayout()
     DatabaseCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     MainToolBar->addWidget(DatabaseCombo);
     ToolButton(MainToolBar, ac_DataDatabase, "TBItemDatabase");
+}
 
-    // ---- the notebook ----
-    auto* notebookPanel = Named(new QWidget(this), "NoteBookPanel");
-    auto* panelLayout = new QVBoxLayout(notebookPanel);
-    panelLayout->setContentsMargins(2, 2, 2, 0);
-    NoteBook = Named(new QTabWidget(notebookPanel), "NoteBook");
-    NoteBook->setFocusPolicy(Qt::NoFocus);
-    NoteBook->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 78px; }"));
-    panelLayout->addWidget(NoteBook);
-    setCentralWidget(notebookPanel);
-
-    CreatePages();
-
-    // ---- the status bar ----
+void TMainForm::CreateStatusBar()
+{
     auto* bar = Named(new QStatusBar(this), "StatusBar");
     bar->setSizeGripEnabled(true);
     // The panels stand in a row of their own, which shares the bar's width out among them: panel 0 takes
@@ -78,8 +86,6 @@ void TMainForm::CreateLayout()
     StatusPanels[3]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bar->addWidget(row, 1);
     setStatusBar(bar);
-    NoteBook->setCurrentIndex(0);
-    FitMainToolBar();
 }
 
 void TMainForm::CreatePages()

@@ -3,6 +3,7 @@
 #include "core/MainForm.h"
 
 #include "db/DataSet.h"
+#include "ui/ActionHint.h"
 #include "ui/PrntMemo.h"
 #include "ui/pages/BrowseDataPage.h"
 #include "ui/pages/SqlCenterPage.h"
@@ -11,18 +12,15 @@
 #include "ui/pages/ToolBarGuard.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QTabWidget>
 
 namespace {
 
 void retitle(QAction* a, const char* caption, const char* hint)
 {
-    const QString h = QLatin1String(hint);
-    const int bar = int(h.indexOf(u'|'));
     a->setText(QLatin1String(caption));
-    a->setToolTip(bar < 0 ? h : h.left(bar));
-    a->setStatusTip(bar < 0 ? h : h.mid(bar + 1));
-    a->setProperty("Hint", h);
+    SetActionHint(a, QLatin1String(hint));
 }
 
 } // namespace
@@ -141,16 +139,31 @@ TPage* TMainForm::CurrentPage() const { return qobject_cast<TPage*>(NoteBook->cu
 
 void TMainForm::ShowPage(TPage& page) { NoteBook->setCurrentWidget(&page); }
 
+// The window sees F1 and Escape before the focused control does (it filters the application's events).
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (w && w->window() == this && (key->key() == Qt::Key_F1 || key->key() == Qt::Key_Escape)) {
+            if (event->type() == QEvent::ShortcutOverride)
+                return false;
+            bool handled = false;
+            Guarded([&] { handled = FormKeyDown(key->key()); });
+            if (handled)
+                return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 bool TMainForm::FormKeyDown(int key)
 {
     if (key == Qt::Key_F1 && sqlCenter_->ReadMeShown()) {
         if (CurrentPage() != sqlCenter_)
             SelectPageHelpNode();
         sqlCenter_->ShowReadMe(true);
-        ac_HelpReadMe->setChecked(true);
-        ac_HelpReadMe->setToolTip(QStringLiteral("Close ReadMe"));
-        ac_HelpReadMe->setStatusTip(QStringLiteral("Click to close ReadMe"));
-        ac_HelpReadMe->setProperty("Hint", QStringLiteral("Close ReadMe|Click to close ReadMe"));
+        ShowReadMeCommand(true);
         ShowPage(*sqlCenter_);
         sqlCenter_->FocusHelpTree();
         return true;

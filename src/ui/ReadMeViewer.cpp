@@ -2,6 +2,7 @@
 // came from, and takes it away again.
 #include "core/MainForm.h"
 
+#include "ui/ActionHint.h"
 #include "ui/pages/SqlCenterPage.h"
 
 #include <QAction>
@@ -17,21 +18,21 @@ void TMainForm::ac_HelpReadMeExecute()
 {
     const bool show = !sqlCenter_->ReadMeShown();
     sqlCenter_->ShowReadMe(show);
-    ac_HelpReadMe->setChecked(show);
+    ShowReadMeCommand(show);
     if (show) {
         SelectPageHelpNode();
         ShowPage(*sqlCenter_);
-        ac_HelpReadMe->setShortcut(QKeySequence());
-        ac_HelpReadMe->setToolTip(QStringLiteral("Close ReadMe"));
-        ac_HelpReadMe->setStatusTip(QStringLiteral("Click to close ReadMe"));
-        ac_HelpReadMe->setProperty("Hint", QStringLiteral("Close ReadMe|Click to close ReadMe"));
         sqlCenter_->FocusHelpControl();
-    } else {
-        ac_HelpReadMe->setShortcut(QKeySequence(Qt::Key_F1));
-        ac_HelpReadMe->setToolTip(QStringLiteral("View ReadMe"));
-        ac_HelpReadMe->setStatusTip(QStringLiteral("Click to view ReadMe"));
-        ac_HelpReadMe->setProperty("Hint", QStringLiteral("View ReadMe|Click to view ReadMe"));
-        if (CurrentPage() == sqlCenter_)
-            sqlCenter_->FocusSQLControl();
+    } else if (CurrentPage() == sqlCenter_) {
+        sqlCenter_->FocusSQLControl();
     }
+}
+
+void TMainForm::ShowReadMeCommand(bool open)
+{
+    ac_HelpReadMe->setChecked(open);
+    // The command has F1 only while the panel is closed; while it is open, F1 comes to the window's keys.
+    ac_HelpReadMe->setShortcut(open ? QKeySequence() : QKeySequence(Qt::Key_F1));
+    SetActionHint(ac_HelpReadMe, open ? QStringLiteral("Close ReadMe|Click to close ReadMe")
+                                      : QStringLiteral("View ReadMe|Click to view ReadMe"));
 }

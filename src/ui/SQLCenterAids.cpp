@@ -50,17 +50,32 @@ void TMainForm::QueryComboChange()
     NewSQL();
     QueryIndex = i;
     sqlCenter_->SetPickedQuery(i);
-    const QString fileName = QStringLiteral("%1Query%2.SQL").arg(QueryScriptFolder(i + 1)).arg(i + 1);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString text, problem;
+    if (!ReadQueryText(i, text, &problem)) {
         ResetSQLCenter();
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(QueryFileName(i), problem));
     }
-    QString text = QString::fromLocal8Bit(file.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (text.endsWith(u'\n'))
-        text.chop(1);
     sqlCenter_->SetText(text);
+}
+
+QString TMainForm::QueryFileName(int index) const
+{
+    return QStringLiteral("%1Query%2.SQL").arg(QueryScriptFolder(index + 1)).arg(index + 1);
+}
+
+bool TMainForm::ReadQueryText(int index, QString& text, QString* problem) const
+{
+    QFile file(QueryFileName(index));
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (problem)
+            *problem = file.errorString();
+        return false;
+    }
+    text = QString::fromLocal8Bit(file.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (text.endsWith(u'\n')) // the last line's end starts no new line
+        text.chop(1);
+    return true;
 }
 
 void TMainForm::SQLRadioClick()
