@@ -200,9 +200,9 @@ uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int r
     }
     if (f.JobFailed || !dialogs.errors.isEmpty())
         throw std::runtime_error(std::string(job.workload) + ": " + dialogs.errors.join(u'\n').toStdString());
-    if (QLatin1String(job.workload) != QLatin1String("querytest") && f.RecordCount != rows)
-        throw std::runtime_error(std::string(job.workload) + ": " + std::to_string(f.RecordCount) + " records, not "
-                                 + std::to_string(rows));
+    if (QLatin1String(job.workload) != QLatin1String("querytest") && f.Statement().RecordCount != rows)
+        throw std::runtime_error(std::string(job.workload) + ": " + std::to_string(f.Statement().RecordCount)
+                                 + " records, not " + std::to_string(rows));
     return elapsed;
 }
 

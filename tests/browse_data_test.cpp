@@ -39,9 +39,9 @@ TEST_F(BrowseData, CloseThenOpenRerunsWithoutPreparingAgain)
     exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (4, 'n4')"));
     RunJob("ac_DataOpenDataset");
     EXPECT_TRUE(f.MainDataSet()->Active());
-    EXPECT_TRUE(f.SQLPrepared);
-    EXPECT_EQ(f.QueryStateText, QStringLiteral("DBISAMQuery Prepared"));
-    EXPECT_EQ(f.InfoText2, QStringLiteral("Records: 4"));
+    EXPECT_TRUE(f.Statement().SQLPrepared);
+    EXPECT_EQ(f.Statement().QueryStateText, QStringLiteral("DBISAMQuery Prepared"));
+    EXPECT_EQ(f.Statement().InfoText2, QStringLiteral("Records: 4"));
     EXPECT_FALSE(SqlPage(f).grid()->isHidden());
     EXPECT_EQ(DataPage(f).grid()->model()->rowCount(), 4);
     EXPECT_TRUE(LogPage(f).memo()->toPlainText().count(QStringLiteral("[ Query ]")) == 1); // the reopen logs nothing

@@ -213,8 +213,8 @@ protected:
 
     void expectSummary(const QStringList& test, const QStringList& log, int total)
     {
-        const QString seconds = FormatFloat(QStringLiteral("#,0"), form->ExecTime / 1000.0);
-        const QString exact = FormatFloat(QStringLiteral("#,#0.000"), form->ExecTime / 1000.0);
+        const QString seconds = FormatFloat(QStringLiteral("#,0"), form->Statement().ExecTime / 1000.0);
+        const QString exact = FormatFloat(QStringLiteral("#,#0.000"), form->Statement().ExecTime / 1000.0);
         ASSERT_GE(test.size(), 2);
         EXPECT_EQ(test[test.size() - 2], QString());
         EXPECT_EQ(test.last(),

@@ -216,8 +216,8 @@ protected:
         EXPECT_FALSE(form->JobFailed);
         EXPECT_EQ(errorBoxes(), errorsBefore);
         EXPECT_EQ(form->HintText, QStringLiteral("%1 completed.").arg(QLatin1String(name)));
-        EXPECT_EQ(form->RecordCount, records);
-        EXPECT_EQ(form->InfoText2, QStringLiteral("Records: %1").arg(records));
+        EXPECT_EQ(form->Statement().RecordCount, records);
+        EXPECT_EQ(form->Statement().InfoText2, QStringLiteral("Records: %1").arg(records));
         expectIdle();
     }
     // The failure was reported once, logged as an interruption, and the window is usable again.
@@ -305,8 +305,8 @@ TEST_P(DataTests, AppendAndInsertAddTheirRecordsInBatchesOf250)
         EXPECT_EQ(block[0], QStringLiteral("[ %1 ]").arg(QLatin1String(c.job->name)));
         expectExecutionLine(block[1], c.added);
         expectCompleted(c.job->name, c.added);
-        EXPECT_EQ(f.InfoText1,
-                  QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(f.ExecTime))));
+        EXPECT_EQ(f.Statement().InfoText1,
+                  QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(f.Statement().ExecTime))));
     }
     // Every record carries the values of the test, and the table numbered them itself.
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ATable where SField1 = 'Field1 Test value' and SField8 = "
@@ -389,8 +389,8 @@ TEST_P(DataTests, UpdateTwiceReportsTheSameCountAndGivesEveryRowOneStamp)
         EXPECT_EQ(block[0], QStringLiteral("[ SQL Update Test ]"));
         expectExecutionLine(block[1], 300);
         expectCompleted("SQL Update Test", 300);
-        EXPECT_EQ(f.InfoText1,
-                  QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(f.ExecTime))));
+        EXPECT_EQ(f.Statement().InfoText1,
+                  QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(f.Statement().ExecTime))));
         EXPECT_EQ(scalar(QStringLiteral("select count(distinct TLastUpdate) from ATable")), 1);
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from ATable where SField1 = 'SField1 New value' and "
                                         "SField8 = 'SField8 New value'")),
@@ -464,10 +464,10 @@ TEST_P(DataTests, TraversalsWalkTenPassesAndAverageWithATenthOfThePrepareTime)
         EXPECT_TRUE(TestPage(f).memo()->document()->isEmpty());
 
         const TTraversalAverage average = TraversalAverage(prepareMs, passesMs);
-        EXPECT_EQ(f.ExecTime, average.execTime);
+        EXPECT_EQ(f.Statement().ExecTime, average.execTime);
         expectStamped(block[12],
                       QStringLiteral("Avg. traversal time %1 sec - 300 records processed.").arg(average.seconds));
-        EXPECT_EQ(f.InfoText1,
+        EXPECT_EQ(f.Statement().InfoText1,
                   QStringLiteral("Avg. execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(average.execTime))));
     }
 }
@@ -563,7 +563,7 @@ TEST_P(DataTests, AResultTooLargeForMemoryFailsItsJobAndTheWindowGoesOn)
     // With memory enough the same statement opens, and the tests go on.
     RunJob("ac_DataOpenDataset");
     EXPECT_FALSE(f.JobFailed);
-    EXPECT_EQ(f.RecordCount, 90000);
+    EXPECT_EQ(f.Statement().RecordCount, 90000);
     run("ac_TestsPlainTraversal");
     expectCompleted("Plain Traversal Test", 300);
     dropATable();

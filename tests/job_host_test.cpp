@@ -520,7 +520,7 @@ TEST_F(JobHost, TheWindowShowsWhatAWindowlessHostIsGiven)
         ASSERT_FALSE(f.JobFailed);
         const QStringList windowLog = LogPage(f).memo()->toPlainText().split(u'\n');
         ASSERT_EQ(windowLog.size(), c.job == kInsertTest ? 3 : 14);
-        const int windowCount = f.RecordCount;
+        const int windowCount = f.Statement().RecordCount;
 
         const TJobFigures figures = h.run(c.job, c.count ? QString::fromLatin1(c.count).toInt() : windowCount);
         ASSERT_FALSE(figures.Failed) << figures.ErrorText.toStdString();

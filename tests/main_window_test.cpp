@@ -141,12 +141,13 @@ TEST_F(MainWindow, CommandStateFollowsPageMemosAndStatement)
     }
     // Open and Close Dataset follow the statement kind (in its exact letter case) and the open state.
     for (const char* kind : {"Select", "SELECT", "Insert"}) {
-        f.StatementKind = QLatin1String(kind);
+        f.Statement().StatementKind = QLatin1String(kind);
         f.RefreshCommands();
-        EXPECT_EQ(Action(f, "ac_DataOpenDataset")->isEnabled(), f.StatementKind == QLatin1String("Select")) << kind;
+        EXPECT_EQ(Action(f, "ac_DataOpenDataset")->isEnabled(), f.Statement().StatementKind == QLatin1String("Select"))
+            << kind;
         EXPECT_FALSE(Action(f, "ac_DataCloseDataset")->isEnabled());
     }
-    f.StatementKind = QStringLiteral("Select");
+    f.Statement().StatementKind = QStringLiteral("Select");
     f.MainDataSet()->SetSQLText(QStringLiteral("select 1 as X"));
     f.MainDataSet()->Open();
     f.RefreshCommands();
@@ -168,10 +169,10 @@ TEST_F(MainWindow, StatusPanelsTakeRoomOnlyForTheirTexts)
     TMainForm& f = Start();
     f.resize(800, 500);
     Pump();
-    f.InfoText1.clear();
-    f.InfoText2 = QStringLiteral("Records: 5");
-    f.InfoWidth1 = 150;
-    f.InfoWidth2 = 125;
+    f.Statement().InfoText1.clear();
+    f.Statement().InfoText2 = QStringLiteral("Records: 5");
+    f.Statement().InfoWidth1 = 150;
+    f.Statement().InfoWidth2 = 125;
     f.HintText = QStringLiteral("hello");
     f.RefreshStatusBar();
     Pump();
@@ -416,7 +417,7 @@ TEST_F(MainWindow, AFailedConnectLeavesTheSwitchHalfDone)
     EXPECT_EQ(f.EngineIndex, 0);
     EXPECT_EQ(f.DatabasePath, appFolder() + QStringLiteral("Data/DBISAM"));
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tarnwick"));
-    EXPECT_TRUE(f.QueryStateText.isEmpty());
+    EXPECT_TRUE(f.Statement().QueryStateText.isEmpty());
 }
 
 TEST_F(MainWindow, AFailedChangeDatabaseGoesBackToTheFolderInUse)

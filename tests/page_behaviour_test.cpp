@@ -64,13 +64,13 @@ TEST_F(PageBehaviour, EachPageRetitlesTheFileCommands)
 TEST_F(PageBehaviour, SwitchingPagesClearsTheStatusUnlessAJobRunsOrAResultIsOpen)
 {
     TMainForm& f = Start();
-    f.InfoText1 = QStringLiteral("Execution time: 5 ms");
+    f.Statement().InfoText1 = QStringLiteral("Execution time: 5 ms");
     f.Busy = true;
     showPage(DataPage(f).sheet());
-    EXPECT_FALSE(f.InfoText1.isEmpty());
+    EXPECT_FALSE(f.Statement().InfoText1.isEmpty());
     f.Busy = false;
     showPage(LogPage(f).sheet());
-    EXPECT_TRUE(f.InfoText1.isEmpty());
+    EXPECT_TRUE(f.Statement().InfoText1.isEmpty());
 }
 
 TEST_F(PageBehaviour, F1OpensTheReadMeAtThePagesTopicAndNeverClosesIt)

@@ -266,7 +266,7 @@ protected:
     {
         form->PrepareStatement();
         form->OpenStatement();
-        return form->RecordCount;
+        return form->Statement().RecordCount;
     }
 
     // The log of a run that went through all 25 queries: its header, the blocks, the closing line, and the
@@ -415,12 +415,12 @@ protected:
         EXPECT_FALSE(SqlPage(*form).memo()->isReadOnly());
         EXPECT_EQ(form->DatabasePath, form->DataFolder + form->EngineFolderName);
         EXPECT_TRUE(form->TestName.isEmpty());
-        EXPECT_FALSE(form->SQLPrepared);
+        EXPECT_FALSE(form->Statement().SQLPrepared);
         EXPECT_FALSE(form->MainDataSet()->Active());
-        EXPECT_EQ(form->StatementKind, QStringLiteral("Unknown"));
+        EXPECT_EQ(form->Statement().StatementKind, QStringLiteral("Unknown"));
         EXPECT_TRUE(form->MainDataSet()->SQLText().isEmpty());
-        EXPECT_TRUE(form->InfoText1.isEmpty());
-        EXPECT_TRUE(form->InfoText2.isEmpty());
+        EXPECT_TRUE(form->Statement().InfoText1.isEmpty());
+        EXPECT_TRUE(form->Statement().InfoText2.isEmpty());
     }
 };
 

@@ -61,16 +61,16 @@ TEST_F(SQLCenter, ClassifiesByTheFirstWord)
     };
     for (const Case& c : cases) {
         f.LoadStatement(QLatin1String(c.text));
-        EXPECT_EQ(f.StatementKind, QLatin1String(c.kind)) << c.text;
-        EXPECT_EQ(f.SQLRunnable, f.StatementKind != QLatin1String("Unknown")) << c.text;
+        EXPECT_EQ(f.Statement().StatementKind, QLatin1String(c.kind)) << c.text;
+        EXPECT_EQ(f.Statement().SQLRunnable, f.Statement().StatementKind != QLatin1String("Unknown")) << c.text;
     }
     EXPECT_TRUE(f.MainDataSet()->SQLText().isEmpty());
     // Script mode turns every runnable kind but SELECT into a script; a SELECT switches back to SQL mode.
     SqlPage(f).scriptRadio()->setChecked(true);
     f.LoadStatement(QStringLiteral("UPDATE t SET a = 1"));
-    EXPECT_EQ(f.StatementKind, QStringLiteral("Script"));
+    EXPECT_EQ(f.Statement().StatementKind, QStringLiteral("Script"));
     f.LoadStatement(QStringLiteral("select 1"));
-    EXPECT_EQ(f.StatementKind, QStringLiteral("Select"));
+    EXPECT_EQ(f.Statement().StatementKind, QStringLiteral("Select"));
     EXPECT_TRUE(SqlPage(f).sqlRadio()->isChecked());
     // Choosing Script while the statement is a SELECT selects SQL again at once.
     SqlPage(f).scriptRadio()->setChecked(true);
@@ -81,12 +81,12 @@ TEST_F(SQLCenter, TheEditorClassifiesTheTextAfterItsFirstComment)
 {
     TMainForm& f = Start();
     type(QStringLiteral("/* about */ select 1 /* two */"));
-    EXPECT_EQ(f.StatementKind, QStringLiteral("Select"));
-    EXPECT_EQ(f.StatementText, QStringLiteral("select 1 /* two */\r\n"));
+    EXPECT_EQ(f.Statement().StatementKind, QStringLiteral("Select"));
+    EXPECT_EQ(f.Statement().StatementText, QStringLiteral("select 1 /* two */\r\n"));
     type(QStringLiteral("/* still typing update t"));
-    EXPECT_EQ(f.StatementKind, QStringLiteral("Select")); // an unfinished comment changes nothing
+    EXPECT_EQ(f.Statement().StatementKind, QStringLiteral("Select")); // an unfinished comment changes nothing
     type(QStringLiteral("/* done */ update t set a = 1"));
-    EXPECT_EQ(f.StatementKind, QStringLiteral("Update"));
+    EXPECT_EQ(f.Statement().StatementKind, QStringLiteral("Update"));
     bool complete = false;
     EXPECT_EQ(TMainForm::StripFirstComment(QStringLiteral("a*/b/*c"), complete), QStringLiteral("a*/b/*c"));
     EXPECT_TRUE(complete);
@@ -98,38 +98,38 @@ TEST_F(SQLCenter, RangeParametersAreAWindowOfAHundredInsideTable1)
     const QString ranged = QStringLiteral("select * from Table1 where ID >= :P_START and ID < :P_STOP");
     // No Table1: the count's error reaches the caller, the statement stays loaded and runnable.
     EXPECT_ANY_THROW(f.LoadStatement(ranged));
-    EXPECT_TRUE(f.SQLRunnable);
-    EXPECT_EQ(f.StatementKind, QStringLiteral("Select"));
+    EXPECT_TRUE(f.Statement().SQLRunnable);
+    EXPECT_EQ(f.Statement().StatementKind, QStringLiteral("Select"));
 
     makeTable1(5000);
     for (int i = 0; i < 20; ++i) {
         f.LoadStatement(ranged);
-        EXPECT_GE(f.PStart, 0);
-        EXPECT_LE(f.PStart, 4899);
-        EXPECT_EQ(f.PStop, f.PStart + 100);
+        EXPECT_GE(f.Statement().PStart, 0);
+        EXPECT_LE(f.Statement().PStart, 4899);
+        EXPECT_EQ(f.Statement().PStop, f.Statement().PStart + 100);
     }
-    EXPECT_EQ(f.InfoText1, QStringLiteral("P_START = %1").arg(f.PStart));
-    EXPECT_EQ(f.InfoText2, QStringLiteral("P_STOP = %1").arg(f.PStop));
-    EXPECT_EQ(f.InfoWidth1, 125);
+    EXPECT_EQ(f.Statement().InfoText1, QStringLiteral("P_START = %1").arg(f.Statement().PStart));
+    EXPECT_EQ(f.Statement().InfoText2, QStringLiteral("P_STOP = %1").arg(f.Statement().PStop));
+    EXPECT_EQ(f.Statement().InfoWidth1, 125);
 
     // One parameter: only the first is set and only the first text changes.
     f.LoadStatement(QStringLiteral("select * from Table1 where ID >= :P_START"));
-    EXPECT_EQ(f.PStop, 0);
+    EXPECT_EQ(f.Statement().PStop, 0);
     EXPECT_EQ(f.MainDataSet()->Params.Count(), 1);
     // Not ranged: lower-case name, or not a SELECT.
-    f.InfoText1.clear();
+    f.Statement().InfoText1.clear();
     f.LoadStatement(QStringLiteral("select * from Table1 where ID >= :p_start"));
     f.LoadStatement(QStringLiteral("update Table1 set Name = 'x' where ID >= :P_START"));
-    EXPECT_TRUE(f.InfoText1.isEmpty());
+    EXPECT_TRUE(f.Statement().InfoText1.isEmpty());
 
     exec(QStringLiteral("DELETE FROM Table1 WHERE ID > 100"));
     f.LoadStatement(ranged);
-    EXPECT_EQ(f.PStart, 0);
-    EXPECT_EQ(f.PStop, 100);
+    EXPECT_EQ(f.Statement().PStart, 0);
+    EXPECT_EQ(f.Statement().PStop, 100);
     exec(QStringLiteral("DELETE FROM Table1"));
     f.LoadStatement(ranged);
-    EXPECT_EQ(f.PStart, 0);
-    EXPECT_EQ(f.PStop, 0);
+    EXPECT_EQ(f.Statement().PStart, 0);
+    EXPECT_EQ(f.Statement().PStop, 0);
 }
 
 TEST(Formatting, ElapsedTimesAndNumbers)
@@ -157,7 +157,7 @@ TEST_F(SQLCenter, RunsASelectAndShowsItsResult)
     TMainForm& f = Start();
     makeTable1(250);
     type(QStringLiteral("select * from Table1"));
-    ASSERT_TRUE(Action(f, "ac_DataRunSQL")->isEnabled() || f.SQLRunnable);
+    ASSERT_TRUE(Action(f, "ac_DataRunSQL")->isEnabled() || f.Statement().SQLRunnable);
     RunJob("ac_DataRunSQL");
     const QStringList log = LogPage(f).memo()->toPlainText().split(u'\n');
     ASSERT_EQ(log.size(), 5);
@@ -167,10 +167,10 @@ TEST_F(SQLCenter, RunsASelectAndShowsItsResult)
     EXPECT_EQ(log[3], QString());
     EXPECT_TRUE(log[4].contains(QStringLiteral(": DBISAMQuery.Open returned 250 records in "))) << log[4].toStdString();
     EXPECT_TRUE(log[4].endsWith(QStringLiteral(" sec.")));
-    EXPECT_TRUE(f.InfoText1.startsWith(QStringLiteral("Execution time: ")));
-    EXPECT_EQ(f.InfoText2, QStringLiteral("Records: 250"));
-    EXPECT_TRUE(f.SQLPrepared);
-    EXPECT_EQ(f.QueryStateText, QStringLiteral("DBISAMQuery Prepared"));
+    EXPECT_TRUE(f.Statement().InfoText1.startsWith(QStringLiteral("Execution time: ")));
+    EXPECT_EQ(f.Statement().InfoText2, QStringLiteral("Records: 250"));
+    EXPECT_TRUE(f.Statement().SQLPrepared);
+    EXPECT_EQ(f.Statement().QueryStateText, QStringLiteral("DBISAMQuery Prepared"));
     EXPECT_TRUE(SqlPage(f).grid()->isVisible());
     EXPECT_TRUE(f.DatasetEditable);
     EXPECT_FALSE(SqlPage(f).memo()->isReadOnly());
@@ -183,7 +183,7 @@ TEST_F(SQLCenter, RunsASelectAndShowsItsResult)
     EXPECT_FALSE(Action(f, "ac_DataRequestLive")->isChecked());
     EXPECT_FALSE(f.MainDataSet()->Active());
     EXPECT_FALSE(SqlPage(f).grid()->isVisible());
-    EXPECT_EQ(f.QueryStateText, QStringLiteral("DBISAMQuery Unprepared"));
+    EXPECT_EQ(f.Statement().QueryStateText, QStringLiteral("DBISAMQuery Unprepared"));
     EXPECT_FALSE(f.MainDataSet()->RequestLive);
 }
 
@@ -195,14 +195,14 @@ TEST_F(SQLCenter, ExecutesOtherStatementsWithTheirCounts)
     RunJob("ac_DataRunSQL");
     EXPECT_TRUE(lastLogLine().contains(QStringLiteral(": DBISAMQuery.ExecSQL executed in ")));
     EXPECT_TRUE(lastLogLine().endsWith(QStringLiteral(" sec - 0 records processed.")));
-    EXPECT_TRUE(f.InfoText2.isEmpty());
+    EXPECT_TRUE(f.Statement().InfoText2.isEmpty());
     EXPECT_TRUE(LogPage(f).memo()->toPlainText().startsWith(QStringLiteral("earlier\n\n[ Query ]")));
     exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12) "
                         "INSERT INTO T SELECT i FROM n"));
     type(QStringLiteral("UPDATE T SET A = A + 1"));
     RunJob("ac_DataRunSQL");
     EXPECT_TRUE(lastLogLine().endsWith(QStringLiteral(" - 12 records processed.")));
-    EXPECT_EQ(f.InfoText2, QStringLiteral("Records: 12"));
+    EXPECT_EQ(f.Statement().InfoText2, QStringLiteral("Records: 12"));
     EXPECT_FALSE(SqlPage(f).grid()->isVisible());
 }
 
@@ -216,9 +216,9 @@ TEST_F(SQLCenter, AFailingRunLogsTheInterruptionAndShowsTheErrorOnce)
     EXPECT_EQ(dialogs.boxes[0].type, TMsgType::Error);
     EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("NoSuchTable")));
     EXPECT_TRUE(lastLogLine().endsWith(QStringLiteral(": The query was interrupted by an execution error.")));
-    EXPECT_FALSE(f.SQLPrepared);
+    EXPECT_FALSE(f.Statement().SQLPrepared);
     EXPECT_TRUE(f.JobFailed);
-    EXPECT_TRUE(f.InfoText1.isEmpty());
+    EXPECT_TRUE(f.Statement().InfoText1.isEmpty());
     EXPECT_TRUE(f.HintText.isEmpty());
     EXPECT_FALSE(f.Busy);
     EXPECT_FALSE(SqlPage(f).memo()->isReadOnly());
@@ -230,7 +230,7 @@ TEST_F(SQLCenter, ScriptErrorsAskWhetherToGoOn)
     exec(QStringLiteral("CREATE TABLE T (A INTEGER)"));
     SqlPage(f).scriptRadio()->setChecked(true);
     type(QStringLiteral("INSERT INTO T VALUES (1);\nINSERT INTO Missing VALUES (2);\nINSERT INTO T VALUES (3);"));
-    EXPECT_EQ(f.StatementKind, QStringLiteral("Script"));
+    EXPECT_EQ(f.Statement().StatementKind, QStringLiteral("Script"));
     for (int answer : {mbNo, mbYes}) {
         dialogs.boxAnswers = {answer};
         RunJob("ac_DataRunSQL");
@@ -243,7 +243,7 @@ TEST_F(SQLCenter, ScriptErrorsAskWhetherToGoOn)
         EXPECT_TRUE(lastLogLine().endsWith(expected)) << lastLogLine().toStdString();
     }
     EXPECT_EQ(f.TableRecordCount(QStringLiteral("T")), 3);
-    EXPECT_FALSE(f.SQLPrepared);
+    EXPECT_FALSE(f.Statement().SQLPrepared);
 }
 
 TEST_F(SQLCenter, AScriptsTimeLeavesOutTheQuestionAndIsShownWhole)
@@ -266,13 +266,14 @@ TEST_F(SQLCenter, AScriptsTimeLeavesOutTheQuestionAndIsShownWhole)
     RunJob("ac_DataRunSQL");
     const uint32_t run = TickCount() - t0;
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_LE(uint32_t(f.ExecTime) + kOpenMs, run) << f.ExecTime;
-    EXPECT_EQ(f.InfoText1, QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(f.ExecTime))));
-    EXPECT_TRUE(f.InfoText2.contains(QStringLiteral("Records: 2")));
+    EXPECT_LE(uint32_t(f.Statement().ExecTime) + kOpenMs, run) << f.Statement().ExecTime;
+    EXPECT_EQ(f.Statement().InfoText1,
+              QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(f.Statement().ExecTime))));
+    EXPECT_TRUE(f.Statement().InfoText2.contains(QStringLiteral("Records: 2")));
 
     // The time panel shows its whole text, also the longest time in milliseconds.
-    f.InfoText1 = QStringLiteral("Execution time: 9999 ms");
-    f.InfoWidth1 = 150;
+    f.Statement().InfoText1 = QStringLiteral("Execution time: 9999 ms");
+    f.Statement().InfoWidth1 = 150;
     f.RefreshStatusBar();
     Pump();
     for (QLabel* panel : {WindowFrame(f).statusPanel(1), WindowFrame(f).statusPanel(2)}) {
@@ -347,7 +348,7 @@ TEST_F(SQLCenter, QueryPickerLoadsTheBenchmarkQueries)
     EXPECT_TRUE(SqlPage(f).memo()->toPlainText().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive));
     EXPECT_EQ(f.SQLFileName, QStringLiteral("New.SQL"));
     EXPECT_TRUE(f.SQLModified);
-    EXPECT_EQ(f.StatementKind, QStringLiteral("Select"));
+    EXPECT_EQ(f.Statement().StatementKind, QStringLiteral("Select"));
     // The same item again loads nothing.
     SqlPage(f).memo()->appendPlainText(QStringLiteral(" "));
     const QString edited = SqlPage(f).memo()->toPlainText();

@@ -144,10 +144,10 @@ TEST_P(StatusBar, EveryPanelShowsDuringAndAfterAJobAtTheSmallestSize)
 
     // After a job: the run's figures in panels 1 and 2 beside a long text in panel 0.
     f.HintText = kLongStatus.mid(1);
-    f.InfoText1 = QStringLiteral("Avg. execution time: 1,234,567 ms");
-    f.InfoWidth1 = 155;
-    f.InfoText2 = QStringLiteral("Records: 1,000,000");
-    f.InfoWidth2 = 125;
+    f.Statement().InfoText1 = QStringLiteral("Avg. execution time: 1,234,567 ms");
+    f.Statement().InfoWidth1 = 155;
+    f.Statement().InfoText2 = QStringLiteral("Records: 1,000,000");
+    f.Statement().InfoWidth2 = 125;
     f.RefreshStatusBar();
     Pump();
     ExpectWhole({p[0], p[1], p[2], p[3]}, "after");

@@ -70,10 +70,10 @@ TEST_F(WindowLayout, AtTheSmallestSizeEveryToolBarItemAndStatusTextShowsWhole)
         EXPECT_LE(WindowFrame(f).databaseCombo()->width(), 280);
 
         // The longest texts of the panels: the query's state and the traversal tests' average time.
-        f.InfoText1 = QStringLiteral("Avg. execution time: 1,234,567 ms");
-        f.InfoWidth1 = 155;
-        f.InfoText2 = QStringLiteral("Records: 1,000,000");
-        f.InfoWidth2 = 125;
+        f.Statement().InfoText1 = QStringLiteral("Avg. execution time: 1,234,567 ms");
+        f.Statement().InfoWidth1 = 155;
+        f.Statement().InfoText2 = QStringLiteral("Records: 1,000,000");
+        f.Statement().InfoWidth2 = 125;
         f.RefreshStatusBar();
         Pump();
         for (int i = 1; i <= 3; ++i)

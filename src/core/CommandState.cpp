@@ -82,7 +82,7 @@ void TMainForm::RefreshCommands()
     sqlCenter_->FitHiddenResult(centralWidget()->height() / 4);
     const TDataSet* main = MainDataSet();
     const bool open = main && main->Active();
-    enable(ac_DataOpenDataset, StatementKind == QLatin1String("Select") && !open);
+    enable(ac_DataOpenDataset, statement_.StatementKind == QLatin1String("Select") && !open);
     enable(ac_DataCloseDataset, !ac_DataOpenDataset->isEnabled() && open);
     browseData_->EnableEditInGrid(open && DatasetEditable);
     testCenter_->RefreshCommands();
@@ -100,22 +100,25 @@ void TMainForm::RefreshStatusBar()
     } else {
         // The panels have the widths the statement operations give them, or more where the text needs it in
         // the desktop's font.
-        const QString text1 = QStringLiteral(" %1").arg(InfoText1), text2 = QStringLiteral(" %1").arg(InfoText2);
-        const int w1 = InfoText1.isEmpty() ? 0 : std::max(InfoWidth1, fittingWidth(StatusPanels[1], text1));
-        const int w2 = InfoText2.isEmpty() ? 0 : std::max(InfoWidth2, fittingWidth(StatusPanels[2], text2));
+        const QString text1 = QStringLiteral(" %1").arg(statement_.InfoText1),
+                      text2 = QStringLiteral(" %1").arg(statement_.InfoText2);
+        const int w1 =
+            statement_.InfoText1.isEmpty() ? 0 : std::max(statement_.InfoWidth1, fittingWidth(StatusPanels[1], text1));
+        const int w2 =
+            statement_.InfoText2.isEmpty() ? 0 : std::max(statement_.InfoWidth2, fittingWidth(StatusPanels[2], text2));
         setWidth(StatusPanels[1], w1);
         setWidth(StatusPanels[2], w2);
         setText(StatusPanels[0], QStringLiteral(" %1").arg(HintText));
         setText(StatusPanels[1], text1);
         setText(StatusPanels[2], text2);
     }
-    const QString text3 =
-        isMaximized() ? QStringLiteral("%1 ").arg(QueryStateText) : QStringLiteral("%1     ").arg(QueryStateText);
+    const QString text3 = isMaximized() ? QStringLiteral("%1 ").arg(statement_.QueryStateText)
+                                        : QStringLiteral("%1     ").arg(statement_.QueryStateText);
     setText(StatusPanels[3], text3);
     // Panel 3 is as wide as its longest text (the query's name with "Unprepared" and the five blanks), so
     // that it does not jump between the prepared and unprepared states; the worker changes its text during
     // a job without coming here.
-    QString longest = QStringLiteral("%1     ").arg(QueryStateText);
+    QString longest = QStringLiteral("%1     ").arg(statement_.QueryStateText);
     if (longest.contains(QLatin1String(" Prepared")))
         longest.replace(QLatin1String(" Prepared"), QLatin1String(" Unprepared"));
     setWidth(StatusPanels[3], std::max(kQueryStateWidth, fittingWidth(StatusPanels[3], longest)));
@@ -127,8 +130,8 @@ void TMainForm::ClearStatus()
     // Also called by a failing statement of a job: the status bar is the window's to change.
     OnWindowThread([this] {
         HintText.clear();
-        InfoText1.clear();
-        InfoText2.clear();
+        statement_.InfoText1.clear();
+        statement_.InfoText2.clear();
         RefreshStatusBar();
         if (Busy)
             setText(StatusPanels[0], QStringLiteral(" "));

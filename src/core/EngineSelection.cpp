@@ -56,7 +56,7 @@ void TMainForm::SwitchEngine(int selected)
     ShowPage(*sqlCenter_);
     sqlCenter_->ResetHelpControl();
     testCenter_->ClearTestInfo();
-    QueryStateText.clear();
+    statement_.QueryStateText.clear();
     TestsAgreedFor.clear();
     try {
         SelectEngine(DBEngineCombo->itemText(selected));
@@ -89,10 +89,10 @@ void TMainForm::SelectEngine(const QString& entryText)
     DatabasePath = QStringLiteral("%1%2").arg(DataFolder, EngineFolderName);
     SelectDatabase(DatabasePath);
     GridSource->SetDataSet(main);
-    SQLPrepared = false;
+    statement_.SQLPrepared = false;
     ac_DataRequestLive->setChecked(true);
     sqlCenter_->EnableScripts(engine->RunsScripts());
-    QueryStateText = QStringLiteral("%1 Unprepared").arg(main->Name);
+    statement_.QueryStateText = QStringLiteral("%1 Unprepared").arg(main->Name);
 }
 
 TDataSet* TMainForm::MainDataSet() const { return currentEngine_ ? currentEngine_->MainDataSet() : nullptr; }

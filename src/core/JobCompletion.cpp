@@ -38,7 +38,7 @@ void TMainForm::StartJob(TQueryJob job)
     ac_TestsStop->setEnabled(true);
     TJobParams params;
     params.TestName = TestName;
-    params.RecordCount = RecordCount;
+    params.RecordCount = statement_.RecordCount;
     params.ScriptsFolder = ScriptsFolder;
     params.EngineFolderName = EngineFolderName;
     params.EngineTitle = EngineTitle;
@@ -170,8 +170,8 @@ void TMainForm::ShowJobEnd(TQueryThread& thread)
         }
     }
     // A run of the SQL Center that ran, or could not run, only one statement of several says so.
-    if (thread.Job == qjRunSQL && !RunNote.isEmpty())
-        HintText = RunNote;
+    if (thread.Job == qjRunSQL && !statement_.RunNote.isEmpty())
+        HintText = statement_.RunNote;
 }
 
 void TMainForm::ShowTestEnd(const TTest& test)
@@ -180,16 +180,16 @@ void TMainForm::ShowTestEnd(const TTest& test)
     switch (test.After.End) {
     case TTestEnd::NoFigures:
         HintText = completed;
-        InfoText1.clear();
-        InfoText2.clear();
+        statement_.InfoText1.clear();
+        statement_.InfoText2.clear();
         break;
     case TTestEnd::Figures:
         HintText = completed;
-        InfoText1 =
-            QStringLiteral("%1: %2").arg(QLatin1String(test.After.TimeLabel), FormatElapsed(uint32_t(ExecTime)));
-        InfoText2 = QStringLiteral("Records: %1").arg(RecordCount);
-        InfoWidth1 = test.After.TimeWidth;
-        InfoWidth2 = 125;
+        statement_.InfoText1 = QStringLiteral("%1: %2").arg(QLatin1String(test.After.TimeLabel),
+                                                            FormatElapsed(uint32_t(statement_.ExecTime)));
+        statement_.InfoText2 = QStringLiteral("Records: %1").arg(statement_.RecordCount);
+        statement_.InfoWidth1 = test.After.TimeWidth;
+        statement_.InfoWidth2 = 125;
         break;
     case TTestEnd::SavesTheLog: {
         testCenter_->ClearLines();

@@ -49,9 +49,7 @@ class TToolBarGuard;
 class TWindowJobHost;
 struct TTest;
 
-// The statement state (times, count, status texts of the last statement) is the window's own: the SQL
-// Center and every job started from the window share it.
-class TMainForm : public QMainWindow, public TStatementState {
+class TMainForm : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -59,6 +57,9 @@ public:
     ~TMainForm() override;
 
     // ---- state ----
+    // The statement state (times, count, status texts of the last statement) is the window's own: the SQL
+    // Center and every job started from the window share it.
+    TStatementState& Statement() { return statement_; }
     TQueryThread* QueryThread = nullptr;
     bool Busy = false;
     // The back-end of the chosen engine (nullptr before the first switch and once closed), and its main and
@@ -371,6 +372,7 @@ private:
     std::unique_ptr<TDialogs> ownDialogs_;
     std::unique_ptr<TPrintControl> printControl_;
     TDialogs* dialogs_;
+    TStatementState statement_;
     std::unique_ptr<TEngineBackEnd> currentEngine_;
     TEngineOperations engineOps_; // sees currentEngine_, set only with it by SetCurrentEngine
     std::unique_ptr<TWindowJobHost> jobHost_;

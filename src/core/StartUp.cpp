@@ -40,7 +40,7 @@ TMainForm::TMainForm(TDialogs* dialogs, QWidget* parent) : QMainWindow(parent)
     }
     dialogs_ = dialogs;
     jobHost_ = std::make_unique<TWindowJobHost>(*this);
-    statements_ = std::make_unique<TStatements>(*this, engineOps_, *jobHost_);
+    statements_ = std::make_unique<TStatements>(statement_, engineOps_, *jobHost_);
     runRecorder_ = std::make_unique<TRunRecorder>([this](const QString& message) { recordFailure_ = message; });
     GridSource = new TDataSource();
     printControl_ = std::make_unique<TPrintControl>();

@@ -38,8 +38,8 @@ void TMainForm::MainQueryAfterOpen(TDataSet* dataSet)
 void TMainForm::MainQueryAfterClose(TDataSet*)
 {
     DatasetEditable = false;
-    InfoText1.clear();
-    InfoText2.clear();
+    statement_.InfoText1.clear();
+    statement_.InfoText2.clear();
     PostToWindowThread([this] { sqlCenter_->ResultClosed(); });
 }
 
@@ -90,7 +90,7 @@ void TMainForm::ac_DataRunSQLExecute()
     if (RefuseWhileBusy())
         return;
     // Run SQL stays enabled on any text: a text it cannot run is answered with the reason in the status bar.
-    if (!SQLRunnable) {
+    if (!statement_.SQLRunnable) {
         AppHint(onlyComments(sqlCenter_->Text())
                     ? QStringLiteral("There is no SQL to run.")
                     : QStringLiteral("Run SQL cannot run this text: it must begin with SELECT, INSERT, UPDATE, "

@@ -132,7 +132,7 @@ bool TMainForm::ConfirmFreshTables(const TTest& test)
     // Filled test tables are never dropped without asking, whatever files the folder holds (engines that keep
     // one database file per folder have no per-table files to look for).
     const TTestCheck check = CheckTest(test, engineOps_);
-    RecordCount = check.Count;
+    statement_.RecordCount = check.Count;
     if (check.State == TTestCheck::TablesFilled
         && dialogs_->MessageBox(this, TMsgType::Warning, QCoreApplication::applicationName(),
                                 QStringLiteral("Test tables have already been created.\r\nDo you want to delete "
@@ -158,7 +158,7 @@ bool TMainForm::CheckTestTable(const TTest& test)
     }
     if (test.Before.Start == TTestStart::AddsRecords)
         return AskRecordCount(test, check.Count);
-    RecordCount = check.Count;
+    statement_.RecordCount = check.Count;
     if (check.State != TTestCheck::TableEmpty)
         return true;
     // Table1 is filled by Create Test Data alone; ATable also by the tests that add records.
@@ -189,6 +189,6 @@ bool TMainForm::AskRecordCount(const TTest& test, int tableCount)
     // A test of no records would report a run that did nothing as completed.
     if (count < 1)
         throw EConvertError(QStringLiteral("'%1' is not a valid record count").arg(InputDlg->Edit1->text()));
-    RecordCount = count;
+    statement_.RecordCount = count;
     return true;
 }

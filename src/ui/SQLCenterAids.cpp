@@ -80,18 +80,18 @@ bool TMainForm::ReadQueryText(int index, QString& text, QString* problem) const
 
 void TMainForm::SQLRadioClick()
 {
-    if (StatementKind == QLatin1String("Script"))
-        LoadStatement(StatementText.trimmed());
+    if (statement_.StatementKind == QLatin1String("Script"))
+        LoadStatement(statement_.StatementText.trimmed());
     if (CurrentPage() == sqlCenter_)
         sqlCenter_->FocusSQLControl();
 }
 
 void TMainForm::ScriptRadioClick()
 {
-    if (StatementKind == QLatin1String("Select"))
+    if (statement_.StatementKind == QLatin1String("Select"))
         sqlCenter_->ChooseSQLMode();
     else
-        LoadStatement(StatementText.trimmed());
+        LoadStatement(statement_.StatementText.trimmed());
     if (CurrentPage() == sqlCenter_)
         sqlCenter_->FocusSQLControl();
 }
@@ -129,6 +129,6 @@ void TMainForm::SQLMemoChange()
         return;
     bool complete = false;
     const QString s = StripFirstComment(text, complete);
-    if (complete && trimmedControls(s) != trimmedControls(StatementText))
+    if (complete && trimmedControls(s) != trimmedControls(statement_.StatementText))
         LoadStatement(trimmedControls(s));
 }
