@@ -106,8 +106,6 @@ set(TARNWICK_JOBS_SOURCES
   src/benchmarks/JobSteps.cpp
   src/benchmarks/JobSteps.h
   src/benchmarks/QueryTest.cpp
-  src/benchmarks/RunCommand.cpp
-  src/benchmarks/RunCommand.h
   src/benchmarks/TestChecks.cpp
   src/benchmarks/TestChecks.h
   src/benchmarks/TestTable.cpp
@@ -146,8 +144,6 @@ set(TARNWICK_JOBS_SOURCES
   src/query/StatementState.h
   src/query/Statements.cpp
   src/query/Statements.h
-  src/results/CompareCommand.cpp
-  src/results/CompareCommand.h
   src/results/CompareFigures.cpp
   src/results/CompareFigures.h
   src/results/Csv.cpp
@@ -193,8 +189,17 @@ set(TARNWICK_WINDOW_SOURCES
   src/ui/ActionHint.h
   src/ui/ChartLegend.cpp
   src/ui/ChartLegend.h
+  src/ui/CompareChart.cpp
+  src/ui/CompareChart.h
+  src/ui/CompareExport.cpp
+  src/ui/CompareExport.h
   src/ui/CompareResults.cpp
   src/ui/CompareResults.h
+  src/ui/CompareResultsCommands.cpp
+  src/ui/CompareRunList.cpp
+  src/ui/CompareRunList.h
+  src/ui/CompareTexts.cpp
+  src/ui/CompareTexts.h
   src/ui/DataBrowsing.cpp
   src/ui/DataGridModel.cpp
   src/ui/DataGridModel.h
@@ -226,6 +231,8 @@ set(TARNWICK_WINDOW_SOURCES
   src/ui/SQLCenterAids.cpp
   src/ui/StatusPanels.cpp
   src/ui/StatusPanels.h
+  src/ui/StoredRunReader.cpp
+  src/ui/StoredRunReader.h
   src/ui/pages/BrowseDataPage.cpp
   src/ui/pages/BrowseDataPage.h
   src/ui/pages/Page.cpp
@@ -242,3 +249,19 @@ set(TARNWICK_WINDOW_SOURCES
   src/ui/pages/TestLogPage.h
   src/ui/pages/ToolBarGuard.cpp
   src/ui/pages/ToolBarGuard.h)
+
+set(TARNWICK_CLI_SOURCES
+  src/cli/CompareCommand.cpp
+  src/cli/CompareCommand.h
+  src/cli/ConsoleHost.cpp
+  src/cli/ConsoleHost.h
+  src/cli/RunArguments.cpp
+  src/cli/RunArguments.h
+  src/cli/RunChecks.cpp
+  src/cli/RunChecks.h
+  src/cli/RunCommand.cpp
+  src/cli/RunCommand.h
+  src/cli/RunLoop.cpp
+  src/cli/RunLoop.h
+  src/cli/RunOutputs.cpp
+  src/cli/RunOutputs.h)

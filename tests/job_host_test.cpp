@@ -58,9 +58,6 @@ public:
 
     bool ScriptMode() const override { return scriptMode; }
     void LeaveScriptMode() override { scriptMode = false; }
-    void StatementPrepared(const QString&) override {}
-    void StatementUnprepared() override {}
-    void ClearStatus() override {}
     bool JobRunning() const override { return jobRunning; }
 
     void JobStarting() override
@@ -94,13 +91,11 @@ public:
         testLinesCleared = true;
     }
     void ShowTestPage() override { testPageShown = true; }
-    void ResultShown() override {}
     void ReportError(const Exception& e) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         errors << e.Message;
     }
-    void MarkFailed() override {}
     bool AskAbortScript(const Exception& e) override
     {
         questions << e.Message;

@@ -226,27 +226,13 @@ TEST(RunRecorder, ReportsAFolderThatCannotBeWrittenOnceAndGoesOn)
     EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("*.json")}).isEmpty());
 }
 
-// A host that keeps nothing but the log lines: enough to run a job's body on the test's own thread.
+// A host that keeps nothing but the log lines and errors: enough to run a job's body on the test's own thread.
 class LogOnlyHost : public TJobHost {
 public:
     QStringList logLines, errors;
-    bool ScriptMode() const override { return false; }
-    void LeaveScriptMode() override {}
-    void StatementPrepared(const QString&) override {}
-    void StatementUnprepared() override {}
-    void ClearStatus() override {}
-    bool JobRunning() const override { return true; }
-    void JobStarting() override {}
-    void AddTestLine(const QString&) override {}
     void AddLogLine(const QString& line) override { logLines << line; }
-    void ShowStatus(const QString&) override {}
     bool LogHasText() override { return !logLines.isEmpty(); }
-    void ClearTestLines() override {}
-    void ShowTestPage() override {}
-    void ResultShown() override {}
     void ReportError(const Exception& e) override { errors << e.Message; }
-    void MarkFailed() override {}
-    bool AskAbortScript(const Exception&) override { return true; }
 };
 
 // A figure of the record in ms with at most three decimals: a whole number of microseconds.

@@ -3,7 +3,7 @@
 // folder, or a remote server named by a connection file), a test asks first, once per connection, naming
 // both places and the way to test the other; its log block names the database it ran on. An engine switch,
 // a database switch and a cancelled connect never drop typed SQL without asking.
-#include "benchmarks/RunCommand.h"
+#include "cli/RunCommand.h"
 #include "db/DataSet.h"
 #include "db/postgres/PgConnectionFile.h"
 #include "db/postgres/server/PgLocalServer.h"

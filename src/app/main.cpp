@@ -1,10 +1,10 @@
 // Program entry: without a command, the application titled "Tarnwick", the main window and the input
 // dialog; with one, the command, without a window (exit codes: 0 done, 1 a failure of the work, 2 bad
 // arguments).
-#include "benchmarks/RunCommand.h"
+#include "cli/CompareCommand.h"
+#include "cli/RunCommand.h"
 #include "core/ApplicationTitle.h"
 #include "core/MainForm.h"
-#include "results/CompareCommand.h"
 #include "rtl/LocalTime.h"
 #include "rtl/Termination.h"
 #include "rtl/VersionInfo.h"

@@ -25,3 +25,16 @@ TTestCheck CheckTest(const TTest& test, TEngineOperations& engine)
         check.State = TTestCheck::TableEmpty;
     return check;
 }
+
+int TestRecordCount(const TTest& test, const TTestCheck& check, int recordsToAdd)
+{
+    switch (test.Before.Start) {
+    case TTestStart::AddsRecords:
+        return recordsToAdd;
+    case TTestStart::ReadsTable:
+        return check.Count;
+    case TTestStart::FreshTables:
+        break;
+    }
+    return 0;
+}

@@ -22,3 +22,7 @@ struct TTestCheck {
 
 // Checks the test's table on the current engine. An error other than the engine's is raised.
 TTestCheck CheckTest(const TTest& test, TEngineOperations& engine);
+
+// The record count the test's job gets once its checks passed: for a test that adds records, the count asked
+// for (recordsToAdd); for one that works on its table, the table's count; none for the others.
+int TestRecordCount(const TTest& test, const TTestCheck& check, int recordsToAdd);

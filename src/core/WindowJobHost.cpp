@@ -12,8 +12,40 @@
 #include <QLabel>
 #include <chrono>
 #include <functional>
+#include <type_traits>
 
 namespace {
+
+// The host's defaults do nothing, which suits a host without a window: the window declares each of them
+// itself, so that none of its changes falls back to a default unseen.
+template <class Host, class Declarer, class R, class... A>
+constexpr bool declaredBy(R (Declarer::*)(A...))
+{
+    return std::is_same_v<Host, Declarer>;
+}
+template <class Host, class Declarer, class R, class... A>
+constexpr bool declaredBy(R (Declarer::*)(A...) const)
+{
+    return std::is_same_v<Host, Declarer>;
+}
+static_assert(declaredBy<TWindowJobHost>(&TWindowJobHost::ScriptMode)
+                  && declaredBy<TWindowJobHost>(&TWindowJobHost::LeaveScriptMode)
+                  && declaredBy<TWindowJobHost>(&TWindowJobHost::StatementPrepared)
+                  && declaredBy<TWindowJobHost>(&TWindowJobHost::StatementUnprepared)
+                  && declaredBy<TWindowJobHost>(&TWindowJobHost::ClearStatus)
+                  && declaredBy<TWindowJobHost>(&TWindowJobHost::JobRunning)
+                  && declaredBy<TWindowJobHost>(&TWindowJobHost::JobStarting)
+                  && declaredBy<TWindowJobHost>(&TWindowJobHost::AddTestLine)
+                  && declaredBy<TWindowJobHost>(&TWindowJobHost::ShowStatus)
+                  && declaredBy<TWindowJobHost>(&TWindowJobHost::ClearTestLines)
+                  && declaredBy<TWindowJobHost>(&TWindowJobHost::ShowTestPage)
+                  && declaredBy<TWindowJobHost>(&TWindowJobHost::ResultShown)
+                  && declaredBy<TWindowJobHost>(&TWindowJobHost::MarkFailed)
+                  && declaredBy<TWindowJobHost>(&TWindowJobHost::ReportStopped)
+                  && declaredBy<TWindowJobHost>(&TWindowJobHost::ProgressStart)
+                  && declaredBy<TWindowJobHost>(&TWindowJobHost::Progress)
+                  && declaredBy<TWindowJobHost>(&TWindowJobHost::AskAbortScript),
+              "the window's host declares every call that has a default");
 
 double msSince(std::chrono::steady_clock::time_point start)
 {

@@ -8,30 +8,27 @@
 // thread of their own: the list shows every file at once and fills in as the runs are read.
 #include "results/CompareFigures.h"
 #include "results/StoredRuns.h"
+#include "ui/CompareChart.h"
 
 #include <QHash>
-#include <QPointer>
-#include <QSet>
 #include <QWidget>
-#include <optional>
 #include <vector>
 
 class QBarSeries;
-class QChart;
 class QChartView;
 class QCheckBox;
 class QComboBox;
 class QGraphicsPathItem;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QSplitter;
-class TChartLegend;
-class TFrozenStrip;
 class QTreeWidget;
-class QTreeWidgetItem;
+class QVBoxLayout;
+class TChartLegend;
+class TCompareRunList;
 class TDialogs;
-class TStoredRunReader;
+class TFrozenStrip;
 
 class TCompareResults : public QWidget {
     Q_OBJECT
@@ -61,14 +58,14 @@ public:
     // cancels a reading still going on.
     void RefreshRuns();
     // Whether runs of the folder are still being read; RunsRead is sent when the last one is listed.
-    bool Reading() const { return reading_; }
+    bool Reading() const;
     // Puts a run read from the folder in its place in the list (in place of its "Reading..." line), ticked
     // when it was ticked before the refresh.
     void AddStoredRun(TStoredRun run);
 
     // The runs read so far, in the list's order: the readable ones newest first, then the unreadable files
     // by name. The list's first lines are these; the files still being read follow them.
-    const std::vector<TStoredRun>& StoredRuns() const { return runs_; }
+    const std::vector<TStoredRun>& StoredRuns() const;
     // The figures of the ticked runs of the shown test, as the chart shows them.
     const TCompareFigures& Figures() const { return figures_; }
     // The figures of every ticked run, as the CSV export holds them.
@@ -77,10 +74,10 @@ public:
     QString ShownTest() const { return shownTest_; }
     // The run of Figures() the bars are relative to, -1 when they are in ms.
     int RelativeTo() const { return base_; }
-    QBarSeries* Bars() const { return bars_; }
+    QBarSeries* Bars() const { return chart_.Bars(); }
     // The spread drawn over each bar whose step has several spans: a vertical line with a cap at each end.
     // None is drawn while the bars are relative to a run.
-    const std::vector<QGraphicsPathItem*>& ErrorBars() const { return errorBars_; }
+    const std::vector<QGraphicsPathItem*>& ErrorBars() const { return chart_.ErrorBars(); }
     // The text shown when the mouse is over a bar: the exact figures of that run's step, and its ratio to
     // the chosen run's with both figures when the bars are relative to one.
     QString BarToolTip(int run, int category) const;
@@ -108,24 +105,17 @@ protected:
 
 private:
     void CreateLayout();
-    void StopReading();
-    void FillItem(QTreeWidgetItem* item, const TStoredRun& run, bool ticked);
-    // Gives the list the width its columns take, unless the user has moved the splitter.
-    void FitRunList();
+    QVBoxLayout* CreateButtons();
+    QWidget* CreateChartPane(QWidget* parent);
+    QGridLayout* CreateChartControls(QWidget* pane);
     // Works out the figures of the ticked runs, the test shown and the run the bars are relative to, then
     // draws the chart anew.
     void RebuildChart();
     void ChooseShownTest(const QStringList& tests);
     void FillChartControls(const QStringList& tests);
     void BuildChart();
-    // Makes the chart as wide as its bars need (the scroll area shows what the window has room for) and
-    // keeps few bars from growing into blocks.
-    void FitChartWidth();
-    void PlaceErrorBars();
-    // Draws the title, the chart and its legend as ExportSize() lays them out.
-    void RenderExport(QPainter& painter);
-    // The height of the title over an export of that width.
-    int ExportTitleHeight(int width) const;
+    // The title over the chart and the legend's entries, for the figures shown.
+    void ShowChartTexts();
     QString AskFileName(const QString& title, const QString& ext, const QString& filter);
     void ShowFailure(const QString& text);
     // Writes an export made in memory, or says why it cannot be written.
@@ -133,28 +123,14 @@ private:
 
     TDialogs& dialogs_;
     QString folder_;
-    std::vector<TStoredRun> runs_;
-    QSet<QString> tickedFiles_;         // files ticked before a refresh whose runs are not listed yet
-    QPointer<TStoredRunReader> reader_; // the reading of the folder, while it goes on
-    quint64 readingGeneration_ = 0;     // which reading the runs that arrive belong to
-    bool reading_ = false;
-    QSplitter* split_ = nullptr;
-    bool listSizedByUser_ = false;      // the splitter was moved: the list keeps the width given to it
-    QHash<QString, quint64> tickOrder_; // when each file's run was last ticked, by a count of ticks
-    quint64 ticks_ = 0;
+    TCompareRunList* list_ = nullptr; // the run list and the reading of the folder; a child of the window
     TCompareFigures tickedFigures_;
-    TCompareFigures figures_;                                // of the shown test
-    QStringList shownFiles_;                                 // the file of each of the figures' runs
-    QString shownTest_;                                      // kept while it has ticked runs
-    QHash<QString, QString> baseFile_;                       // per test, the file of the run its bars are relative to
-    int base_ = -1;                                          // the run of figures_ the bars are relative to
-    std::vector<std::vector<std::optional<double>>> ratios_; // per run and category, while relative
-    QChart* chart_ = nullptr;
-    QBarSeries* bars_ = nullptr;
-    std::vector<QGraphicsPathItem*> errorBars_;
-    std::vector<std::pair<int, int>> errorBarOf_; // (run, category) of each error bar, for its placing
-    QGraphicsPathItem* oneLine_ = nullptr;        // the line at 1.00 while the bars are relative
-    double axisLow_ = 0, axisHigh_ = 1;           // the range of the chart's vertical axis
-    bool filling_ = false;
+    TCompareFigures figures_;          // of the shown test
+    QStringList shownFiles_;           // the file of each of the figures' runs
+    QString shownTest_;                // kept while it has ticked runs
+    QHash<QString, QString> baseFile_; // per test, the file of the run its bars are relative to
+    int base_ = -1;                    // the run of figures_ the bars are relative to
+    TCompareRatios ratios_;            // per run and category, while relative
+    TCompareChart chart_;              // the chart the view shows, and what places its spread lines
     bool fillingControls_ = false;
 };

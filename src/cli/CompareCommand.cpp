@@ -1,4 +1,4 @@
-#include "results/CompareCommand.h"
+#include "cli/CompareCommand.h"
 
 #include "results/RunComparison.h"
 #include "results/RunRecordJson.h"

@@ -1,0 +1,163 @@
+#include "cli/RunArguments.h"
+
+#include "benchmarks/TestTable.h"
+#include "engines/EngineDescriptor.h"
+
+#include <QTextStream>
+
+namespace {
+
+// The text on lines of the usage's width, each indented to the column of the options' texts.
+QString wrapped(const QString& text)
+{
+    constexpr int kColumns = 100;
+    const QString indent(27, u' ');
+    QString lines, line;
+    for (const QString& word : text.split(u' ')) {
+        if (!line.isEmpty() && indent.size() + line.size() + 1 + word.size() >= kColumns) {
+            lines += indent + line + u'\n';
+            line.clear();
+        }
+        if (!line.isEmpty())
+            line += u' ';
+        line += word;
+    }
+    return lines + indent + line + u'\n';
+}
+
+bool positive(const QString& text, int& value)
+{
+    bool ok = false;
+    value = text.trimmed().toInt(&ok, 10);
+    return ok && value >= 1;
+}
+
+} // namespace
+
+std::vector<const TTest*> RunOrder()
+{
+    std::vector<const TTest*> order;
+    for (bool last : {false, true})
+        for (const TTest& test : Tests())
+            if (test.RunsLast == last)
+                order.push_back(&test);
+    return order;
+}
+
+QString RunUsage()
+{
+    QStringList slotNames, engineNames, options, order, adding;
+    for (const TEngineDescriptor* engine : EngineDescriptors()) {
+        slotNames << QLatin1String(engine->SlotAlias);
+        engineNames << QLatin1String(engine->Id);
+    }
+    QString why;
+    for (const TTest& test : Tests()) {
+        options << QLatin1String(test.Option);
+        if (test.Before.Start == TTestStart::AddsRecords)
+            adding << QLatin1String(test.Option);
+    }
+    for (const TTest* test : RunOrder()) {
+        order << QLatin1String(test->Option);
+        if (test->RunsLast)
+            why += QStringLiteral(": the %1 test empties %2")
+                       .arg(QLatin1String(test->Option), QLatin1String(test->Before.Table));
+    }
+    return QStringLiteral("  tarnwick run --engine E --test T[,T...] [options]\n"
+                          "                           runs benchmark tests without a window\n"
+                          "    --engine E             %1 (or %2)\n"
+                          "    --database DIR         the database folder (default: Data/<engine folder> beside the "
+                          "program);\n"
+                          "                           a folder holding connection.conf means the remote server it "
+                          "names\n"
+                          "    --test T,...|all       %3\n")
+               .arg(slotNames.join(u'|'), engineNames.join(u'|'), options.join(u','))
+           + wrapped(QStringLiteral("(run in the order %1%2)").arg(order.join(QLatin1String(", ")), why))
+           + QStringLiteral("    --records N            records to add for %1 (default %2)\n")
+                 .arg(adding.join(QLatin1String(" and ")))
+                 .arg(TRunArguments::kDefaultRecords)
+           + QStringLiteral(
+               "    --repeat N             runs the tests N times (default 1)\n"
+               "    --json FILE            writes the run records of every test into FILE (a JSON array)\n"
+               "    --csv FILE             writes the spans of every test into FILE\n"
+               "                           (without --json and --csv: one record per test in the Log folder)\n"
+               "    --log FILE             also writes the log lines into FILE\n"
+               "    --yes                  deletes filled test tables for createdata instead of refusing\n"
+               "    exit codes: 0 every test ran, 1 a test failed, 2 bad arguments, 130 interrupted\n");
+}
+
+bool ParseRunArguments(const QStringList& args, TRunArguments& run, QString& error)
+{
+    QString engineName;
+    QStringList testNames;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--yes")) {
+            run.Yes = true;
+            continue;
+        }
+        static const QStringList withValue = {"--engine", "--database", "--test", "--records",
+                                              "--repeat", "--json",     "--csv",  "--log"};
+        if (!withValue.contains(a)) {
+            error = QStringLiteral("unknown argument '%1'").arg(a);
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            error = QStringLiteral("%1 needs a value").arg(a);
+            return false;
+        }
+        const QString v = args[++i];
+        if (a == QLatin1String("--engine"))
+            engineName = v;
+        else if (a == QLatin1String("--database"))
+            run.Database = v;
+        else if (a == QLatin1String("--test"))
+            testNames += v.split(u',', Qt::SkipEmptyParts);
+        else if (a == QLatin1String("--records") || a == QLatin1String("--repeat")) {
+            if (!positive(v, a == QLatin1String("--records") ? run.Records : run.Repeat)) {
+                error = QStringLiteral("%1 needs a whole number of at least 1, not '%2'").arg(a, v);
+                return false;
+            }
+        } else if (a == QLatin1String("--json"))
+            run.JsonFile = v;
+        else if (a == QLatin1String("--csv"))
+            run.CsvFile = v;
+        else
+            run.LogFile = v;
+    }
+    if (engineName.isEmpty()) {
+        error = QStringLiteral("--engine is missing");
+        return false;
+    }
+    run.Engine = EngineNamed(engineName);
+    if (!run.Engine) {
+        error = QStringLiteral("unknown engine '%1'").arg(engineName);
+        return false;
+    }
+    if (testNames.isEmpty()) {
+        error = QStringLiteral("--test is missing");
+        return false;
+    }
+    for (const QString& name : testNames) {
+        const QString t = name.trimmed();
+        if (t.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0) {
+            for (const TTest& test : Tests())
+                run.Tests.insert(&test);
+            continue;
+        }
+        const TTest* test = FindTest(t);
+        if (!test) {
+            error = QStringLiteral("unknown test '%1'").arg(name);
+            return false;
+        }
+        run.Tests.insert(test);
+    }
+    return true;
+}
+
+int RunBadArguments(QTextStream& err, const QString& message)
+{
+    err << "tarnwick run: " << message << '\n' << RunUsage();
+    err.flush();
+    return 2;
+}
