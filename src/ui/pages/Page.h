@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+class QAction;
 class QPlainTextEdit;
 class QPrinter;
 class TPrintControl;
@@ -26,9 +27,9 @@ public:
     // The absolute index of the ReadMe topic about the page; -1 for none.
     virtual int HelpTopic() const = 0;
     // While a job runs the pane shows it is busy and its clear button waits; a locked SQL editor is read-only.
-    virtual void SetLocked(bool locked) { (void)locked; }
-    // The idle moment: the page's own commands follow its text (not while a job runs).
-    virtual void RefreshCommands() {}
+    virtual void SetLocked(bool locked);
+    // The idle moment: the page's clear button follows its pane's text (not while a job runs).
+    void RefreshCommands();
 
     // The page's text pane holds text (a page without one holds none).
     bool PaneHasText() const;
@@ -38,9 +39,12 @@ public:
 
 protected:
     // The text pane that is printed; none on a page without one.
-    virtual const QPlainTextEdit* Pane() const { return nullptr; }
+    virtual QPlainTextEdit* Pane() const { return nullptr; }
+    // The command of the button that empties the pane.
+    void SetClearCommand(QAction* clear) { clear_ = clear; }
     void Run(const std::function<void()>& handler) const { run_(handler); }
 
 private:
     THandlerRunner run_;
+    QAction* clear_ = nullptr;
 };

@@ -25,7 +25,6 @@ TSqlCenterPage::TSqlCenterPage(const TCommands& commands, TToolBarGuard& guard, 
     layout->addWidget(CreateBar(commands, guard));
     layout->addWidget(CreateEditor(std::move(run)), 1);
     connect(QueryCombo, qOverload<int>(&QComboBox::activated), this, &TSqlCenterPage::QueryPicked);
-    connect(tbtn_ClearSQLMemo->defaultAction(), &QAction::triggered, this, &TSqlCenterPage::ClearRequested);
     connect(SQLRadio, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             emit SQLModeChosen();
@@ -62,7 +61,10 @@ QToolBar* TSqlCenterPage::CreateBar(const TCommands& commands, TToolBarGuard& gu
     QueryCombo->setCurrentIndex(-1);
     bar->addWidget(QueryCombo);
     bar->addSeparator();
-    tbtn_ClearSQLMemo = ToolButton(bar, ClearMemoAction(this), "tbtn_ClearSQLMemo");
+    QAction* clear = ClearMemoAction(this);
+    ToolButton(bar, clear, "tbtn_ClearSQLMemo");
+    SetClearCommand(clear);
+    connect(clear, &QAction::triggered, this, &TSqlCenterPage::ClearRequested);
     bar->addSeparator();
     RequestLiveCB = Named(new QCheckBox(QStringLiteral("RequestLive"), bar), "RequestLiveCB");
     bar->addWidget(RequestLiveCB);
@@ -123,7 +125,7 @@ QStringList TSqlCenterPage::Lines() const { return PaneLines(SQLMemo); }
 void TSqlCenterPage::SetText(const QString& text) { SQLMemo->setPlainText(text); }
 void TSqlCenterPage::Clear() { SQLMemo->clear(); }
 void TSqlCenterPage::FocusEditor() { SQLMemo->setFocus(); }
-const QPlainTextEdit* TSqlCenterPage::Pane() const { return SQLMemo; }
+QPlainTextEdit* TSqlCenterPage::Pane() const { return SQLMemo; }
 
 int TSqlCenterPage::PickedQuery() const { return QueryCombo->currentIndex(); }
 void TSqlCenterPage::SetPickedQuery(int index) { QueryCombo->setCurrentIndex(index); }
@@ -211,18 +213,6 @@ QWidget* TSqlCenterPage::FocusEntered(QWidget* now, bool)
 
 void TSqlCenterPage::SetLocked(bool locked)
 {
-    if (locked)
-        tbtn_ClearSQLMemo->defaultAction()->setEnabled(false);
+    TPage::SetLocked(locked);
     SQLMemo->setReadOnly(locked);
-    if (locked)
-        SQLMemo->viewport()->setCursor(Qt::BusyCursor);
-    else
-        SQLMemo->viewport()->unsetCursor();
-}
-
-void TSqlCenterPage::RefreshCommands()
-{
-    QAction* clear = tbtn_ClearSQLMemo->defaultAction();
-    if (clear->isEnabled() != PaneHasText())
-        clear->setEnabled(PaneHasText());
 }

@@ -16,7 +16,6 @@ class QRadioButton;
 class QSplitter;
 class QTableView;
 class QToolBar;
-class QToolButton;
 class TDataGridModel;
 class TDataSource;
 class TReadMePanel;
@@ -83,7 +82,6 @@ public:
     QWidget* FocusEntered(QWidget* now, bool busy) override;
     int HelpTopic() const override { return -1; }
     void SetLocked(bool locked) override;
-    void RefreshCommands() override;
 
 signals:
     void QueryPicked();      // the user picked a query (the one shown too)
@@ -93,14 +91,13 @@ signals:
     void ClearRequested();   // the clear button
 
 protected:
-    const QPlainTextEdit* Pane() const override;
+    QPlainTextEdit* Pane() const override;
 
 private:
     QToolBar* CreateBar(const TCommands& commands, TToolBarGuard& guard);
     QWidget* CreateEditor(THandlerRunner run);
 
     QComboBox* QueryCombo = nullptr;
-    QToolButton* tbtn_ClearSQLMemo = nullptr;
     QCheckBox* RequestLiveCB = nullptr;
     QRadioButton* SQLRadio = nullptr;
     QRadioButton* ScriptRadio = nullptr;

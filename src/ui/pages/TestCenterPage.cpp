@@ -27,7 +27,8 @@ TTestCenterPage::TTestCenterPage(const std::vector<QAction*>& testCommands, TToo
     TestInfoCombo->setFixedWidth(150);
     bar->addWidget(TestInfoCombo);
     bar->addSeparator();
-    tbtn_ClearTestMemo = ToolButton(bar, ClearMemoAction(this), "tbtn_ClearTestMemo");
+    QAction* clear = ClearMemoAction(this);
+    ToolButton(bar, clear, "tbtn_ClearTestMemo");
     bar->addSeparator();
     layout->addWidget(bar);
     auto* body = new QWidget(this);
@@ -51,8 +52,8 @@ TTestCenterPage::TTestCenterPage(const std::vector<QAction*>& testCommands, TToo
     // activated, not a change of index: picking the shown item again reloads its file.
     connect(TestInfoCombo, qOverload<int>(&QComboBox::activated), this,
             [this] { Run([this] { TestInfoComboChange(); }); });
-    connect(tbtn_ClearTestMemo->defaultAction(), &QAction::triggered, this,
-            [this] { Run([this] { ClearTestInfo(); }); });
+    SetClearCommand(clear);
+    connect(clear, &QAction::triggered, this, [this] { Run([this] { ClearTestInfo(); }); });
 }
 
 void TTestCenterPage::CreateButtons(const std::vector<QAction*>& testCommands)
@@ -96,7 +97,7 @@ void TTestCenterPage::ClearTestInfo()
 
 void TTestCenterPage::ClearLines() { TestMemo->clear(); }
 void TTestCenterPage::AppendLines(const QString& text) { AppendPaneLines(TestMemo, text); }
-const QPlainTextEdit* TTestCenterPage::Pane() const { return TestMemo; }
+QPlainTextEdit* TTestCenterPage::Pane() const { return TestMemo; }
 
 void TTestCenterPage::FocusWorkControl() { ButtonsPanel->setFocus(); }
 
@@ -112,21 +113,4 @@ QWidget* TTestCenterPage::FocusEntered(QWidget* now, bool busy)
         return nullptr;
     }
     return TestMemo;
-}
-
-void TTestCenterPage::SetLocked(bool locked)
-{
-    if (locked) {
-        tbtn_ClearTestMemo->defaultAction()->setEnabled(false);
-        TestMemo->viewport()->setCursor(Qt::BusyCursor);
-    } else {
-        TestMemo->viewport()->unsetCursor();
-    }
-}
-
-void TTestCenterPage::RefreshCommands()
-{
-    QAction* clear = tbtn_ClearTestMemo->defaultAction();
-    if (clear->isEnabled() != PaneHasText())
-        clear->setEnabled(PaneHasText());
 }

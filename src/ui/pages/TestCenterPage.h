@@ -9,7 +9,6 @@ class QAction;
 class QComboBox;
 class QFrame;
 class QPlainTextEdit;
-class QToolButton;
 class TToolBarGuard;
 
 class TTestCenterPage : public TPage {
@@ -33,17 +32,14 @@ public:
     void FocusWorkControl() override;
     QWidget* FocusEntered(QWidget* now, bool busy) override;
     int HelpTopic() const override { return 6; }
-    void SetLocked(bool locked) override;
-    void RefreshCommands() override;
 
 protected:
-    const QPlainTextEdit* Pane() const override;
+    QPlainTextEdit* Pane() const override;
 
 private:
     void CreateButtons(const std::vector<QAction*>& testCommands);
 
     QComboBox* TestInfoCombo;
-    QToolButton* tbtn_ClearTestMemo;
     QFrame* ButtonsPanel;
     QPlainTextEdit* TestMemo;
     QString docsFolder_;

@@ -16,13 +16,14 @@ TTestLogPage::TTestLogPage(const TCommands& commands, THandlerRunner run) : TPag
     ToolButton(LogBar, commands.Open, "tbtn_LogOpen", QStringLiteral("Open Log"));
     ToolButton(LogBar, commands.Save, "tbtn_LogSave", QStringLiteral("Save Log"));
     LogBar->addSeparator();
-    tbtn_ClearLogMemo = ToolButton(LogBar, ClearMemoAction(this), "tbtn_ClearLogMemo");
+    QAction* clear = ClearMemoAction(this);
+    ToolButton(LogBar, clear, "tbtn_ClearLogMemo");
     LogBar->addSeparator();
     layout->addWidget(LogBar);
     LogMemo = TextPane(this, "LogMemo", false);
     layout->addWidget(LogMemo, 1);
-    connect(tbtn_ClearLogMemo->defaultAction(), &QAction::triggered, this,
-            [this] { Run([this] { tbtn_ClearLogMemoClick(); }); });
+    SetClearCommand(clear);
+    connect(clear, &QAction::triggered, this, [this] { Run([this] { tbtn_ClearLogMemoClick(); }); });
     connect(LogMemo, &QPlainTextEdit::textChanged, this, &TTestLogPage::Changed);
 }
 
@@ -31,7 +32,7 @@ QStringList TTestLogPage::Lines() const { return PaneLines(LogMemo); }
 void TTestLogPage::SetText(const QString& text) { LogMemo->setPlainText(text); }
 void TTestLogPage::Clear() { LogMemo->clear(); }
 void TTestLogPage::AppendLines(const QString& text) { AppendPaneLines(LogMemo, text); }
-const QPlainTextEdit* TTestLogPage::Pane() const { return LogMemo; }
+QPlainTextEdit* TTestLogPage::Pane() const { return LogMemo; }
 
 void TTestLogPage::FocusWorkControl() { LogMemo->setFocus(); }
 
@@ -45,21 +46,4 @@ QWidget* TTestLogPage::FocusEntered(QWidget* now, bool busy)
         return nullptr;
     }
     return LogMemo;
-}
-
-void TTestLogPage::SetLocked(bool locked)
-{
-    if (locked) {
-        tbtn_ClearLogMemo->defaultAction()->setEnabled(false);
-        LogMemo->viewport()->setCursor(Qt::BusyCursor);
-    } else {
-        LogMemo->viewport()->unsetCursor();
-    }
-}
-
-void TTestLogPage::RefreshCommands()
-{
-    QAction* clear = tbtn_ClearLogMemo->defaultAction();
-    if (clear->isEnabled() != PaneHasText())
-        clear->setEnabled(PaneHasText());
 }

@@ -6,7 +6,6 @@
 class QAction;
 class QPlainTextEdit;
 class QToolBar;
-class QToolButton;
 
 class TTestLogPage : public TPage {
     Q_OBJECT
@@ -31,18 +30,15 @@ public:
     void FocusWorkControl() override;
     QWidget* FocusEntered(QWidget* now, bool busy) override;
     int HelpTopic() const override { return 7; }
-    void SetLocked(bool locked) override;
-    void RefreshCommands() override;
 
 signals:
     // The log's text changed, by the user or a job.
     void Changed();
 
 protected:
-    const QPlainTextEdit* Pane() const override;
+    QPlainTextEdit* Pane() const override;
 
 private:
     QToolBar* LogBar;
-    QToolButton* tbtn_ClearLogMemo;
     QPlainTextEdit* LogMemo;
 };
