@@ -134,9 +134,6 @@ public:
     // ---- engine and database selection ----
     void FillEngineList();
     void DBEngineComboChange();
-    // The user's engine switch: the documents are reset (the typed SQL asked about), the engine's back-end
-    // made and connected to its own folder; a switch that does not happen keeps the SQL document.
-    void SwitchEngine(int entryIndex);
     void SelectEngine(const QString& entryText);
     void DatabaseComboChange();
     void ac_DataDatabaseExecute();
@@ -145,7 +142,6 @@ public:
     // The user's database switch after NewSQL: SelectDatabase, and the SQL document back when the switch
     // does not happen.
     void SwitchDatabaseKeepingSQL(const QString& folder);
-    void FocusAfterDatabaseSwitch(); // the editor on the SQL Center, else the control the user worked in
     void ConnectDatabase();
     QString QueryScriptFolder(int n) const;
     void SetPasteAttached(bool attached);
@@ -191,8 +187,6 @@ public:
     };
     TSQLDocument ResetSQLDocument;
     void RestoreSQLDocument(const TSQLDocument& document);
-    // Cancel at a document's question: the command (and the switch that asked) is abandoned silently.
-    [[noreturn]] void AbandonDocumentCommand();
 
     // ---- the worker thread: locking, hand-offs and completion ----
     // Runs fn on the window's thread; from the worker, waits for it (errors come back to the caller).
@@ -247,15 +241,10 @@ public:
     void SQLMemoChange();
     static QString StripFirstComment(const QString& text, bool& complete);
     void QueryComboChange();
-    // The file of the picker's query at index (0 for Query1.SQL), and its text as the editor holds it; false
-    // when the file cannot be opened (problem, when given, says why).
-    QString QueryFileName(int index) const;
-    bool ReadQueryText(int index, QString& text, QString* problem) const;
     void tbtn_ClearSQLMemoClick();
     void SQLRadioClick();
     void ScriptRadioClick();
     void ac_HelpReadMeExecute();
-    void ShowReadMeCommand(bool open); // the ReadMe command as the panel is open or closed
     void SelectPageHelpNode();
 
     // ---- the test commands ----
@@ -334,7 +323,18 @@ private:
     TAboutBox* AboutBox = nullptr;
     TCompareResults* CompareResultsWindow = nullptr; // made on first use, a window of its own
 
-    void ShowConnectCancel();     // core/Connecting.cpp
+    void ShowConnectCancel(); // core/Connecting.cpp
+    // The user's engine switch: the documents are reset (the typed SQL asked about), the engine's back-end
+    // made and connected to its own folder; a switch that does not happen keeps the SQL document.
+    void SwitchEngine(int entryIndex);
+    void FocusAfterDatabaseSwitch(); // the editor on the SQL Center, else the control the user worked in
+    // The file of the picker's query at index (0 for Query1.SQL), and its text as the editor holds it; false
+    // when the file cannot be opened (problem, when given, says why).
+    QString QueryFileName(int index) const;
+    bool ReadQueryText(int index, QString& text, QString* problem) const;
+    void ShowReadMeCommand(bool open); // the ReadMe command as the panel is open or closed
+    // Cancel at a document's question: the command (and the switch that asked) is abandoned silently.
+    [[noreturn]] void AbandonDocumentCommand();
     void CreateLayout();          // ui/MainFormLayout.cpp
     void CreateMainToolBar();     // ui/MainFormLayout.cpp
     void CreatePages();           // ui/MainFormLayout.cpp
