@@ -64,7 +64,7 @@ void PrintConnectEventLoopLine(const EngineContext& engine)
     auto form = std::make_unique<TMainForm>(&dialogs);
     TMainForm& f = *form;
     f.DataFolder = BenchDataFolder();
-    f.DBEngineCombo->setCurrentIndex(2);
+    f.findChild<QComboBox*>(QStringLiteral("DBEngineCombo"))->setCurrentIndex(2);
     f.Guarded([&f] { f.DBEngineComboChange(); });
 
     // The samples of this connect only: the job workloads' samples wait meanwhile.

@@ -51,7 +51,7 @@ uint32_t runThroughWindow(const EngineContext& engine)
     TMainForm& f = *form;
     f.DataFolder = BenchDataFolder();
     f.ScriptsFolder = scriptsFolder();
-    f.DBEngineCombo->setCurrentIndex(EngineSlot(engine));
+    f.findChild<QComboBox*>(QStringLiteral("DBEngineCombo"))->setCurrentIndex(EngineSlot(engine));
     if (EngineSlot(engine) != 0)
         f.Guarded([&f] { f.DBEngineComboChange(); });
     else // the window starts on the first slot's folder beside the program, not the test database folder

@@ -13,11 +13,11 @@
 #include "rtl/Timer.h"
 #include "support/EngineContext.h"
 #include "ui/InpDlg.h"
+#include "ui/pages/SqlCenterPage.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
@@ -166,7 +166,7 @@ uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int r
     TMainForm& f = *form;
     f.DataFolder = BenchDataFolder();
     f.ScriptsFolder = BenchScriptsFolder();
-    f.DBEngineCombo->setCurrentIndex(EngineSlot(engine));
+    f.findChild<QComboBox*>(QStringLiteral("DBEngineCombo"))->setCurrentIndex(EngineSlot(engine));
     if (EngineSlot(engine) != 0)
         f.Guarded([&f] { f.DBEngineComboChange(); });
     else
@@ -177,7 +177,7 @@ uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int r
     auto* action = f.findChild<QAction*>(QLatin1String(job.action));
     const bool runSql = QLatin1String(job.workload) == QLatin1String("runsql");
     if (runSql)
-        f.SQLMemo->setPlainText(QString::fromLatin1(kTraversalSql));
+        f.SqlCenter().SetText(QString::fromLatin1(kTraversalSql));
     const bool extended = QLatin1String(job.workload) == QLatin1String("job-exttraversal");
     Memory memory;
     if (extended) {
@@ -201,9 +201,9 @@ uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int r
     }
     if (f.JobFailed || !dialogs.errors.isEmpty())
         throw std::runtime_error(std::string(job.workload) + ": " + dialogs.errors.join(u'\n').toStdString());
-    if (QLatin1String(job.workload) != QLatin1String("querytest") && f.RecordCount != rows)
-        throw std::runtime_error(std::string(job.workload) + ": " + std::to_string(f.RecordCount) + " records, not "
-                                 + std::to_string(rows));
+    if (QLatin1String(job.workload) != QLatin1String("querytest") && f.Statement().RecordCount != rows)
+        throw std::runtime_error(std::string(job.workload) + ": " + std::to_string(f.Statement().RecordCount)
+                                 + " records, not " + std::to_string(rows));
     return elapsed;
 }
 

@@ -239,8 +239,22 @@ set(TARNWICK_WINDOW_SOURCES
   src/ui/StatusPanels.h
   src/ui/StoredRunReader.cpp
   src/ui/StoredRunReader.h
-  src/ui/TestInfo.cpp
-  src/ui/TestInfo.h)
+  src/ui/pages/BrowseDataPage.cpp
+  src/ui/pages/BrowseDataPage.h
+  src/ui/pages/Page.cpp
+  src/ui/pages/Page.h
+  src/ui/pages/PageControls.cpp
+  src/ui/pages/PageControls.h
+  src/ui/pages/ReadMePanel.cpp
+  src/ui/pages/ReadMePanel.h
+  src/ui/pages/SqlCenterPage.cpp
+  src/ui/pages/SqlCenterPage.h
+  src/ui/pages/TestCenterPage.cpp
+  src/ui/pages/TestCenterPage.h
+  src/ui/pages/TestLogPage.cpp
+  src/ui/pages/TestLogPage.h
+  src/ui/pages/ToolBarGuard.cpp
+  src/ui/pages/ToolBarGuard.h)
 
 set(TARNWICK_CLI_SOURCES
   src/cli/CompareCommand.cpp

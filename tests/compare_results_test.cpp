@@ -228,10 +228,11 @@ protected:
     TCompareResults& open()
     {
         Trigger("ac_TestsCompareResults");
-        EXPECT_NE(form->CompareResultsWindow, nullptr);
-        EXPECT_TRUE(form->CompareResultsWindow->isVisible());
-        waitForRuns(*form->CompareResultsWindow);
-        return *form->CompareResultsWindow;
+        TCompareResults* shown = FindControl<TCompareResults>(*form, "CompareResults");
+        EXPECT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isVisible());
+        waitForRuns(*shown);
+        return *shown;
     }
     static void waitForRuns(TCompareResults& w)
     {

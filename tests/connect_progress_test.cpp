@@ -44,11 +44,11 @@ TEST_F(Connecting, ASilentServerKeepsTheWindowServedAndCancelEndsTheConnect)
     TMainForm& f = Start();
     f.resize(650, 450);
     f.show();
-    f.DBEngineCombo->setCurrentIndex(2);
+    WindowFrame(f).engineCombo()->setCurrentIndex(2);
     f.Guarded([&] { f.DBEngineComboChange(); });
     ASSERT_EQ(f.CurrentEngine()->Name, QStringLiteral("ADS"));
     const QString inUse = f.DatabasePath;
-    const int listed = f.DatabaseCombo->count();
+    const int listed = WindowFrame(f).databaseCombo()->count();
     const QString folder = remoteFolder(QStringLiteral("Silent"), silent.port());
 
     // While the connect waits: a timer of the window's thread fires, the status bar tells where the
@@ -74,16 +74,16 @@ TEST_F(Connecting, ASilentServerKeepsTheWindowServedAndCancelEndsTheConnect)
                 check->deleteLater();
                 seen = true;
                 EXPECT_TRUE(f.Connecting);
-                EXPECT_EQ(f.StatusPanels[0]->text(),
+                EXPECT_EQ(WindowFrame(f).statusPanel(0)->text(),
                           QStringLiteral(" Connecting to 127.0.0.1:%1...").arg(silent.port()));
-                ASSERT_NE(f.ConnectCancelButton, nullptr);
-                EXPECT_TRUE(f.ConnectCancelButton->isVisible());
+                ASSERT_NE(WindowFrame(f).cancelButton(), nullptr);
+                EXPECT_TRUE(WindowFrame(f).cancelButton()->isVisible());
                 EXPECT_FALSE(f.centralWidget()->isEnabled());
                 EXPECT_FALSE(f.menuBar()->isEnabled());
                 const QString grabs = qEnvironmentVariable("TARNWICK_TEST_GRABS");
                 if (!grabs.isEmpty())
                     f.grab().save(grabs + QStringLiteral("/connecting.png"));
-                f.ConnectCancelButton->click();
+                WindowFrame(f).cancelButton()->click();
             });
             check->start(0);
         },
@@ -99,14 +99,14 @@ TEST_F(Connecting, ASilentServerKeepsTheWindowServedAndCancelEndsTheConnect)
     // silent server's folder is not listed, the window is usable again.
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(f.DatabasePath, inUse);
-    EXPECT_EQ(f.DatabaseCombo->currentText(), inUse);
-    EXPECT_EQ(f.DatabaseCombo->count(), listed);
+    EXPECT_EQ(WindowFrame(f).databaseCombo()->currentText(), inUse);
+    EXPECT_EQ(WindowFrame(f).databaseCombo()->count(), listed);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tarnwick  (Advantage ALS 5.7)"));
     EXPECT_TRUE(f.centralWidget()->isEnabled());
     EXPECT_TRUE(f.menuBar()->isEnabled());
-    EXPECT_FALSE(f.ConnectCancelButton->isVisible());
-    EXPECT_FALSE(f.StatusPanels[0]->text().contains(QStringLiteral("Connecting")));
-    f.SQLMemo->setPlainText(QStringLiteral("CREATE TABLE AfterCancel (ID INTEGER)"));
+    EXPECT_FALSE(WindowFrame(f).cancelButton()->isVisible());
+    EXPECT_FALSE(WindowFrame(f).statusPanel(0)->text().contains(QStringLiteral("Connecting")));
+    SqlPage(f).memo()->setPlainText(QStringLiteral("CREATE TABLE AfterCancel (ID INTEGER)"));
     f.RefreshCommands();
     RunJob("ac_DataRunSQL");
     EXPECT_FALSE(f.JobFailed);
@@ -119,7 +119,7 @@ TEST_F(Connecting, ClosingTheWindowWhileConnectingCancelsTheConnectAndKeepsTheWi
     ASSERT_NE(silent.port(), 0);
     TMainForm& f = Start();
     f.show();
-    f.DBEngineCombo->setCurrentIndex(2);
+    WindowFrame(f).engineCombo()->setCurrentIndex(2);
     f.Guarded([&] { f.DBEngineComboChange(); });
     const QString inUse = f.DatabasePath;
     bool closed = true, armed = false;

@@ -113,8 +113,8 @@ protected:
     {
         return memo->document()->isEmpty() ? QStringList() : memo->toPlainText().split(QLatin1Char('\n'));
     }
-    QStringList testLines() const { return memoLines(form->TestMemo); }
-    QStringList logLines() const { return memoLines(form->LogMemo); }
+    QStringList testLines() const { return memoLines(TestPage(*form).memo()); }
+    QStringList logLines() const { return memoLines(LogPage(*form).memo()); }
 
     // Runs Create Test Data and returns the lines it added to the log.
     QStringList runCreateTestData()
@@ -213,8 +213,8 @@ protected:
 
     void expectSummary(const QStringList& test, const QStringList& log, int total)
     {
-        const QString seconds = FormatFloat(QStringLiteral("#,0"), form->ExecTime / 1000.0);
-        const QString exact = FormatFloat(QStringLiteral("#,#0.000"), form->ExecTime / 1000.0);
+        const QString seconds = FormatFloat(QStringLiteral("#,0"), form->Statement().ExecTime / 1000.0);
+        const QString exact = FormatFloat(QStringLiteral("#,#0.000"), form->Statement().ExecTime / 1000.0);
         ASSERT_GE(test.size(), 2);
         EXPECT_EQ(test[test.size() - 2], QString());
         EXPECT_EQ(test.last(),
@@ -247,16 +247,16 @@ protected:
 TEST_P(CreateTestData, LoadsEveryTableReportsItAndSwitchesBack)
 {
     TMainForm& f = StartOnEngine();
-    f.LogMemo->setPlainText(QStringLiteral("an earlier run"));
-    f.TestInfoCombo->setCurrentIndex(0);
-    emit f.TestInfoCombo->activated(0); // a description in the pane, which the command clears
+    LogPage(f).memo()->setPlainText(QStringLiteral("an earlier run"));
+    TestPage(f).infoCombo()->setCurrentIndex(0);
+    emit TestPage(f).infoCombo()->activated(0); // a description in the pane, which the command clears
 
     const QStringList log = runCreateTestData();
     EXPECT_TRUE(newBoxes().empty()) << "nothing to ask in an empty test database";
     EXPECT_FALSE(f.JobFailed);
     EXPECT_EQ(f.HintText, QStringLiteral("Create Test Data completed."));
     EXPECT_EQ(f.DatabasePath, startFolder);
-    EXPECT_EQ(f.TestInfoCombo->currentIndex(), -1);
+    EXPECT_EQ(TestPage(f).infoCombo()->currentIndex(), -1);
 
     // What each data script holds; every line of the committed scripts is one record.
     int records[7] = {0};
@@ -293,8 +293,8 @@ TEST_P(CreateTestData, LoadsEveryTableReportsItAndSwitchesBack)
 
     // Filled tables are never dropped without asking, whatever files the folder holds; Cancel changes nothing
     // and goes back to the folder in use.
-    f.SQLMemo->setPlainText(QStringLiteral("select * from Table5"));
-    const QString testText = f.TestMemo->toPlainText(), logText = f.LogMemo->toPlainText();
+    SqlPage(f).memo()->setPlainText(QStringLiteral("select * from Table5"));
+    const QString testText = TestPage(f).memo()->toPlainText(), logText = LogPage(f).memo()->toPlainText();
     dialogs.boxAnswers = {mbCancel};
     boxesBefore = dialogs.boxes.size();
     Trigger("ac_TestsCreateTestdata");
@@ -302,9 +302,9 @@ TEST_P(CreateTestData, LoadsEveryTableReportsItAndSwitchesBack)
     expectQuestion(newBoxes()[0]);
     EXPECT_FALSE(f.Busy);
     EXPECT_EQ(f.DatabasePath, startFolder);
-    EXPECT_EQ(f.TestMemo->toPlainText(), testText);
-    EXPECT_EQ(f.LogMemo->toPlainText(), logText);
-    EXPECT_EQ(f.SQLMemo->toPlainText(), QStringLiteral("select * from Table5"));
+    EXPECT_EQ(TestPage(f).memo()->toPlainText(), testText);
+    EXPECT_EQ(LogPage(f).memo()->toPlainText(), logText);
+    EXPECT_EQ(SqlPage(f).memo()->toPlainText(), QStringLiteral("select * from Table5"));
 }
 
 // ---- the table script and its drop guard ----------------------------------------------------------------
@@ -412,7 +412,7 @@ TEST_P(CreateTestData, FailuresStopTheLoadWhereTheyHappen)
     QStringList t2 = original.mid(0, 600);
     t2[299] = QStringLiteral("  ") + original[0] + QStringLiteral("  ");
     writeLines(dataScript(2), t2);
-    f.LogMemo->clear();
+    LogPage(f).memo()->clear();
     const QStringList log = runCreateTestData();
     EXPECT_TRUE(f.JobFailed);
     EXPECT_NE(f.HintText, QStringLiteral("Create Test Data completed."));
@@ -428,8 +428,9 @@ TEST_P(CreateTestData, FailuresStopTheLoadWhereTheyHappen)
     EXPECT_EQ(boxes[0].type, TMsgType::Error);
     EXPECT_FALSE(boxes[0].text.isEmpty());
     EXPECT_EQ(recorder->texts, (QStringList{statusText(1, 249), statusText(1, 250), statusText(2, 250)}));
-    EXPECT_FALSE(f.StatusPanels[0]->text().startsWith(QLatin1String(" Table"))) << "the failure clears the status";
-    EXPECT_EQ(f.NoteBook->currentWidget(), f.TestSheet);
+    EXPECT_FALSE(WindowFrame(f).statusPanel(0)->text().startsWith(QLatin1String(" Table")))
+        << "the failure clears the status";
+    EXPECT_EQ(WindowFrame(f).notebook()->currentWidget(), TestPage(f).sheet());
     EXPECT_FALSE(f.Busy);
     EXPECT_EQ(tableCounts(), counts({0, 250, 250, 0, 0, 0, 0}));
 
@@ -450,10 +451,10 @@ TEST_P(CreateTestData, TestCommandsRefuseWhileBusyAndOnMissingOrEmptyTables)
 
     // An SQL run counts as a job from the moment it is started, before its worker has done anything; the
     // refusal names it.
-    f.SQLMemo->setPlainText(QStringLiteral("CREATE TABLE Busy1 (ID INTEGER)"));
+    SqlPage(f).memo()->setPlainText(QStringLiteral("CREATE TABLE Busy1 (ID INTEGER)"));
     f.RefreshCommands();
-    ASSERT_TRUE(f.ac_DataRunSQL->isEnabled());
-    f.ac_DataRunSQL->trigger();
+    ASSERT_TRUE(Action(f, "ac_DataRunSQL")->isEnabled());
+    Action(f, "ac_DataRunSQL")->trigger();
     ASSERT_TRUE(f.Busy);
     for (const char* action : kTestActions) {
         SCOPED_TRACE(action);
@@ -541,7 +542,7 @@ TEST_P(CreateTestData, TestCommandsRefuseWhileBusyAndOnMissingOrEmptyTables)
                 return true;
             }};
             boxesBefore = dialogs.boxes.size();
-            const QString logBefore = f.LogMemo->toPlainText();
+            const QString logBefore = LogPage(f).memo()->toPlainText();
             Trigger(q.action);
             EXPECT_TRUE(dialogs.inputAnswers.empty());
             EXPECT_EQ(caption, q.caption);
@@ -556,7 +557,7 @@ TEST_P(CreateTestData, TestCommandsRefuseWhileBusyAndOnMissingOrEmptyTables)
             EXPECT_FALSE(f.Busy);
             EXPECT_EQ(f.QueryThread, nullptr);
             EXPECT_EQ(f.DatabasePath, testFolder());
-            EXPECT_EQ(f.LogMemo->toPlainText(), logBefore); // no run is logged
+            EXPECT_EQ(LogPage(f).memo()->toPlainText(), logBefore); // no run is logged
         }
 
         // Cancel: nothing more happens.

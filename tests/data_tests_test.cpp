@@ -172,13 +172,13 @@ protected:
                 return true;
             });
         recorder->texts.clear();
-        const QString before = form->LogMemo->toPlainText();
+        const QString before = LogPage(*form).memo()->toPlainText();
         errorsBefore = errorBoxes();
         RunJob(action);
         recorder->sample();
         EXPECT_TRUE(dialogs.inputAnswers.empty());
         // The block this run added to the log.
-        QString added = form->LogMemo->toPlainText().mid(before.size());
+        QString added = LogPage(*form).memo()->toPlainText().mid(before.size());
         if (!before.isEmpty()) {
             EXPECT_TRUE(added.startsWith(QLatin1String("\n\n["))) << added.toStdString(); // an empty line first
             added = added.mid(2);
@@ -216,8 +216,8 @@ protected:
         EXPECT_FALSE(form->JobFailed);
         EXPECT_EQ(errorBoxes(), errorsBefore);
         EXPECT_EQ(form->HintText, QStringLiteral("%1 completed.").arg(QLatin1String(name)));
-        EXPECT_EQ(form->RecordCount, records);
-        EXPECT_EQ(form->InfoText2, QStringLiteral("Records: %1").arg(records));
+        EXPECT_EQ(form->Statement().RecordCount, records);
+        EXPECT_EQ(form->Statement().InfoText2, QStringLiteral("Records: %1").arg(records));
         expectIdle();
     }
     // The failure was reported once, logged as an interruption, and the window is usable again.
@@ -235,7 +235,7 @@ protected:
     {
         EXPECT_FALSE(form->Busy);
         EXPECT_EQ(form->QueryThread, nullptr);
-        EXPECT_FALSE(form->SQLMemo->isReadOnly());
+        EXPECT_FALSE(SqlPage(*form).memo()->isReadOnly());
         EXPECT_TRUE(form->MainDataSet()->SQLText().isEmpty()); // the closing step cleared the statement
         EXPECT_FALSE(form->CurrentEngine()->DatabaseComponent()->InTransaction());
     }
@@ -305,14 +305,14 @@ TEST_P(DataTests, AppendAndInsertAddTheirRecordsInBatchesOf250)
         EXPECT_EQ(block[0], QStringLiteral("[ %1 ]").arg(QLatin1String(c.job->name)));
         expectExecutionLine(block[1], c.added);
         expectCompleted(c.job->name, c.added);
-        EXPECT_EQ(f.InfoText1,
-                  QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(f.ExecTime))));
+        EXPECT_EQ(f.Statement().InfoText1,
+                  QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(f.Statement().ExecTime))));
     }
     // Every record carries the values of the test, and the table numbered them itself.
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ATable where SField1 = 'Field1 Test value' and SField8 = "
                                     "'Field8 Test value' and TLastUpdate is not null and ID > 0")),
               expectedRows);
-    EXPECT_TRUE(f.TestMemo->document()->isEmpty()); // neither test writes to the Test Center
+    EXPECT_TRUE(TestPage(f).memo()->document()->isEmpty()); // neither test writes to the Test Center
 }
 
 TEST_P(DataTests, AFailureInTheThirdBatchKeepsTheFirstTwoBatches)
@@ -389,8 +389,8 @@ TEST_P(DataTests, UpdateTwiceReportsTheSameCountAndGivesEveryRowOneStamp)
         EXPECT_EQ(block[0], QStringLiteral("[ SQL Update Test ]"));
         expectExecutionLine(block[1], 300);
         expectCompleted("SQL Update Test", 300);
-        EXPECT_EQ(f.InfoText1,
-                  QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(f.ExecTime))));
+        EXPECT_EQ(f.Statement().InfoText1,
+                  QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(f.Statement().ExecTime))));
         EXPECT_EQ(scalar(QStringLiteral("select count(distinct TLastUpdate) from ATable")), 1);
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from ATable where SField1 = 'SField1 New value' and "
                                         "SField8 = 'SField8 New value'")),
@@ -427,7 +427,7 @@ TEST_P(DataTests, TraversalsWalkTenPassesAndAverageWithATenthOfThePrepareTime)
 {
     TMainForm& f = start();
     fill(300);
-    MemoLines testLines(f.TestMemo);
+    MemoLines testLines(TestPage(f).memo());
     struct Case {
         const char* action;
         const char* name;
@@ -461,13 +461,13 @@ TEST_P(DataTests, TraversalsWalkTenPassesAndAverageWithATenthOfThePrepareTime)
         EXPECT_EQ(recorder->texts, expectedStatus);
         // The Test Center showed the pass lines while the test ran, and is empty at its end.
         EXPECT_EQ(testLines.lines, expectedTestLines);
-        EXPECT_TRUE(f.TestMemo->document()->isEmpty());
+        EXPECT_TRUE(TestPage(f).memo()->document()->isEmpty());
 
         const TTraversalAverage average = TraversalAverage(prepareMs, passesMs);
-        EXPECT_EQ(f.ExecTime, average.execTime);
+        EXPECT_EQ(f.Statement().ExecTime, average.execTime);
         expectStamped(block[12],
                       QStringLiteral("Avg. traversal time %1 sec - 300 records processed.").arg(average.seconds));
-        EXPECT_EQ(f.InfoText1,
+        EXPECT_EQ(f.Statement().InfoText1,
                   QStringLiteral("Avg. execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(average.execTime))));
     }
 }
@@ -505,7 +505,7 @@ TEST_P(DataTests, ATraversalFailingInPassFiveKeepsTheFirstFourPassesAndEmptiesTh
         else if (e.engine == &AdvantageEngine)
             exec(QStringLiteral("ALTER SEQUENCE ATablePasses RESTART"));
     };
-    MemoLines testLines(f.TestMemo);
+    MemoLines testLines(TestPage(f).memo());
     for (const bool extended : {false, true}) {
         const char* name = extended ? "Extended Traversal Test" : "Plain Traversal Test";
         SCOPED_TRACE(name);
@@ -518,7 +518,7 @@ TEST_P(DataTests, ATraversalFailingInPassFiveKeepsTheFirstFourPassesAndEmptiesTh
         for (int pass = 1; pass <= 4; ++pass)
             EXPECT_TRUE(block[pass + 1].startsWith(QStringLiteral("  Traversal time loop %1: ").arg(pass)));
         EXPECT_EQ(testLines.lines.size(), 4);
-        EXPECT_TRUE(f.TestMemo->document()->isEmpty());
+        EXPECT_TRUE(TestPage(f).memo()->document()->isEmpty());
     }
     dropATable();
     if (sqlite)
@@ -536,8 +536,8 @@ TEST_P(DataTests, AResultTooLargeForMemoryFailsItsJobAndTheWindowGoesOn)
 {
     TMainForm& f = start();
     fill(300);
-    f.NoteBook->setCurrentWidget(f.SQLSheet);
-    f.SQLMemo->setPlainText(QStringLiteral("select a.ID, b.SField1 from ATable a, ATable b"));
+    WindowFrame(f).notebook()->setCurrentWidget(SqlPage(f).sheet());
+    SqlPage(f).memo()->setPlainText(QStringLiteral("select a.ID, b.SField1 from ATable a, ATable b"));
     const QString interrupted = QStringLiteral("The query was interrupted by an execution error.");
     {
         const ResultMemoryLimit limit(256 * 1024); // the 90,000 records need some megabytes
@@ -547,23 +547,23 @@ TEST_P(DataTests, AResultTooLargeForMemoryFailsItsJobAndTheWindowGoesOn)
         EXPECT_TRUE(f.JobFailed);
         EXPECT_EQ(errorBoxes(), errorsBefore + 1);
         EXPECT_EQ(lastError(), QStringLiteral("Out of memory."));
-        expectStamped(f.LogMemo->document()->lastBlock().text(), interrupted);
+        expectStamped(LogPage(f).memo()->document()->lastBlock().text(), interrupted);
         EXPECT_FALSE(f.MainDataSet()->Active());
         EXPECT_FALSE(f.Busy);
         // Opening the loaded statement again: the same error, and no log line.
-        const int logBlocks = f.LogMemo->document()->blockCount();
+        const int logBlocks = LogPage(f).memo()->document()->blockCount();
         RunJob("ac_DataOpenDataset");
         EXPECT_TRUE(f.JobFailed);
         EXPECT_EQ(errorBoxes(), errorsBefore + 2);
         EXPECT_EQ(lastError(), QStringLiteral("Out of memory."));
-        EXPECT_EQ(f.LogMemo->document()->blockCount(), logBlocks);
+        EXPECT_EQ(LogPage(f).memo()->document()->blockCount(), logBlocks);
         EXPECT_FALSE(f.Busy);
-        EXPECT_FALSE(f.SQLMemo->isReadOnly());
+        EXPECT_FALSE(SqlPage(f).memo()->isReadOnly());
     }
     // With memory enough the same statement opens, and the tests go on.
     RunJob("ac_DataOpenDataset");
     EXPECT_FALSE(f.JobFailed);
-    EXPECT_EQ(f.RecordCount, 90000);
+    EXPECT_EQ(f.Statement().RecordCount, 90000);
     run("ac_TestsPlainTraversal");
     expectCompleted("Plain Traversal Test", 300);
     dropATable();

@@ -361,8 +361,8 @@ TEST_F(FolderLockWindow, AFolderInUseElsewhereIsRefusedAndTheWindowStaysInItsFol
     EXPECT_EQ(dialogs.boxes[0].type, TMsgType::Error);
     EXPECT_EQ(dialogs.boxes[0].text, inUse(held, other.pid()));
     EXPECT_EQ(f.DatabasePath, before);
-    EXPECT_EQ(f.DatabaseCombo->currentText(), before);
-    EXPECT_EQ(f.DatabaseCombo->findText(held), -1);
+    EXPECT_EQ(WindowFrame(f).databaseCombo()->currentText(), before);
+    EXPECT_EQ(WindowFrame(f).databaseCombo()->findText(held), -1);
     EXPECT_TRUE(f.CurrentEngine()->DatabaseComponent()->Connected());
     EXPECT_TRUE(locked(before));
 
@@ -376,7 +376,7 @@ TEST_F(FolderLockWindow, AFolderInUseElsewhereIsRefusedAndTheWindowStaysInItsFol
     EXPECT_FALSE(locked(before));
 
     // An engine switch leaves the folder too.
-    f.DBEngineCombo->setCurrentIndex(1);
+    WindowFrame(f).engineCombo()->setCurrentIndex(1);
     f.Guarded([&f] { f.DBEngineComboChange(); });
     EXPECT_EQ(f.CurrentEngine()->Name, QStringLiteral("BDE"));
     EXPECT_FALSE(locked(held));

@@ -469,11 +469,11 @@ TEST_F(JobHost, ARecordThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn)
     f.LogFolder = blocked + QStringLiteral("/Log/");
     dialogs.boxAnswers = {mbOK};
     for (int run = 1; run <= 2; ++run) {
-        f.SQLMemo->setPlainText(QStringLiteral("select 1"));
+        SqlPage(f).memo()->setPlainText(QStringLiteral("select 1"));
         RunJob("ac_DataRunSQL");
         EXPECT_FALSE(f.JobFailed);
-        EXPECT_TRUE(
-            f.LogMemo->toPlainText().split(u'\n').last().contains(QLatin1String(".Open returned 1 records in ")));
+        EXPECT_TRUE(LogPage(f).memo()->toPlainText().split(u'\n').last().contains(
+            QLatin1String(".Open returned 1 records in ")));
     }
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].type, TMsgType::Warning);
@@ -497,25 +497,25 @@ TEST_F(JobHost, TheWindowShowsWhatAWindowlessHostIsGiven)
     for (const Case& c :
          {Case{"ac_TestsInsertTest", kInsertTest, "260"}, Case{"ac_TestsPlainTraversal", kPlainTraversal, nullptr}}) {
         SCOPED_TRACE(c.action);
-        f.LogMemo->clear();
-        f.TestMemo->clear();
+        LogPage(f).memo()->clear();
+        TestPage(f).memo()->clear();
         if (c.count)
             dialogs.inputAnswers.push_back([count = QLatin1String(c.count)](TInputDlg& d) {
                 d.Edit1->setText(count);
                 return true;
             });
         QStringList windowTestLines;
-        QMetaObject::Connection watch = QObject::connect(f.TestMemo, &QPlainTextEdit::textChanged, [&] {
-            const QString text = f.TestMemo->toPlainText();
+        QMetaObject::Connection watch = QObject::connect(TestPage(f).memo(), &QPlainTextEdit::textChanged, [&] {
+            const QString text = TestPage(f).memo()->toPlainText();
             if (!text.isEmpty())
                 windowTestLines = text.split(u'\n');
         });
         RunJob(c.action);
         QObject::disconnect(watch);
         ASSERT_FALSE(f.JobFailed);
-        const QStringList windowLog = f.LogMemo->toPlainText().split(u'\n');
+        const QStringList windowLog = LogPage(f).memo()->toPlainText().split(u'\n');
         ASSERT_EQ(windowLog.size(), c.job == kInsertTest ? 3 : 14);
-        const int windowCount = f.RecordCount;
+        const int windowCount = f.Statement().RecordCount;
 
         const TJobFigures figures = h.run(c.job, c.count ? QString::fromLatin1(c.count).toInt() : windowCount);
         ASSERT_FALSE(figures.Failed) << figures.ErrorText.toStdString();
@@ -527,7 +527,7 @@ TEST_F(JobHost, TheWindowShowsWhatAWindowlessHostIsGiven)
                 passes << QStringLiteral("Traversal time loop %1: # sec").arg(pass);
             EXPECT_EQ(masked(windowTestLines), passes);
             EXPECT_TRUE(h.host.testLinesCleared);
-            EXPECT_TRUE(f.TestMemo->toPlainText().isEmpty());
+            EXPECT_TRUE(TestPage(f).memo()->toPlainText().isEmpty());
             // Both walked every record the window's insert and the host's insert added.
             EXPECT_EQ(figures.RecordCount, windowCount);
         } else {

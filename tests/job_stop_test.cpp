@@ -54,7 +54,7 @@ protected:
         TMainForm& f = Start();
         PickEngine(GetParam());
         EXPECT_EQ(f.CurrentEngine()->Name, GetParam().backEndName);
-        QObject::connect(f.JobProgressBar, &QProgressBar::valueChanged, [this](int v) {
+        QObject::connect(WindowFrame(f).progressBar(), &QProgressBar::valueChanged, [this](int v) {
             if (v > 0)
                 progressed = true;
         });
@@ -84,8 +84,8 @@ protected:
     // Stop, as the tool bar button gives it, then the end of the job.
     void StopAndWait()
     {
-        ASSERT_TRUE(form->ac_TestsStop->isEnabled());
-        form->ac_TestsStop->trigger();
+        ASSERT_TRUE(Action(*form, "ac_TestsStop")->isEnabled());
+        Action(*form, "ac_TestsStop")->trigger();
         WaitForJob();
     }
 
@@ -96,13 +96,13 @@ protected:
         EXPECT_FALSE(f.Busy);
         EXPECT_TRUE(f.JobFailed);
         EXPECT_EQ(dialogs.boxes.size(), boxesBefore) << "a stop shows no error";
-        EXPECT_FALSE(f.SQLMemo->isReadOnly());
-        EXPECT_FALSE(f.ac_TestsStop->isEnabled());
-        EXPECT_TRUE(f.JobProgressBar->isHidden());
-        EXPECT_TRUE(f.JobElapsedLabel->isHidden());
+        EXPECT_FALSE(SqlPage(f).memo()->isReadOnly());
+        EXPECT_FALSE(Action(f, "ac_TestsStop")->isEnabled());
+        EXPECT_TRUE(WindowFrame(f).progressBar()->isHidden());
+        EXPECT_TRUE(WindowFrame(f).elapsedLabel()->isHidden());
         f.RefreshCommands();
-        EXPECT_TRUE(f.StatusPanels[0]->text().contains(QStringLiteral("Stopped by the user.")))
-            << f.StatusPanels[0]->text().toStdString();
+        EXPECT_TRUE(WindowFrame(f).statusPanel(0)->text().contains(QStringLiteral("Stopped by the user.")))
+            << WindowFrame(f).statusPanel(0)->text().toStdString();
     }
 
     // Stops the job at its first progress and checks the window after it; returns the count of records the
@@ -113,9 +113,9 @@ protected:
         const size_t boxes = dialogs.boxes.size();
         StopAndWait();
         ExpectStoppedAndUnlocked(boxes);
-        const QRegularExpressionMatch m = kStoppedWithCount.match(lines(form->TestMemo).last());
+        const QRegularExpressionMatch m = kStoppedWithCount.match(lines(TestPage(*form).memo()).last());
         if (!m.hasMatch()) {
-            ADD_FAILURE() << "no stop line with a count: " << form->TestMemo->toPlainText().toStdString();
+            ADD_FAILURE() << "no stop line with a count: " << TestPage(*form).memo()->toPlainText().toStdString();
             return -1;
         }
         ExpectLastLogLine(m.captured(0));
@@ -125,7 +125,7 @@ protected:
     // The last log line: the stamp, then the text.
     void ExpectLastLogLine(const QString& text)
     {
-        const QStringList log = lines(form->LogMemo);
+        const QStringList log = lines(LogPage(*form).memo());
         ASSERT_FALSE(log.isEmpty());
         EXPECT_TRUE(log.last().endsWith(QStringLiteral(": ") + text)) << log.last().toStdString();
     }
@@ -203,27 +203,27 @@ TEST_P(JobStop, StopEndsCreateTestDataInsertTraversalAndRunSQL)
         RunJob("ac_TestsPlainTraversal");
         f.MainDataSet()->AfterOpen = afterOpen;
         ExpectStoppedAndUnlocked(boxes);
-        EXPECT_EQ(lines(f.TestMemo), QStringList{QStringLiteral("Stopped by the user.")});
+        EXPECT_EQ(lines(TestPage(f).memo()), QStringList{QStringLiteral("Stopped by the user.")});
         ExpectLastLogLine(QStringLiteral("Stopped by the user."));
-        const QString log = f.LogMemo->toPlainText();
+        const QString log = LogPage(f).memo()->toPlainText();
         EXPECT_TRUE(log.contains(QStringLiteral("Traversal time loop 1:")));
         EXPECT_FALSE(log.contains(QStringLiteral("Traversal time loop 2:")));
     }
 
     {
         SCOPED_TRACE("Run SQL of a SELECT that never ends");
-        f.SQLMemo->setPlainText(GetParam().endlessSelect);
+        SqlPage(f).memo()->setPlainText(GetParam().endlessSelect);
         const size_t boxes = dialogs.boxes.size();
-        const QString testPane = f.TestMemo->toPlainText();
+        const QString testPane = TestPage(f).memo()->toPlainText();
         Trigger("ac_DataRunSQL");
         ASSERT_TRUE(f.Busy);
         StopAndWait(); // at once: the request is repeated until the engine call has begun and ends
         ExpectStoppedAndUnlocked(boxes);
         ExpectLastLogLine(QStringLiteral("Stopped by the user."));
-        EXPECT_EQ(f.TestMemo->toPlainText(), testPane) << "Run SQL leaves the Test Center alone";
-        EXPECT_TRUE(f.SQLGrid->isHidden());
+        EXPECT_EQ(TestPage(f).memo()->toPlainText(), testPane) << "Run SQL leaves the Test Center alone";
+        EXPECT_TRUE(SqlPage(f).grid()->isHidden());
         // The connection works on: the same window runs the next statement.
-        f.SQLMemo->setPlainText(QStringLiteral("SELECT * FROM ATable"));
+        SqlPage(f).memo()->setPlainText(QStringLiteral("SELECT * FROM ATable"));
         Trigger("ac_DataRunSQL");
         WaitForJob();
         EXPECT_FALSE(f.JobFailed);
@@ -255,16 +255,17 @@ TEST_P(JobManners, CloseAsksRefusalsNameTheJobAndProgressShows)
     AnswerRecordCount(300);
     RunJob("ac_TestsInsertTest");
     f.RefreshCommands();
-    ASSERT_TRUE(f.StatusPanels[1]->isVisibleTo(&f));
+    ASSERT_TRUE(WindowFrame(f).statusPanel(1)->isVisibleTo(&f));
 
     std::vector<std::pair<int, int>> ranges;
     bool staleFigures = false;
-    ShowWatcher watcher(f.JobProgressBar, [&] {
-        ranges.emplace_back(f.JobProgressBar->minimum(), f.JobProgressBar->maximum());
-        staleFigures = staleFigures || f.StatusPanels[1]->isVisibleTo(&f) || f.StatusPanels[2]->isVisibleTo(&f);
+    ShowWatcher watcher(WindowFrame(f).progressBar(), [&] {
+        ranges.emplace_back(WindowFrame(f).progressBar()->minimum(), WindowFrame(f).progressBar()->maximum());
+        staleFigures = staleFigures || WindowFrame(f).statusPanel(1)->isVisibleTo(&f)
+                       || WindowFrame(f).statusPanel(2)->isVisibleTo(&f);
     });
     int lastValue = -1;
-    QObject::connect(f.JobProgressBar, &QProgressBar::valueChanged, [&](int v) { lastValue = v; });
+    QObject::connect(WindowFrame(f).progressBar(), &QProgressBar::valueChanged, [&](int v) { lastValue = v; });
 
     AnswerRecordCount(100000);
     Trigger("ac_TestsInsertTest");
@@ -273,12 +274,13 @@ TEST_P(JobManners, CloseAsksRefusalsNameTheJobAndProgressShows)
     // A resize while the job runs shows no figures of the statements it runs either.
     f.resize(f.width() + 50, f.height());
     Pump();
-    EXPECT_FALSE(f.StatusPanels[1]->isVisibleTo(&f));
-    EXPECT_FALSE(f.StatusPanels[2]->isVisibleTo(&f));
-    EXPECT_TRUE(f.JobProgressBar->isVisibleTo(&f));
-    EXPECT_TRUE(f.JobElapsedLabel->isVisibleTo(&f));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+:\\d\\d $")).match(f.JobElapsedLabel->text()).hasMatch())
-        << f.JobElapsedLabel->text().toStdString();
+    EXPECT_FALSE(WindowFrame(f).statusPanel(1)->isVisibleTo(&f));
+    EXPECT_FALSE(WindowFrame(f).statusPanel(2)->isVisibleTo(&f));
+    EXPECT_TRUE(WindowFrame(f).progressBar()->isVisibleTo(&f));
+    EXPECT_TRUE(WindowFrame(f).elapsedLabel()->isVisibleTo(&f));
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d+:\\d\\d $")).match(WindowFrame(f).elapsedLabel()->text()).hasMatch())
+        << WindowFrame(f).elapsedLabel()->text().toStdString();
 
     // Refused while the job runs, each naming it.
     for (const char* action : {"ac_FileNewSQL", "ac_DataDatabase", "ac_TestsUpdateTest", "ac_DataRequestLive"}) {
@@ -304,13 +306,13 @@ TEST_P(JobManners, CloseAsksRefusalsNameTheJobAndProgressShows)
     EXPECT_TRUE(f.close());
     EXPECT_FALSE(f.Busy);
     EXPECT_EQ(f.QueryThread, nullptr);
-    EXPECT_TRUE(kStoppedWithCount.match(lines(f.LogMemo).last().section(QStringLiteral(": "), 1)).hasMatch())
-        << lines(f.LogMemo).last().toStdString();
+    EXPECT_TRUE(kStoppedWithCount.match(lines(LogPage(f).memo()).last().section(QStringLiteral(": "), 1)).hasMatch())
+        << lines(LogPage(f).memo()).last().toStdString();
     EXPECT_TRUE(dialogs.AllUsed());
     ASSERT_FALSE(ranges.empty());
     EXPECT_EQ(ranges.back(), std::make_pair(0, 100000)) << "the records to insert";
     EXPECT_GT(lastValue, 0);
-    EXPECT_TRUE(f.JobProgressBar->isHidden());
+    EXPECT_TRUE(WindowFrame(f).progressBar()->isHidden());
 }
 
 // The bar's range follows the job: records, passes, or a busy bar; a finished job leaves it full, then it goes.
@@ -341,10 +343,11 @@ TEST_P(JobManners, ProgressRangesAndEnd)
         tableLines.removeLast();
     const int scriptLines = int(tableLines.size()) + 4;
     std::vector<std::pair<int, int>> ranges;
-    ShowWatcher watcher(f.JobProgressBar,
-                        [&] { ranges.emplace_back(f.JobProgressBar->minimum(), f.JobProgressBar->maximum()); });
+    ShowWatcher watcher(WindowFrame(f).progressBar(), [&] {
+        ranges.emplace_back(WindowFrame(f).progressBar()->minimum(), WindowFrame(f).progressBar()->maximum());
+    });
     int lastValue = -1;
-    QObject::connect(f.JobProgressBar, &QProgressBar::valueChanged, [&](int v) { lastValue = v; });
+    QObject::connect(WindowFrame(f).progressBar(), &QProgressBar::valueChanged, [&](int v) { lastValue = v; });
     struct Case {
         const char* action;
         int records; // answered to the count question; 0 for none
@@ -368,9 +371,9 @@ TEST_P(JobManners, ProgressRangesAndEnd)
         if (c.end >= 0) {
             EXPECT_EQ(lastValue, c.end);
         }
-        EXPECT_TRUE(f.JobProgressBar->isHidden());
-        EXPECT_TRUE(f.JobElapsedLabel->isHidden());
-        EXPECT_FALSE(f.ac_TestsStop->isEnabled());
+        EXPECT_TRUE(WindowFrame(f).progressBar()->isHidden());
+        EXPECT_TRUE(WindowFrame(f).elapsedLabel()->isHidden());
+        EXPECT_FALSE(Action(f, "ac_TestsStop")->isEnabled());
     }
 
     // Escape while a job runs (and nothing prints) is Stop.
@@ -379,7 +382,8 @@ TEST_P(JobManners, ProgressRangesAndEnd)
     WaitForProgress();
     EXPECT_TRUE(f.FormKeyDown(Qt::Key_Escape));
     WaitForJob();
-    EXPECT_TRUE(kStoppedWithCount.match(lines(f.TestMemo).last()).hasMatch()) << lines(f.TestMemo).last().toStdString();
+    EXPECT_TRUE(kStoppedWithCount.match(lines(TestPage(f).memo()).last()).hasMatch())
+        << lines(TestPage(f).memo()).last().toStdString();
     EXPECT_FALSE(f.FormKeyDown(Qt::Key_Escape)) << "no job: Escape is left to the focused control";
 }
 
@@ -397,14 +401,14 @@ TEST_P(JobManners, RunSQLSaysWhyItCannotRunAText)
         {QStringLiteral("selectx 1"), cannot}};
     for (const auto& [text, reason] : cases) {
         SCOPED_TRACE(text.toStdString());
-        f.SQLMemo->setPlainText(text);
+        SqlPage(f).memo()->setPlainText(text);
         const size_t boxes = dialogs.boxes.size();
-        const QString log = f.LogMemo->toPlainText();
+        const QString log = LogPage(f).memo()->toPlainText();
         Trigger("ac_DataRunSQL");
         EXPECT_FALSE(f.Busy);
         EXPECT_EQ(dialogs.boxes.size(), boxes);
-        EXPECT_EQ(f.StatusPanels[0]->text(), QStringLiteral(" %1").arg(reason));
-        EXPECT_EQ(f.LogMemo->toPlainText(), log);
+        EXPECT_EQ(WindowFrame(f).statusPanel(0)->text(), QStringLiteral(" %1").arg(reason));
+        EXPECT_EQ(LogPage(f).memo()->toPlainText(), log);
     }
 }
 

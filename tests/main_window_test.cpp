@@ -27,10 +27,10 @@ namespace {
 
 class MainWindow : public WindowFixture {
 protected:
-    QString panel(int i) { return form->StatusPanels[i]->text(); }
+    QString panel(int i) { return WindowFrame(*form).statusPanel(i)->text(); }
     void pickEngine(int index)
     {
-        form->DBEngineCombo->setCurrentIndex(index);
+        WindowFrame(*form).engineCombo()->setCurrentIndex(index);
         form->Guarded([this] { form->DBEngineComboChange(); });
     }
     void writeFile(const QString& path, const QByteArray& data)
@@ -54,25 +54,26 @@ TEST_F(MainWindow, StartsOnDBISAMWithItsFoldersAndState)
         EXPECT_TRUE(QDir(appFolder() + QLatin1String(sub)).exists()) << sub;
     EXPECT_EQ(f.AppFolder, appFolder());
     EXPECT_EQ(f.DatabasePath, appFolder() + QStringLiteral("Data/DBISAM"));
-    EXPECT_EQ(f.DatabaseCombo->count(), 1);
-    EXPECT_EQ(f.DBEngineCombo->currentText(), QStringLiteral(" DBISAM V2"));
+    EXPECT_EQ(WindowFrame(f).databaseCombo()->count(), 1);
+    EXPECT_EQ(WindowFrame(f).engineCombo()->currentText(), QStringLiteral(" DBISAM V2"));
     EXPECT_EQ(f.CurrentEngine()->Name, QStringLiteral("DBISAM"));
-    EXPECT_EQ(f.NoteBook->currentWidget(), f.SQLSheet);
-    EXPECT_TRUE(f.HelpPanel->isHidden());
-    EXPECT_TRUE(f.SQLGrid->isHidden());
-    EXPECT_TRUE(f.ac_DataRequestLive->isChecked());
-    EXPECT_TRUE(f.SQLRadio->isChecked());
-    EXPECT_TRUE(f.ScriptRadio->isEnabled());
-    EXPECT_FALSE(f.ac_DataCloseDataset->isEnabled());
-    EXPECT_EQ(f.QueryCombo->currentIndex(), -1);
-    EXPECT_TRUE(f.SQLMemo->toPlainText().isEmpty());
+    EXPECT_EQ(WindowFrame(f).notebook()->currentWidget(), SqlPage(f).sheet());
+    EXPECT_TRUE(SqlPage(f).helpPanel()->isHidden());
+    EXPECT_TRUE(SqlPage(f).grid()->isHidden());
+    EXPECT_TRUE(Action(f, "ac_DataRequestLive")->isChecked());
+    EXPECT_TRUE(SqlPage(f).sqlRadio()->isChecked());
+    EXPECT_TRUE(SqlPage(f).scriptRadio()->isEnabled());
+    EXPECT_FALSE(Action(f, "ac_DataCloseDataset")->isEnabled());
+    EXPECT_EQ(SqlPage(f).queryCombo()->currentIndex(), -1);
+    EXPECT_TRUE(SqlPage(f).memo()->toPlainText().isEmpty());
     EXPECT_EQ(f.SQLFileName, QStringLiteral("New.SQL"));
     EXPECT_EQ(f.LogFileName, QStringLiteral("New.log"));
     f.RefreshCommands();
     EXPECT_EQ(panel(3), QStringLiteral("DBISAMQuery Unprepared     "));
     // 155 wide, or wider where the desktop's font needs it for the whole text.
-    EXPECT_GE(f.StatusPanels[3]->width(), 155);
-    EXPECT_LE(f.StatusPanels[3]->fontMetrics().horizontalAdvance(panel(3)), f.StatusPanels[3]->contentsRect().width());
+    EXPECT_GE(WindowFrame(f).statusPanel(3)->width(), 155);
+    EXPECT_LE(WindowFrame(f).statusPanel(3)->fontMetrics().horizontalAdvance(panel(3)),
+              WindowFrame(f).statusPanel(3)->contentsRect().width());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -121,43 +122,44 @@ TEST_F(MainWindow, CommandStateFollowsPageMemosAndStatement)
         bool save, print;
     };
     const Case cases[] = {
-        {f.SQLSheet, true, false, false, true, true},   {f.SQLSheet, false, true, true, false, false},
-        {f.DataSheet, true, true, true, false, false},  {f.TestSheet, false, true, false, false, true},
-        {f.TestSheet, true, false, true, false, false}, {f.LogSheet, false, false, true, true, true},
+        {SqlPage(f).sheet(), true, false, false, true, true},   {SqlPage(f).sheet(), false, true, true, false, false},
+        {DataPage(f).sheet(), true, true, true, false, false},  {TestPage(f).sheet(), false, true, false, false, true},
+        {TestPage(f).sheet(), true, false, true, false, false}, {LogPage(f).sheet(), false, false, true, true, true},
     };
     for (const Case& c : cases) {
-        f.NoteBook->setCurrentWidget(c.page);
-        f.SQLMemo->setPlainText(c.sql ? QStringLiteral("x") : QString());
-        f.TestMemo->setPlainText(c.test ? QStringLiteral("x") : QString());
-        f.LogMemo->setPlainText(c.log ? QStringLiteral("x") : QString());
+        WindowFrame(f).notebook()->setCurrentWidget(c.page);
+        SqlPage(f).memo()->setPlainText(c.sql ? QStringLiteral("x") : QString());
+        TestPage(f).memo()->setPlainText(c.test ? QStringLiteral("x") : QString());
+        LogPage(f).memo()->setPlainText(c.log ? QStringLiteral("x") : QString());
         f.RefreshCommands();
-        EXPECT_EQ(f.ac_FileSave->isEnabled(), c.save);
-        EXPECT_EQ(f.ac_FileSaveAs->isEnabled(), c.save);
-        EXPECT_EQ(f.ac_FilePrint->isEnabled(), c.print);
-        EXPECT_EQ(f.tbtn_ClearSQLMemo->isEnabled(), c.sql);
-        EXPECT_EQ(f.tbtn_ClearTestMemo->isEnabled(), c.test);
-        EXPECT_EQ(f.tbtn_ClearLogMemo->isEnabled(), c.log);
+        EXPECT_EQ(Action(f, "ac_FileSave")->isEnabled(), c.save);
+        EXPECT_EQ(Action(f, "ac_FileSaveAs")->isEnabled(), c.save);
+        EXPECT_EQ(Action(f, "ac_FilePrint")->isEnabled(), c.print);
+        EXPECT_EQ(SqlPage(f).clearButton()->isEnabled(), c.sql);
+        EXPECT_EQ(TestPage(f).clearButton()->isEnabled(), c.test);
+        EXPECT_EQ(LogPage(f).clearButton()->isEnabled(), c.log);
     }
     // Open and Close Dataset follow the statement kind (in its exact letter case) and the open state.
     for (const char* kind : {"Select", "SELECT", "Insert"}) {
-        f.StatementKind = QLatin1String(kind);
+        f.Statement().StatementKind = QLatin1String(kind);
         f.RefreshCommands();
-        EXPECT_EQ(f.ac_DataOpenDataset->isEnabled(), f.StatementKind == QLatin1String("Select")) << kind;
-        EXPECT_FALSE(f.ac_DataCloseDataset->isEnabled());
+        EXPECT_EQ(Action(f, "ac_DataOpenDataset")->isEnabled(), f.Statement().StatementKind == QLatin1String("Select"))
+            << kind;
+        EXPECT_FALSE(Action(f, "ac_DataCloseDataset")->isEnabled());
     }
-    f.StatementKind = QStringLiteral("Select");
+    f.Statement().StatementKind = QStringLiteral("Select");
     f.MainDataSet()->SetSQLText(QStringLiteral("select 1 as X"));
     f.MainDataSet()->Open();
     f.RefreshCommands();
-    EXPECT_FALSE(f.ac_DataOpenDataset->isEnabled());
-    EXPECT_TRUE(f.ac_DataCloseDataset->isEnabled());
+    EXPECT_FALSE(Action(f, "ac_DataOpenDataset")->isEnabled());
+    EXPECT_TRUE(Action(f, "ac_DataCloseDataset")->isEnabled());
     // While a job runs only Save and Save As follow the memos.
     f.Busy = true;
-    f.NoteBook->setCurrentWidget(f.LogSheet);
-    f.LogMemo->clear();
+    WindowFrame(f).notebook()->setCurrentWidget(LogPage(f).sheet());
+    LogPage(f).memo()->clear();
     f.RefreshCommands();
-    EXPECT_FALSE(f.ac_FileSave->isEnabled());
-    EXPECT_TRUE(f.ac_FilePrint->isEnabled()); // kept as it was
+    EXPECT_FALSE(Action(f, "ac_FileSave")->isEnabled());
+    EXPECT_TRUE(Action(f, "ac_FilePrint")->isEnabled()); // kept as it was
     f.Busy = false;
     f.MainDataSet()->Close();
 }
@@ -167,18 +169,18 @@ TEST_F(MainWindow, StatusPanelsTakeRoomOnlyForTheirTexts)
     TMainForm& f = Start();
     f.resize(800, 500);
     Pump();
-    f.InfoText1.clear();
-    f.InfoText2 = QStringLiteral("Records: 5");
-    f.InfoWidth1 = 150;
-    f.InfoWidth2 = 125;
+    f.Statement().InfoText1.clear();
+    f.Statement().InfoText2 = QStringLiteral("Records: 5");
+    f.Statement().InfoWidth1 = 150;
+    f.Statement().InfoWidth2 = 125;
     f.HintText = QStringLiteral("hello");
     f.RefreshStatusBar();
     Pump();
-    EXPECT_FALSE(f.StatusPanels[1]->isVisible());
-    EXPECT_EQ(f.StatusPanels[2]->width(), 125);
+    EXPECT_FALSE(WindowFrame(f).statusPanel(1)->isVisible());
+    EXPECT_EQ(WindowFrame(f).statusPanel(2)->width(), 125);
     EXPECT_EQ(panel(0), QStringLiteral(" hello"));
     EXPECT_EQ(panel(2), QStringLiteral(" Records: 5"));
-    EXPECT_GT(f.StatusPanels[0]->width(), 300);
+    EXPECT_GT(WindowFrame(f).statusPanel(0)->width(), 300);
     f.AppHint(QStringLiteral("a hint"));
     EXPECT_EQ(panel(0), QStringLiteral(" a hint"));
     f.Busy = true;
@@ -193,12 +195,12 @@ TEST_F(MainWindow, StatusPanelsTakeRoomOnlyForTheirTexts)
 TEST_F(MainWindow, ScratchDocumentsAreNeverAskedAbout)
 {
     TMainForm& f = Start();
-    f.SQLMemo->setPlainText(QStringLiteral("select 1"));
-    f.LogMemo->setPlainText(QStringLiteral("a log line"));
+    SqlPage(f).memo()->setPlainText(QStringLiteral("select 1"));
+    LogPage(f).memo()->setPlainText(QStringLiteral("a log line"));
     EXPECT_TRUE(f.SQLModified);
     EXPECT_TRUE(f.LogModified);
     Trigger("ac_FileNewSQL");
-    EXPECT_TRUE(f.SQLMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(SqlPage(f).memo()->toPlainText().isEmpty());
     EXPECT_FALSE(f.SQLModified);
     EXPECT_TRUE(f.FormCloseQuery());
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -214,16 +216,16 @@ TEST_F(MainWindow, ChangedNamedDocumentsAreAskedAboutOnNewAndClose)
     dialogs.fileAnswers = {sqlFile};
     Trigger("ac_FileOpen");
     EXPECT_EQ(f.SQLFileName, sqlFile);
-    EXPECT_EQ(f.SQLMemo->toPlainText(), QStringLiteral("select 1"));
+    EXPECT_EQ(SqlPage(f).memo()->toPlainText(), QStringLiteral("select 1"));
     EXPECT_FALSE(f.SQLModified);
-    f.NoteBook->setCurrentWidget(f.LogSheet);
+    WindowFrame(f).notebook()->setCurrentWidget(LogPage(f).sheet());
     dialogs.fileAnswers = {logFile};
     Trigger("ac_FileOpen");
     EXPECT_EQ(f.LogFileName, logFile);
 
     // Cancel at the first close question still asks the second; Cancel keeps the window open.
-    f.SQLMemo->appendPlainText(QStringLiteral("-- more"));
-    f.LogMemo->appendPlainText(QStringLiteral("new"));
+    SqlPage(f).memo()->appendPlainText(QStringLiteral("-- more"));
+    LogPage(f).memo()->appendPlainText(QStringLiteral("new"));
     dialogs.boxAnswers = {mbCancel, mbNo};
     EXPECT_FALSE(f.FormCloseQuery());
     ASSERT_EQ(dialogs.boxes.size(), 2u);
@@ -237,7 +239,7 @@ TEST_F(MainWindow, ChangedNamedDocumentsAreAskedAboutOnNewAndClose)
     dialogs.boxAnswers = {mbCancel};
     Trigger("ac_FileNewSQL");
     EXPECT_EQ(f.SQLFileName, sqlFile);
-    EXPECT_FALSE(f.SQLMemo->toPlainText().isEmpty());
+    EXPECT_FALSE(SqlPage(f).memo()->toPlainText().isEmpty());
     dialogs.boxAnswers = {mbYes};
     Trigger("ac_FileNewSQL");
     EXPECT_EQ(readFile(sqlFile), QByteArray("select 1\r\n-- more\r\n"));
@@ -250,7 +252,7 @@ TEST_F(MainWindow, SaveAsAsksBeforeReplacingAndOpenHonoursTheExactExtension)
     TMainForm& f = Start();
     const QString target = appFolder() + QStringLiteral("SQL/exists.SQL");
     writeFile(target, "keep\r\n");
-    f.SQLMemo->setPlainText(QStringLiteral("select 2"));
+    SqlPage(f).memo()->setPlainText(QStringLiteral("select 2"));
     dialogs.fileAnswers = {target};
     dialogs.boxAnswers = {mbNo};
     Trigger("ac_FileSaveAs");
@@ -277,7 +279,7 @@ TEST_F(MainWindow, SaveAsAsksBeforeReplacingAndOpenHonoursTheExactExtension)
               QStringLiteral("Cannot create file \"%1\". %2").arg(fifo, reason));
     EXPECT_EQ(dialogs.boxes.back().text, QStringLiteral("Cannot open file \"%1\". %2").arg(fifo, reason));
     EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
-    EXPECT_EQ(f.SQLMemo->toPlainText(), QStringLiteral("select 2"));
+    EXPECT_EQ(SqlPage(f).memo()->toPlainText(), QStringLiteral("select 2"));
     EXPECT_EQ(f.SQLFileName, QStringLiteral("New.SQL"));
 
     // A lower-case .sql extension is not an SQL document: nothing loads.
@@ -285,10 +287,10 @@ TEST_F(MainWindow, SaveAsAsksBeforeReplacingAndOpenHonoursTheExactExtension)
     writeFile(lower, "select 3\r\n");
     dialogs.fileAnswers = {lower};
     Trigger("ac_FileOpen");
-    EXPECT_EQ(f.SQLMemo->toPlainText(), QStringLiteral("select 2"));
+    EXPECT_EQ(SqlPage(f).memo()->toPlainText(), QStringLiteral("select 2"));
 
     // From Test Center both filters are offered, the SQL one first, in the SQL folder.
-    f.NoteBook->setCurrentWidget(f.TestSheet);
+    WindowFrame(f).notebook()->setCurrentWidget(TestPage(f).sheet());
     dialogs.fileAnswers = {QString()};
     Trigger("ac_FileOpen");
     EXPECT_EQ(dialogs.fileRequests.back().filters.size(), 2);
@@ -303,17 +305,17 @@ TEST_F(MainWindow, ChangeDatabaseAddsEachFolderOnceIgnoringLetterCase)
     dialogs.folderAnswers = {other};
     Trigger("ac_DataDatabase");
     EXPECT_EQ(f.DatabasePath, other);
-    EXPECT_EQ(f.DatabaseCombo->count(), 2);
+    EXPECT_EQ(WindowFrame(f).databaseCombo()->count(), 2);
     EXPECT_EQ(QDir::currentPath(), other);
     // Cancel in the picker changes nothing.
     dialogs.folderAnswers = {QString()};
     Trigger("ac_DataDatabase");
     EXPECT_EQ(f.DatabasePath, other);
     // Back to the first folder through the list.
-    f.DatabaseCombo->setCurrentIndex(0);
+    WindowFrame(f).databaseCombo()->setCurrentIndex(0);
     f.Guarded([&] { f.DatabaseComboChange(); });
     EXPECT_EQ(f.DatabasePath, appFolder() + QStringLiteral("Data/DBISAM"));
-    EXPECT_EQ(f.DatabaseCombo->count(), 2);
+    EXPECT_EQ(WindowFrame(f).databaseCombo()->count(), 2);
     EXPECT_TRUE(f.CurrentEngine()->DatabaseComponent()->Connected());
 }
 
@@ -336,7 +338,7 @@ TEST_F(MainWindow, EngineSwitchGoesToEachEnginesOwnFolder)
     EXPECT_EQ(f.CurrentEngine()->Name, QStringLiteral("BDE"));
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tarnwick  (BDE/Paradox)"));
     EXPECT_EQ(f.DatabasePath, data + QStringLiteral("Paradox"));
-    EXPECT_FALSE(f.ScriptRadio->isEnabled());
+    EXPECT_FALSE(SqlPage(f).scriptRadio()->isEnabled());
     f.RefreshCommands();
     EXPECT_EQ(panel(3), QStringLiteral("Query Unprepared     "));
     EXPECT_EQ(f.GridSource->DataSet(), f.MainDataSet());
@@ -348,7 +350,7 @@ TEST_F(MainWindow, EngineSwitchGoesToEachEnginesOwnFolder)
     Trigger("ac_DataDatabase");
     EXPECT_EQ(f.DatabasePath, other);
     pickEngine(0);
-    EXPECT_TRUE(f.ScriptRadio->isEnabled());
+    EXPECT_TRUE(SqlPage(f).scriptRadio()->isEnabled());
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tarnwick  (DBISAM V2.05)"));
     pickEngine(1);
     EXPECT_EQ(f.DatabasePath, data + QStringLiteral("Paradox"));
@@ -365,15 +367,15 @@ TEST_F(MainWindow, EngineSwitchGoesToEachEnginesOwnFolder)
 
     // Every folder used is listed once, whatever the engine; a folder differing only in letter case is the same.
     QStringList listed;
-    for (int i = 0; i < f.DatabaseCombo->count(); ++i)
-        listed << f.DatabaseCombo->itemText(i);
+    for (int i = 0; i < WindowFrame(f).databaseCombo()->count(); ++i)
+        listed << WindowFrame(f).databaseCombo()->itemText(i);
     EXPECT_EQ(listed, (QStringList{data + QStringLiteral("DBISAM"), data + QStringLiteral("Paradox"), other,
                                    data + QStringLiteral("Advantage")}));
     dialogs.folderAnswers = {other.left(other.size() - 9) + QStringLiteral("ELSEWHERE")};
     QDir().mkpath(dialogs.folderAnswers.front());
     Trigger("ac_DataDatabase");
-    EXPECT_EQ(f.DatabaseCombo->count(), 4);
-    EXPECT_EQ(f.DatabaseCombo->currentText(), other);
+    EXPECT_EQ(WindowFrame(f).databaseCombo()->count(), 4);
+    EXPECT_EQ(WindowFrame(f).databaseCombo()->currentText(), other);
     EXPECT_EQ(f.DatabasePath,
               dialogs.folderStarts.size() ? other.left(other.size() - 9) + QStringLiteral("ELSEWHERE") : QString());
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -383,12 +385,12 @@ TEST_F(MainWindow, CancelAtTheDocumentQuestionKeepsTheEngine)
 {
     TMainForm& f = Start();
     f.SQLFileName = appFolder() + QStringLiteral("SQL/kept.SQL");
-    f.SQLMemo->setPlainText(QStringLiteral("select 1"));
+    SqlPage(f).memo()->setPlainText(QStringLiteral("select 1"));
     dialogs.boxAnswers = {mbCancel};
     pickEngine(1);
     EXPECT_EQ(f.CurrentEngine()->Name, QStringLiteral("DBISAM"));
-    EXPECT_EQ(f.DBEngineCombo->currentIndex(), 0);
-    EXPECT_EQ(f.SQLMemo->toPlainText(), QStringLiteral("select 1"));
+    EXPECT_EQ(WindowFrame(f).engineCombo()->currentIndex(), 0);
+    EXPECT_EQ(SqlPage(f).memo()->toPlainText(), QStringLiteral("select 1"));
     EXPECT_EQ(dialogs.boxes.size(), 1u);
     // No drops the changes and switches.
     dialogs.boxAnswers = {mbNo};
@@ -415,7 +417,7 @@ TEST_F(MainWindow, AFailedConnectLeavesTheSwitchHalfDone)
     EXPECT_EQ(f.EngineIndex, 0);
     EXPECT_EQ(f.DatabasePath, appFolder() + QStringLiteral("Data/DBISAM"));
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tarnwick"));
-    EXPECT_TRUE(f.QueryStateText.isEmpty());
+    EXPECT_TRUE(f.Statement().QueryStateText.isEmpty());
 }
 
 TEST_F(MainWindow, AFailedChangeDatabaseGoesBackToTheFolderInUse)
@@ -446,29 +448,29 @@ TEST_F(MainWindow, AFailedChangeDatabaseGoesBackToTheFolderInUse)
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].type, TMsgType::Error);
         EXPECT_EQ(f.DatabasePath, kept);
-        EXPECT_EQ(f.DatabaseCombo->currentText(), kept);
+        EXPECT_EQ(WindowFrame(f).databaseCombo()->currentText(), kept);
         EXPECT_EQ(QDir::currentPath(), kept);
         QStringList listed;
-        for (int i = 0; i < f.DatabaseCombo->count(); ++i)
-            listed << f.DatabaseCombo->itemText(i);
+        for (int i = 0; i < WindowFrame(f).databaseCombo()->count(); ++i)
+            listed << WindowFrame(f).databaseCombo()->itemText(i);
         EXPECT_FALSE(listed.contains(broken)) << listed.join(u',').toStdString();
         EXPECT_TRUE(listed.contains(inUse));
         // The list's own way to the broken folder, once listed, goes back too.
-        f.DatabaseCombo->addItem(broken);
-        f.DatabaseCombo->setCurrentIndex(f.DatabaseCombo->count() - 1);
+        WindowFrame(f).databaseCombo()->addItem(broken);
+        WindowFrame(f).databaseCombo()->setCurrentIndex(WindowFrame(f).databaseCombo()->count() - 1);
         dialogs.boxAnswers = {mbOK};
         f.Guarded([&] { f.DatabaseComboChange(); });
         EXPECT_EQ(dialogs.boxes.size(), 2u);
         EXPECT_EQ(f.DatabasePath, kept);
-        EXPECT_EQ(f.DatabaseCombo->currentText(), kept);
+        EXPECT_EQ(WindowFrame(f).databaseCombo()->currentText(), kept);
         // Later runs work on the folder in use.
-        f.SQLMemo->setPlainText(QStringLiteral("CREATE TABLE KeptProbe (ID INTEGER)"));
+        SqlPage(f).memo()->setPlainText(QStringLiteral("CREATE TABLE KeptProbe (ID INTEGER)"));
         f.RefreshCommands();
         RunJob("ac_DataRunSQL");
         EXPECT_FALSE(f.JobFailed);
         EXPECT_EQ(dialogs.boxes.size(), 2u);
         EXPECT_TRUE(f.TableExists(QStringLiteral("KeptProbe")));
-        f.SQLMemo->clear(); // typed text would be asked for at the next switch
+        SqlPage(f).memo()->clear(); // typed text would be asked for at the next switch
     }
 }
 
@@ -483,21 +485,21 @@ TEST_F(MainWindow, ARefusedEngineSwitchShowsTheEngineInUseAgain)
         ASSERT_EQ(f.EngineIndex, engine);
         const QString folder = f.DatabasePath;
         // A job runs: picking any other engine is refused, and the list goes back to the one in use.
-        f.SQLMemo->setPlainText(QStringLiteral("CREATE TABLE EngineProbe (ID INTEGER)"));
+        SqlPage(f).memo()->setPlainText(QStringLiteral("CREATE TABLE EngineProbe (ID INTEGER)"));
         f.RefreshCommands();
-        f.ac_DataRunSQL->trigger();
+        Action(f, "ac_DataRunSQL")->trigger();
         ASSERT_TRUE(f.Busy);
         for (int other = 0; other < 3; ++other) {
             pickEngine(other);
-            EXPECT_EQ(f.DBEngineCombo->currentIndex(), engine) << other;
+            EXPECT_EQ(WindowFrame(f).engineCombo()->currentIndex(), engine) << other;
         }
         WaitForJob();
-        EXPECT_EQ(f.DBEngineCombo->currentIndex(), engine);
+        EXPECT_EQ(WindowFrame(f).engineCombo()->currentIndex(), engine);
         EXPECT_EQ(f.EngineIndex, engine);
         EXPECT_EQ(f.windowTitle(), titles[engine]);
         EXPECT_EQ(f.DatabasePath, folder);
         EXPECT_FALSE(f.JobFailed);
-        f.SQLMemo->clear(); // typed text would be asked for at the next switch
+        SqlPage(f).memo()->clear(); // typed text would be asked for at the next switch
     }
 }
 
@@ -505,9 +507,9 @@ TEST_F(MainWindow, LetsGoOfTheApplicationBeforeItsControlsAreDeleted)
 {
     TMainForm& f = Start();
     f.activateWindow();
-    f.SQLMemo->setFocus();
+    SqlPage(f).memo()->setFocus();
     Pump();
-    ASSERT_EQ(QApplication::focusWidget(), f.SQLMemo);
+    ASSERT_EQ(QApplication::focusWidget(), SqlPage(f).memo());
     // The focus leaves SQLMemo while QWidget's destructor deletes it, after the window's own destructor has
     // run: by then the application's focus signal must no longer lead into the window.
     QObject* gone = &f;
@@ -541,11 +543,12 @@ TEST_F(MainWindow, AWindowGoingWhileAJobRunsWaitsWithoutSpinning)
 {
     TMainForm& f = Start();
     // A statement that keeps the engine busy for a while and gives the window nothing to do meanwhile.
-    f.SQLMemo->setPlainText(QStringLiteral("SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT "
-                                           "x + 1 FROM c WHERE x < 3000000) SELECT x FROM c)"));
+    SqlPage(f).memo()->setPlainText(
+        QStringLiteral("SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT "
+                       "x + 1 FROM c WHERE x < 3000000) SELECT x FROM c)"));
     f.RefreshCommands();
-    ASSERT_TRUE(f.ac_DataRunSQL->isEnabled());
-    f.ac_DataRunSQL->trigger();
+    ASSERT_TRUE(Action(f, "ac_DataRunSQL")->isEnabled());
+    Action(f, "ac_DataRunSQL")->trigger();
     ASSERT_TRUE(f.Busy);
     // Every turn of the window's thread is counted against the events it delivered: a wait turns once for
     // an event or a few, a spin turns many times for none.

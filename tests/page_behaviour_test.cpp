@@ -19,7 +19,7 @@ class PageBehaviour : public WindowFixture {
 protected:
     void showPage(QWidget* page)
     {
-        form->NoteBook->setCurrentWidget(page);
+        WindowFrame(*form).notebook()->setCurrentWidget(page);
         form->NoteBookChange();
         Pump();
     }
@@ -43,78 +43,78 @@ TEST_F(PageBehaviour, EachPageRetitlesTheFileCommands)
         const char* print;
         const char* ext;
     } cases[] = {
-        {f.LogSheet, "&Open Log...", "Open Log|Open Log file", "&Print Log", ".log"},
-        {f.DataSheet, "&Open...", "Open file", "&Print...", ".log"},
-        {f.TestSheet, "&Open...", "Open file", "&Print Test Info", ".log"},
-        {f.SQLSheet, "&Open SQL...", "Open SQL|Open SQL file", "&Print SQL", ".SQL"},
-        {f.DataSheet, "&Open...", "Open file", "&Print...", ".SQL"},
+        {LogPage(f).sheet(), "&Open Log...", "Open Log|Open Log file", "&Print Log", ".log"},
+        {DataPage(f).sheet(), "&Open...", "Open file", "&Print...", ".log"},
+        {TestPage(f).sheet(), "&Open...", "Open file", "&Print Test Info", ".log"},
+        {SqlPage(f).sheet(), "&Open SQL...", "Open SQL|Open SQL file", "&Print SQL", ".SQL"},
+        {DataPage(f).sheet(), "&Open...", "Open file", "&Print...", ".SQL"},
     };
     for (const Case& c : cases) {
         showPage(c.page);
-        EXPECT_EQ(f.ac_FileOpen->text(), QLatin1String(c.open));
-        EXPECT_EQ(f.ac_FileOpen->property("Hint").toString(), QLatin1String(c.openHint));
-        EXPECT_EQ(f.ac_FilePrint->text(), QLatin1String(c.print));
+        EXPECT_EQ(Action(f, "ac_FileOpen")->text(), QLatin1String(c.open));
+        EXPECT_EQ(Action(f, "ac_FileOpen")->property("Hint").toString(), QLatin1String(c.openHint));
+        EXPECT_EQ(Action(f, "ac_FilePrint")->text(), QLatin1String(c.print));
         EXPECT_EQ(f.DocumentExt, QLatin1String(c.ext));
     }
-    showPage(f.SQLSheet);
-    EXPECT_EQ(f.ac_FileSaveAs->text(), QStringLiteral("Save SQL &As..."));
-    EXPECT_EQ(f.ac_FileSave->toolTip(), QStringLiteral("Save SQL"));
+    showPage(SqlPage(f).sheet());
+    EXPECT_EQ(Action(f, "ac_FileSaveAs")->text(), QStringLiteral("Save SQL &As..."));
+    EXPECT_EQ(Action(f, "ac_FileSave")->toolTip(), QStringLiteral("Save SQL"));
 }
 
 TEST_F(PageBehaviour, SwitchingPagesClearsTheStatusUnlessAJobRunsOrAResultIsOpen)
 {
     TMainForm& f = Start();
-    f.InfoText1 = QStringLiteral("Execution time: 5 ms");
+    f.Statement().InfoText1 = QStringLiteral("Execution time: 5 ms");
     f.Busy = true;
-    showPage(f.DataSheet);
-    EXPECT_FALSE(f.InfoText1.isEmpty());
+    showPage(DataPage(f).sheet());
+    EXPECT_FALSE(f.Statement().InfoText1.isEmpty());
     f.Busy = false;
-    showPage(f.LogSheet);
-    EXPECT_TRUE(f.InfoText1.isEmpty());
+    showPage(LogPage(f).sheet());
+    EXPECT_TRUE(f.Statement().InfoText1.isEmpty());
 }
 
 TEST_F(PageBehaviour, F1OpensTheReadMeAtThePagesTopicAndNeverClosesIt)
 {
     TMainForm& f = Start();
     f.activateWindow();
-    showPage(f.TestSheet);
-    f.ac_HelpReadMe->trigger(); // F1 while the panel is hidden is the ReadMe command's shortcut
+    showPage(TestPage(f).sheet());
+    Action(f, "ac_HelpReadMe")->trigger(); // F1 while the panel is hidden is the ReadMe command's shortcut
     Pump();
-    EXPECT_TRUE(f.HelpPanel->isVisible());
-    EXPECT_EQ(f.NoteBook->currentWidget(), f.SQLSheet);
-    ASSERT_NE(f.HelpTree->currentItem(), nullptr);
-    EXPECT_EQ(f.HelpTree->currentItem()->text(0), QStringLiteral("Test Center"));
+    EXPECT_TRUE(SqlPage(f).helpPanel()->isVisible());
+    EXPECT_EQ(WindowFrame(f).notebook()->currentWidget(), SqlPage(f).sheet());
+    ASSERT_NE(SqlPage(f).helpTree()->currentItem(), nullptr);
+    EXPECT_EQ(SqlPage(f).helpTree()->currentItem()->text(0), QStringLiteral("Test Center"));
     press(Qt::Key_F1);
-    EXPECT_TRUE(f.HelpPanel->isVisible());
-    EXPECT_EQ(f.NoteBook->currentWidget(), f.SQLSheet);
+    EXPECT_TRUE(SqlPage(f).helpPanel()->isVisible());
+    EXPECT_EQ(WindowFrame(f).notebook()->currentWidget(), SqlPage(f).sheet());
     // From another page, F1 brings the panel back to the front at that page's topic.
-    f.NoteBook->setCurrentWidget(f.LogSheet);
-    ASSERT_FALSE(f.HelpPanel->isHidden());
+    WindowFrame(f).notebook()->setCurrentWidget(LogPage(f).sheet());
+    ASSERT_FALSE(SqlPage(f).helpPanel()->isHidden());
     press(Qt::Key_F1);
-    EXPECT_EQ(f.NoteBook->currentWidget(), f.SQLSheet);
-    EXPECT_EQ(f.HelpTree->currentItem()->text(0), QStringLiteral("Test Log"));
-    EXPECT_TRUE(f.ac_HelpReadMe->isChecked());
+    EXPECT_EQ(WindowFrame(f).notebook()->currentWidget(), SqlPage(f).sheet());
+    EXPECT_EQ(SqlPage(f).helpTree()->currentItem()->text(0), QStringLiteral("Test Log"));
+    EXPECT_TRUE(Action(f, "ac_HelpReadMe")->isChecked());
 }
 
 TEST_F(PageBehaviour, FocusMemoryAndToolBarGuards)
 {
     TMainForm& f = Start();
     f.activateWindow();
-    f.SQLMemo->setFocus();
+    SqlPage(f).memo()->setFocus();
     Pump();
-    EXPECT_EQ(f.LastControl, f.SQLMemo);
+    EXPECT_EQ(f.LastControl, SqlPage(f).memo());
     // A tool-bar combo takes Paste off the tool bar while it has the focus ...
-    f.QueryCombo->setFocus();
+    SqlPage(f).queryCombo()->setFocus();
     Pump();
-    EXPECT_NE(f.TBItemPaste->defaultAction(), f.ac_EditPaste);
-    f.SQLMemo->setFocus();
+    EXPECT_NE(WindowFrame(f).item("TBItemPaste")->defaultAction(), Action(f, "ac_EditPaste"));
+    SqlPage(f).memo()->setFocus();
     Pump();
-    EXPECT_EQ(f.TBItemPaste->defaultAction(), f.ac_EditPaste);
+    EXPECT_EQ(WindowFrame(f).item("TBItemPaste")->defaultAction(), Action(f, "ac_EditPaste"));
     // ... and while a job runs it hands the focus back to the last working control.
     f.Busy = true;
-    f.QueryCombo->setFocus();
+    SqlPage(f).queryCombo()->setFocus();
     Pump();
-    EXPECT_EQ(QApplication::focusWidget(), f.SQLMemo);
+    EXPECT_EQ(QApplication::focusWidget(), SqlPage(f).memo());
     f.Busy = false;
     // Escape while nothing prints is left to the focused control.
     EXPECT_FALSE(f.FormKeyDown(Qt::Key_Escape));
@@ -135,15 +135,15 @@ TEST_F(PageBehaviour, PrintsTheActivePaneFromTheMenuAfterTheDialogAndFromTheTool
     const QString pdf = app.sub(QStringLiteral("out.pdf"));
     CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
     CurrentPrinter().setOutputFileName(pdf);
-    showPage(f.TestSheet);
+    showPage(TestPage(f).sheet());
     for (int i = 0; i < 200; ++i)
-        f.TestMemo->appendPlainText(QStringLiteral("line %1").arg(i));
+        TestPage(f).memo()->appendPlainText(QStringLiteral("line %1").arg(i));
     // The menu item asks first; declining prints nothing.
     dialogs.printAnswers = {false};
-    f.File_PrintClick();
+    Action(f, "File_Print")->trigger();
     EXPECT_FALSE(QFileInfo::exists(pdf));
     // The tool-bar item prints at once.
-    f.TBItemPrintClick();
+    Action(f, "ac_FilePrint")->trigger();
     EXPECT_TRUE(QFileInfo::exists(pdf));
     // Escape during a job stops it and says so.
     int drawn = 0;
@@ -153,14 +153,14 @@ TEST_F(PageBehaviour, PrintsTheActivePaneFromTheMenuAfterTheDialogAndFromTheTool
             f.FormKeyDown(Qt::Key_Escape);
     };
     dialogs.boxAnswers = {mbOK};
-    f.TBItemPrintClick();
+    Action(f, "ac_FilePrint")->trigger();
     EXPECT_EQ(drawn, 5);
     ASSERT_FALSE(dialogs.boxes.empty());
     EXPECT_EQ(dialogs.boxes.back().text, QStringLiteral("Printing aborted"));
     f.PrintControl().OnLineDrawn = nullptr;
     // Printer setup is refused while a job runs.
     f.Busy = true;
-    f.ac_FilePrintSetupExecute();
+    Action(f, "ac_FilePrintSetup")->trigger();
     f.Busy = false;
     EXPECT_TRUE(dialogs.AllUsed());
 }

@@ -411,7 +411,7 @@ class PrintEntries : public WindowFixture {};
 TEST_F(PrintEntries, TheToolBarPrintWithoutAPrinterShowsWhy)
 {
     TMainForm& f = Start();
-    f.SQLMemo->setPlainText(QStringLiteral("select 1"));
+    SqlPage(f).memo()->setPlainText(QStringLiteral("select 1"));
     CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
     CurrentPrinter().setOutputFileName(QString());
     Trigger("ac_FilePrint");

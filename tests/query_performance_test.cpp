@@ -11,6 +11,7 @@
 #include "support/TestDataLoader.h"
 #include "support/WindowFixture.h"
 #include "ui/CompareResults.h"
+#include "ui/pages/PageControls.h"
 
 #include <QAction>
 #include <QBarCategoryAxis>
@@ -228,16 +229,16 @@ protected:
     TestRun RunQueryTest()
     {
         TestRun run;
-        const auto watch = QObject::connect(form->TestMemo, &QPlainTextEdit::textChanged, [&] {
-            const QStringList now = TMainForm::MemoLines(form->TestMemo);
+        const auto watch = QObject::connect(TestPage(*form).memo(), &QPlainTextEdit::textChanged, [&] {
+            const QStringList now = PaneLines(TestPage(*form).memo());
             if (now.size() > run.testLines.size()) {
                 run.testLines = now;
-                run.statuses << form->StatusPanels[0]->text();
+                run.statuses << WindowFrame(*form).statusPanel(0)->text();
             }
         });
         RunJob("ac_TestsQueryTest");
         QObject::disconnect(watch);
-        run.log = TMainForm::MemoLines(form->LogMemo);
+        run.log = PaneLines(LogPage(*form).memo());
         return run;
     }
 
@@ -265,7 +266,7 @@ protected:
     {
         form->PrepareStatement();
         form->OpenStatement();
-        return form->RecordCount;
+        return form->Statement().RecordCount;
     }
 
     // The log of a run that went through all 25 queries: its header, the blocks, the closing line, and the
@@ -411,15 +412,15 @@ protected:
     {
         EXPECT_FALSE(form->Busy);
         EXPECT_EQ(form->QueryThread, nullptr);
-        EXPECT_FALSE(form->SQLMemo->isReadOnly());
+        EXPECT_FALSE(SqlPage(*form).memo()->isReadOnly());
         EXPECT_EQ(form->DatabasePath, form->DataFolder + form->EngineFolderName);
         EXPECT_TRUE(form->TestName.isEmpty());
-        EXPECT_FALSE(form->SQLPrepared);
+        EXPECT_FALSE(form->Statement().SQLPrepared);
         EXPECT_FALSE(form->MainDataSet()->Active());
-        EXPECT_EQ(form->StatementKind, QStringLiteral("Unknown"));
+        EXPECT_EQ(form->Statement().StatementKind, QStringLiteral("Unknown"));
         EXPECT_TRUE(form->MainDataSet()->SQLText().isEmpty());
-        EXPECT_TRUE(form->InfoText1.isEmpty());
-        EXPECT_TRUE(form->InfoText2.isEmpty());
+        EXPECT_TRUE(form->Statement().InfoText1.isEmpty());
+        EXPECT_TRUE(form->Statement().InfoText2.isEmpty());
     }
 };
 
@@ -445,8 +446,8 @@ TEST_P(QueryPerformanceWholeRun, LogsEveryQueryRecordsItsFiguresAndOffersTheLogF
     CheckWindowRestored();
 
     // The completion: the test pane cleared, the log shown and offered for saving as a new log.
-    EXPECT_TRUE(f.TestMemo->toPlainText().isEmpty());
-    EXPECT_EQ(f.NoteBook->currentWidget(), f.LogSheet);
+    EXPECT_TRUE(TestPage(f).memo()->toPlainText().isEmpty());
+    EXPECT_EQ(WindowFrame(f).notebook()->currentWidget(), LogPage(f).sheet());
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_EQ(dialogs.fileRequests[0].fileName, QStringLiteral("New.log"));
     EXPECT_EQ(dialogs.fileRequests[0].folder, f.LogFolder);
@@ -485,8 +486,8 @@ TEST_F(QueryPerformance, RunsOnTwoEnginesAreChartedSideBySide)
     ASSERT_FALSE(f.JobFailed);
 
     Trigger("ac_TestsCompareResults");
-    ASSERT_NE(f.CompareResultsWindow, nullptr);
-    TCompareResults& w = *f.CompareResultsWindow;
+    ASSERT_NE(FindControl<TCompareResults>(f, "CompareResults"), nullptr);
+    TCompareResults& w = *FindControl<TCompareResults>(f, "CompareResults");
     // The window reads the records on a thread of its own.
     if (w.Reading()) {
         QSignalSpy read(&w, &TCompareResults::RunsRead);
@@ -613,8 +614,8 @@ TEST_P(QueryPerformanceStops, KeepsTheEarlierQueriesAndOffersNoSave)
 
     // The test pane keeps its lines, the interruption last.
     summaries << QStringLiteral("The query was interrupted by an execution error.");
-    EXPECT_EQ(TMainForm::MemoLines(f.TestMemo), summaries);
-    EXPECT_EQ(f.NoteBook->currentWidget(), f.TestSheet);
+    EXPECT_EQ(PaneLines(TestPage(f).memo()), summaries);
+    EXPECT_EQ(WindowFrame(f).notebook()->currentWidget(), TestPage(f).sheet());
 
     // The record keeps the queries before it and says that the run did not complete.
     TestRun earlier = run;
@@ -622,12 +623,13 @@ TEST_P(QueryPerformanceStops, KeepsTheEarlierQueriesAndOffersNoSave)
     CheckRecord(OnlyRecord(), earlier, ContextOf(*c.engine), c.stopsAt - 1, false);
 
     // The window works on: the SQL Center runs a statement on the same engine.
-    f.SQLMemo->setPlainText(QStringLiteral("SELECT OrderNo FROM Table1 WHERE OrderNo <= 3"));
+    SqlPage(f).memo()->setPlainText(QStringLiteral("SELECT OrderNo FROM Table1 WHERE OrderNo <= 3"));
     RunJob("ac_DataRunSQL");
     EXPECT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_TRUE(TMainForm::MemoLines(f.LogMemo).last().contains(
-        QStringLiteral(": %1.Open returned 3 records in ").arg(f.MainDataSet()->Name)))
-        << TMainForm::MemoLines(f.LogMemo).last().toStdString();
+    EXPECT_TRUE(PaneLines(LogPage(f).memo())
+                    .last()
+                    .contains(QStringLiteral(": %1.Open returned 3 records in ").arg(f.MainDataSet()->Name)))
+        << PaneLines(LogPage(f).memo()).last().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -30,8 +30,8 @@ protected:
                             "INSERT INTO Table1 (ID, Name) SELECT i, 'n' || i FROM n")
                  .arg(rows));
     }
-    void type(const QString& text) { form->SQLMemo->setPlainText(text); }
-    QString lastLogLine() { return form->LogMemo->toPlainText().split(u'\n').last(); }
+    void type(const QString& text) { SqlPage(*form).memo()->setPlainText(text); }
+    QString lastLogLine() { return LogPage(*form).memo()->toPlainText().split(u'\n').last(); }
 };
 
 TEST_F(SQLCenter, ClassifiesByTheFirstWord)
@@ -61,32 +61,32 @@ TEST_F(SQLCenter, ClassifiesByTheFirstWord)
     };
     for (const Case& c : cases) {
         f.LoadStatement(QLatin1String(c.text));
-        EXPECT_EQ(f.StatementKind, QLatin1String(c.kind)) << c.text;
-        EXPECT_EQ(f.SQLRunnable, f.StatementKind != QLatin1String("Unknown")) << c.text;
+        EXPECT_EQ(f.Statement().StatementKind, QLatin1String(c.kind)) << c.text;
+        EXPECT_EQ(f.Statement().SQLRunnable, f.Statement().StatementKind != QLatin1String("Unknown")) << c.text;
     }
     EXPECT_TRUE(f.MainDataSet()->SQLText().isEmpty());
     // Script mode turns every runnable kind but SELECT into a script; a SELECT switches back to SQL mode.
-    f.ScriptRadio->setChecked(true);
+    SqlPage(f).scriptRadio()->setChecked(true);
     f.LoadStatement(QStringLiteral("UPDATE t SET a = 1"));
-    EXPECT_EQ(f.StatementKind, QStringLiteral("Script"));
+    EXPECT_EQ(f.Statement().StatementKind, QStringLiteral("Script"));
     f.LoadStatement(QStringLiteral("select 1"));
-    EXPECT_EQ(f.StatementKind, QStringLiteral("Select"));
-    EXPECT_TRUE(f.SQLRadio->isChecked());
+    EXPECT_EQ(f.Statement().StatementKind, QStringLiteral("Select"));
+    EXPECT_TRUE(SqlPage(f).sqlRadio()->isChecked());
     // Choosing Script while the statement is a SELECT selects SQL again at once.
-    f.ScriptRadio->setChecked(true);
-    EXPECT_TRUE(f.SQLRadio->isChecked());
+    SqlPage(f).scriptRadio()->setChecked(true);
+    EXPECT_TRUE(SqlPage(f).sqlRadio()->isChecked());
 }
 
 TEST_F(SQLCenter, TheEditorClassifiesTheTextAfterItsFirstComment)
 {
     TMainForm& f = Start();
     type(QStringLiteral("/* about */ select 1 /* two */"));
-    EXPECT_EQ(f.StatementKind, QStringLiteral("Select"));
-    EXPECT_EQ(f.StatementText, QStringLiteral("select 1 /* two */\r\n"));
+    EXPECT_EQ(f.Statement().StatementKind, QStringLiteral("Select"));
+    EXPECT_EQ(f.Statement().StatementText, QStringLiteral("select 1 /* two */\r\n"));
     type(QStringLiteral("/* still typing update t"));
-    EXPECT_EQ(f.StatementKind, QStringLiteral("Select")); // an unfinished comment changes nothing
+    EXPECT_EQ(f.Statement().StatementKind, QStringLiteral("Select")); // an unfinished comment changes nothing
     type(QStringLiteral("/* done */ update t set a = 1"));
-    EXPECT_EQ(f.StatementKind, QStringLiteral("Update"));
+    EXPECT_EQ(f.Statement().StatementKind, QStringLiteral("Update"));
     bool complete = false;
     EXPECT_EQ(TMainForm::StripFirstComment(QStringLiteral("a*/b/*c"), complete), QStringLiteral("a*/b/*c"));
     EXPECT_TRUE(complete);
@@ -98,38 +98,38 @@ TEST_F(SQLCenter, RangeParametersAreAWindowOfAHundredInsideTable1)
     const QString ranged = QStringLiteral("select * from Table1 where ID >= :P_START and ID < :P_STOP");
     // No Table1: the count's error reaches the caller, the statement stays loaded and runnable.
     EXPECT_ANY_THROW(f.LoadStatement(ranged));
-    EXPECT_TRUE(f.SQLRunnable);
-    EXPECT_EQ(f.StatementKind, QStringLiteral("Select"));
+    EXPECT_TRUE(f.Statement().SQLRunnable);
+    EXPECT_EQ(f.Statement().StatementKind, QStringLiteral("Select"));
 
     makeTable1(5000);
     for (int i = 0; i < 20; ++i) {
         f.LoadStatement(ranged);
-        EXPECT_GE(f.PStart, 0);
-        EXPECT_LE(f.PStart, 4899);
-        EXPECT_EQ(f.PStop, f.PStart + 100);
+        EXPECT_GE(f.Statement().PStart, 0);
+        EXPECT_LE(f.Statement().PStart, 4899);
+        EXPECT_EQ(f.Statement().PStop, f.Statement().PStart + 100);
     }
-    EXPECT_EQ(f.InfoText1, QStringLiteral("P_START = %1").arg(f.PStart));
-    EXPECT_EQ(f.InfoText2, QStringLiteral("P_STOP = %1").arg(f.PStop));
-    EXPECT_EQ(f.InfoWidth1, 125);
+    EXPECT_EQ(f.Statement().InfoText1, QStringLiteral("P_START = %1").arg(f.Statement().PStart));
+    EXPECT_EQ(f.Statement().InfoText2, QStringLiteral("P_STOP = %1").arg(f.Statement().PStop));
+    EXPECT_EQ(f.Statement().InfoWidth1, 125);
 
     // One parameter: only the first is set and only the first text changes.
     f.LoadStatement(QStringLiteral("select * from Table1 where ID >= :P_START"));
-    EXPECT_EQ(f.PStop, 0);
+    EXPECT_EQ(f.Statement().PStop, 0);
     EXPECT_EQ(f.MainDataSet()->Params.Count(), 1);
     // Not ranged: lower-case name, or not a SELECT.
-    f.InfoText1.clear();
+    f.Statement().InfoText1.clear();
     f.LoadStatement(QStringLiteral("select * from Table1 where ID >= :p_start"));
     f.LoadStatement(QStringLiteral("update Table1 set Name = 'x' where ID >= :P_START"));
-    EXPECT_TRUE(f.InfoText1.isEmpty());
+    EXPECT_TRUE(f.Statement().InfoText1.isEmpty());
 
     exec(QStringLiteral("DELETE FROM Table1 WHERE ID > 100"));
     f.LoadStatement(ranged);
-    EXPECT_EQ(f.PStart, 0);
-    EXPECT_EQ(f.PStop, 100);
+    EXPECT_EQ(f.Statement().PStart, 0);
+    EXPECT_EQ(f.Statement().PStop, 100);
     exec(QStringLiteral("DELETE FROM Table1"));
     f.LoadStatement(ranged);
-    EXPECT_EQ(f.PStart, 0);
-    EXPECT_EQ(f.PStop, 0);
+    EXPECT_EQ(f.Statement().PStart, 0);
+    EXPECT_EQ(f.Statement().PStop, 0);
 }
 
 TEST(Formatting, ElapsedTimesAndNumbers)
@@ -157,9 +157,9 @@ TEST_F(SQLCenter, RunsASelectAndShowsItsResult)
     TMainForm& f = Start();
     makeTable1(250);
     type(QStringLiteral("select * from Table1"));
-    ASSERT_TRUE(f.ac_DataRunSQL->isEnabled() || f.SQLRunnable);
+    ASSERT_TRUE(Action(f, "ac_DataRunSQL")->isEnabled() || f.Statement().SQLRunnable);
     RunJob("ac_DataRunSQL");
-    const QStringList log = f.LogMemo->toPlainText().split(u'\n');
+    const QStringList log = LogPage(f).memo()->toPlainText().split(u'\n');
     ASSERT_EQ(log.size(), 5);
     EXPECT_EQ(log[0], QStringLiteral("[ Query ]"));
     EXPECT_EQ(log[1], QString());
@@ -167,43 +167,43 @@ TEST_F(SQLCenter, RunsASelectAndShowsItsResult)
     EXPECT_EQ(log[3], QString());
     EXPECT_TRUE(log[4].contains(QStringLiteral(": DBISAMQuery.Open returned 250 records in "))) << log[4].toStdString();
     EXPECT_TRUE(log[4].endsWith(QStringLiteral(" sec.")));
-    EXPECT_TRUE(f.InfoText1.startsWith(QStringLiteral("Execution time: ")));
-    EXPECT_EQ(f.InfoText2, QStringLiteral("Records: 250"));
-    EXPECT_TRUE(f.SQLPrepared);
-    EXPECT_EQ(f.QueryStateText, QStringLiteral("DBISAMQuery Prepared"));
-    EXPECT_TRUE(f.SQLGrid->isVisible());
+    EXPECT_TRUE(f.Statement().InfoText1.startsWith(QStringLiteral("Execution time: ")));
+    EXPECT_EQ(f.Statement().InfoText2, QStringLiteral("Records: 250"));
+    EXPECT_TRUE(f.Statement().SQLPrepared);
+    EXPECT_EQ(f.Statement().QueryStateText, QStringLiteral("DBISAMQuery Prepared"));
+    EXPECT_TRUE(SqlPage(f).grid()->isVisible());
     EXPECT_TRUE(f.DatasetEditable);
-    EXPECT_FALSE(f.SQLMemo->isReadOnly());
+    EXPECT_FALSE(SqlPage(f).memo()->isReadOnly());
     EXPECT_EQ(LongTimeFormat(), f.SavedTimeFormat);
     // The time stamp shows hours and minutes only.
     EXPECT_TRUE(log[4].contains(QRegularExpression(QStringLiteral(" \\d\\d:\\d\\d: DBISAMQuery"))));
 
     // Toggling RequestLive closes the result and unprepares.
     Trigger("ac_DataRequestLive");
-    EXPECT_FALSE(f.ac_DataRequestLive->isChecked());
+    EXPECT_FALSE(Action(f, "ac_DataRequestLive")->isChecked());
     EXPECT_FALSE(f.MainDataSet()->Active());
-    EXPECT_FALSE(f.SQLGrid->isVisible());
-    EXPECT_EQ(f.QueryStateText, QStringLiteral("DBISAMQuery Unprepared"));
+    EXPECT_FALSE(SqlPage(f).grid()->isVisible());
+    EXPECT_EQ(f.Statement().QueryStateText, QStringLiteral("DBISAMQuery Unprepared"));
     EXPECT_FALSE(f.MainDataSet()->RequestLive);
 }
 
 TEST_F(SQLCenter, ExecutesOtherStatementsWithTheirCounts)
 {
     TMainForm& f = Start();
-    f.LogMemo->setPlainText(QStringLiteral("earlier"));
+    LogPage(f).memo()->setPlainText(QStringLiteral("earlier"));
     type(QStringLiteral("CREATE TABLE T (A INTEGER)"));
     RunJob("ac_DataRunSQL");
     EXPECT_TRUE(lastLogLine().contains(QStringLiteral(": DBISAMQuery.ExecSQL executed in ")));
     EXPECT_TRUE(lastLogLine().endsWith(QStringLiteral(" sec - 0 records processed.")));
-    EXPECT_TRUE(f.InfoText2.isEmpty());
-    EXPECT_TRUE(f.LogMemo->toPlainText().startsWith(QStringLiteral("earlier\n\n[ Query ]")));
+    EXPECT_TRUE(f.Statement().InfoText2.isEmpty());
+    EXPECT_TRUE(LogPage(f).memo()->toPlainText().startsWith(QStringLiteral("earlier\n\n[ Query ]")));
     exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12) "
                         "INSERT INTO T SELECT i FROM n"));
     type(QStringLiteral("UPDATE T SET A = A + 1"));
     RunJob("ac_DataRunSQL");
     EXPECT_TRUE(lastLogLine().endsWith(QStringLiteral(" - 12 records processed.")));
-    EXPECT_EQ(f.InfoText2, QStringLiteral("Records: 12"));
-    EXPECT_FALSE(f.SQLGrid->isVisible());
+    EXPECT_EQ(f.Statement().InfoText2, QStringLiteral("Records: 12"));
+    EXPECT_FALSE(SqlPage(f).grid()->isVisible());
 }
 
 TEST_F(SQLCenter, AFailingRunLogsTheInterruptionAndShowsTheErrorOnce)
@@ -216,21 +216,21 @@ TEST_F(SQLCenter, AFailingRunLogsTheInterruptionAndShowsTheErrorOnce)
     EXPECT_EQ(dialogs.boxes[0].type, TMsgType::Error);
     EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("NoSuchTable")));
     EXPECT_TRUE(lastLogLine().endsWith(QStringLiteral(": The query was interrupted by an execution error.")));
-    EXPECT_FALSE(f.SQLPrepared);
+    EXPECT_FALSE(f.Statement().SQLPrepared);
     EXPECT_TRUE(f.JobFailed);
-    EXPECT_TRUE(f.InfoText1.isEmpty());
+    EXPECT_TRUE(f.Statement().InfoText1.isEmpty());
     EXPECT_TRUE(f.HintText.isEmpty());
     EXPECT_FALSE(f.Busy);
-    EXPECT_FALSE(f.SQLMemo->isReadOnly());
+    EXPECT_FALSE(SqlPage(f).memo()->isReadOnly());
 }
 
 TEST_F(SQLCenter, ScriptErrorsAskWhetherToGoOn)
 {
     TMainForm& f = Start();
     exec(QStringLiteral("CREATE TABLE T (A INTEGER)"));
-    f.ScriptRadio->setChecked(true);
+    SqlPage(f).scriptRadio()->setChecked(true);
     type(QStringLiteral("INSERT INTO T VALUES (1);\nINSERT INTO Missing VALUES (2);\nINSERT INTO T VALUES (3);"));
-    EXPECT_EQ(f.StatementKind, QStringLiteral("Script"));
+    EXPECT_EQ(f.Statement().StatementKind, QStringLiteral("Script"));
     for (int answer : {mbNo, mbYes}) {
         dialogs.boxAnswers = {answer};
         RunJob("ac_DataRunSQL");
@@ -243,7 +243,7 @@ TEST_F(SQLCenter, ScriptErrorsAskWhetherToGoOn)
         EXPECT_TRUE(lastLogLine().endsWith(expected)) << lastLogLine().toStdString();
     }
     EXPECT_EQ(f.TableRecordCount(QStringLiteral("T")), 3);
-    EXPECT_FALSE(f.SQLPrepared);
+    EXPECT_FALSE(f.Statement().SQLPrepared);
 }
 
 TEST_F(SQLCenter, AScriptsTimeLeavesOutTheQuestionAndIsShownWhole)
@@ -252,7 +252,7 @@ TEST_F(SQLCenter, AScriptsTimeLeavesOutTheQuestionAndIsShownWhole)
     f.resize(650, 450);
     f.show();
     exec(QStringLiteral("CREATE TABLE T (A INTEGER)"));
-    f.ScriptRadio->setChecked(true);
+    SqlPage(f).scriptRadio()->setChecked(true);
     type(QStringLiteral("INSERT INTO T VALUES (1);\nINSERT INTO Missing VALUES (2);\nINSERT INTO T VALUES (3);"));
     // The question stays open for a while (the user reads it); its time is not the engine's.
     constexpr uint32_t kOpenMs = 300;
@@ -266,16 +266,17 @@ TEST_F(SQLCenter, AScriptsTimeLeavesOutTheQuestionAndIsShownWhole)
     RunJob("ac_DataRunSQL");
     const uint32_t run = TickCount() - t0;
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_LE(uint32_t(f.ExecTime) + kOpenMs, run) << f.ExecTime;
-    EXPECT_EQ(f.InfoText1, QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(f.ExecTime))));
-    EXPECT_TRUE(f.InfoText2.contains(QStringLiteral("Records: 2")));
+    EXPECT_LE(uint32_t(f.Statement().ExecTime) + kOpenMs, run) << f.Statement().ExecTime;
+    EXPECT_EQ(f.Statement().InfoText1,
+              QStringLiteral("Execution time: %1").arg(TMainForm::FormatElapsed(uint32_t(f.Statement().ExecTime))));
+    EXPECT_TRUE(f.Statement().InfoText2.contains(QStringLiteral("Records: 2")));
 
     // The time panel shows its whole text, also the longest time in milliseconds.
-    f.InfoText1 = QStringLiteral("Execution time: 9999 ms");
-    f.InfoWidth1 = 150;
+    f.Statement().InfoText1 = QStringLiteral("Execution time: 9999 ms");
+    f.Statement().InfoWidth1 = 150;
     f.RefreshStatusBar();
     Pump();
-    for (QLabel* panel : {f.StatusPanels[1], f.StatusPanels[2]}) {
+    for (QLabel* panel : {WindowFrame(f).statusPanel(1), WindowFrame(f).statusPanel(2)}) {
         SCOPED_TRACE(panel->text().toStdString());
         EXPECT_GE(panel->contentsRect().width() - 2 * panel->margin(),
                   panel->fontMetrics().horizontalAdvance(panel->text()));
@@ -301,7 +302,7 @@ TEST_F(SQLCenter, SQLModeSaysWhenItRunsOneStatementOfSeveral)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.engine);
-        f.DBEngineCombo->setCurrentIndex(c.engine);
+        WindowFrame(f).engineCombo()->setCurrentIndex(c.engine);
         f.Guarded([&] { f.DBEngineComboChange(); });
         ASSERT_EQ(f.EngineIndex, c.engine);
         dialogs.boxes.clear();
@@ -312,7 +313,7 @@ TEST_F(SQLCenter, SQLModeSaysWhenItRunsOneStatementOfSeveral)
         EXPECT_EQ(f.JobFailed, !c.runsFirst);
         EXPECT_EQ(dialogs.boxes.size(), c.runsFirst ? 0u : 1u);
         f.RefreshCommands();
-        EXPECT_EQ(f.StatusPanels[0]->text(), QLatin1String(c.note));
+        EXPECT_EQ(WindowFrame(f).statusPanel(0)->text(), QLatin1String(c.note));
         EXPECT_EQ(f.TableExists(QStringLiteral("S1")), c.runsFirst);
         EXPECT_FALSE(f.TableExists(QStringLiteral("S2")));
         // One statement, with semicolons in a text and a comment, says nothing more.
@@ -320,75 +321,77 @@ TEST_F(SQLCenter, SQLModeSaysWhenItRunsOneStatementOfSeveral)
         RunJob("ac_DataRunSQL");
         EXPECT_FALSE(f.JobFailed);
         f.RefreshCommands();
-        EXPECT_FALSE(f.StatusPanels[0]->text().contains(QStringLiteral("statement")));
+        EXPECT_FALSE(WindowFrame(f).statusPanel(0)->text().contains(QStringLiteral("statement")));
         EXPECT_TRUE(f.TableExists(QStringLiteral("S4")));
-        f.SQLMemo->clear(); // typed text would be asked for at the next switch
+        SqlPage(f).memo()->clear(); // typed text would be asked for at the next switch
     }
     // A trailing semicolon is one statement too; in Script mode all of them run.
-    f.DBEngineCombo->setCurrentIndex(0);
+    WindowFrame(f).engineCombo()->setCurrentIndex(0);
     f.Guarded([&] { f.DBEngineComboChange(); });
     type(QStringLiteral("CREATE TABLE S5 (X INTEGER);  "));
     RunJob("ac_DataRunSQL");
     f.RefreshCommands();
-    EXPECT_FALSE(f.StatusPanels[0]->text().contains(QStringLiteral("statement")));
-    f.ScriptRadio->setChecked(true);
+    EXPECT_FALSE(WindowFrame(f).statusPanel(0)->text().contains(QStringLiteral("statement")));
+    SqlPage(f).scriptRadio()->setChecked(true);
     type(QStringLiteral("CREATE TABLE S6 (X INTEGER);\nCREATE TABLE S7 (X INTEGER)"));
     RunJob("ac_DataRunSQL");
     f.RefreshCommands();
-    EXPECT_FALSE(f.StatusPanels[0]->text().contains(QStringLiteral("statement")));
+    EXPECT_FALSE(WindowFrame(f).statusPanel(0)->text().contains(QStringLiteral("statement")));
     EXPECT_TRUE(f.TableExists(QStringLiteral("S7")));
 }
 
 TEST_F(SQLCenter, QueryPickerLoadsTheBenchmarkQueries)
 {
     TMainForm& f = Start();
-    f.QueryCombo->setCurrentIndex(6);
-    f.Guarded([&] { f.QueryComboChange(); });
+    Choose(SqlPage(f).queryCombo(), 6);
     EXPECT_EQ(f.QueryIndex, 6);
-    EXPECT_TRUE(f.SQLMemo->toPlainText().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive));
+    EXPECT_TRUE(SqlPage(f).memo()->toPlainText().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive));
     EXPECT_EQ(f.SQLFileName, QStringLiteral("New.SQL"));
     EXPECT_TRUE(f.SQLModified);
-    EXPECT_EQ(f.StatementKind, QStringLiteral("Select"));
+    EXPECT_EQ(f.Statement().StatementKind, QStringLiteral("Select"));
     // The same item again loads nothing.
-    f.SQLMemo->appendPlainText(QStringLiteral(" "));
-    const QString edited = f.SQLMemo->toPlainText();
-    f.Guarded([&] { f.QueryComboChange(); });
-    EXPECT_EQ(f.SQLMemo->toPlainText(), edited);
+    SqlPage(f).memo()->appendPlainText(QStringLiteral(" "));
+    const QString edited = SqlPage(f).memo()->toPlainText();
+    Choose(SqlPage(f).queryCombo(), SqlPage(f).queryCombo()->currentIndex());
+    EXPECT_EQ(SqlPage(f).memo()->toPlainText(), edited);
     // Emptying the editor clears the picker.
-    f.SQLMemo->clear();
-    EXPECT_EQ(f.QueryCombo->currentIndex(), -1);
+    SqlPage(f).memo()->clear();
+    EXPECT_EQ(SqlPage(f).queryCombo()->currentIndex(), -1);
     EXPECT_EQ(f.QueryIndex, -1);
     // A missing file: an error box and a reset SQL Center.
     QFile::remove(f.ScriptsFolder + QStringLiteral("Query3.SQL"));
     dialogs.boxAnswers = {mbOK};
-    f.QueryCombo->setCurrentIndex(2);
-    f.Guarded([&] { f.QueryComboChange(); });
+    Choose(SqlPage(f).queryCombo(), 2);
     EXPECT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(f.QueryIndex, -1);
-    EXPECT_TRUE(f.SQLMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(SqlPage(f).memo()->toPlainText().isEmpty());
 }
 
 TEST_F(SQLCenter, ReadMeOpensAtThePagesTopic)
 {
     TMainForm& f = Start();
-    f.NoteBook->setCurrentWidget(f.LogSheet);
+    WindowFrame(f).notebook()->setCurrentWidget(LogPage(f).sheet());
     Trigger("ac_HelpReadMe");
-    EXPECT_EQ(f.NoteBook->currentWidget(), f.SQLSheet);
-    EXPECT_TRUE(f.HelpPanel->isVisible());
-    EXPECT_TRUE(f.ac_HelpReadMe->isChecked());
-    EXPECT_TRUE(f.ac_HelpReadMe->shortcut().isEmpty());
-    EXPECT_EQ(f.ac_HelpReadMe->property("Hint").toString(), QStringLiteral("Close ReadMe|Click to close ReadMe"));
+    EXPECT_EQ(WindowFrame(f).notebook()->currentWidget(), SqlPage(f).sheet());
+    EXPECT_TRUE(SqlPage(f).helpPanel()->isVisible());
+    EXPECT_TRUE(Action(f, "ac_HelpReadMe")->isChecked());
+    EXPECT_TRUE(Action(f, "ac_HelpReadMe")->shortcut().isEmpty());
+    EXPECT_EQ(Action(f, "ac_HelpReadMe")->property("Hint").toString(),
+              QStringLiteral("Close ReadMe|Click to close ReadMe"));
     QFile readMe7(f.DocsFolder + QStringLiteral("ReadMe7.txt"));
     ASSERT_TRUE(readMe7.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.HelpMemo->toPlainText(),
+    EXPECT_EQ(SqlPage(f).helpMemo()->toPlainText(),
               QString::fromUtf8(readMe7.readAll()).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     // A group node empties the text pane.
-    f.HelpTreeChange(11);
-    EXPECT_TRUE(f.HelpMemo->toPlainText().isEmpty());
-    EXPECT_EQ(f.HelpTree->topLevelItemCount(), 4);
+    const QList<QTreeWidgetItem*> group =
+        SqlPage(f).helpTree()->findItems(QStringLiteral("DDL"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(group.size(), 1);
+    SqlPage(f).helpTree()->setCurrentItem(group[0]);
+    EXPECT_TRUE(SqlPage(f).helpMemo()->toPlainText().isEmpty());
+    EXPECT_EQ(SqlPage(f).helpTree()->topLevelItemCount(), 4);
     Trigger("ac_HelpReadMe");
-    EXPECT_FALSE(f.HelpPanel->isVisible());
-    EXPECT_EQ(f.ac_HelpReadMe->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_FALSE(SqlPage(f).helpPanel()->isVisible());
+    EXPECT_EQ(Action(f, "ac_HelpReadMe")->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
 } // namespace

@@ -46,7 +46,7 @@ protected:
     // Serves the window until the running job shows its progress in the status bar.
     void WaitForProgressBar()
     {
-        while (!form->JobProgressBar->isVisibleTo(form.get()) && form->QueryThread)
+        while (!WindowFrame(*form).progressBar()->isVisibleTo(form.get()) && form->QueryThread)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         ASSERT_TRUE(form->Busy) << "the job ended before it showed its progress";
         Pump(); // the bar's layout after the show
@@ -97,8 +97,8 @@ protected:
 
     void StopAndWait()
     {
-        ASSERT_TRUE(form->ac_TestsStop->isEnabled());
-        form->ac_TestsStop->trigger();
+        ASSERT_TRUE(Action(*form, "ac_TestsStop")->isEnabled());
+        Action(*form, "ac_TestsStop")->trigger();
         WaitForJob();
     }
 };
@@ -106,10 +106,11 @@ protected:
 TEST_P(StatusBar, EveryPanelShowsDuringAndAfterAJobAtTheSmallestSize)
 {
     TMainForm& f = StartSmall();
-    QLabel* const* p = f.StatusPanels;
+    const WindowFrame frame(f);
+    QLabel* const p[] = {frame.statusPanel(0), frame.statusPanel(1), frame.statusPanel(2), frame.statusPanel(3)};
 
     // A job: the query is prepared, the progress bar and the elapsed time take their room beside panel 0.
-    f.SQLMemo->setPlainText(GetParam().endlessSelect);
+    SqlPage(f).memo()->setPlainText(GetParam().endlessSelect);
     Trigger("ac_DataRunSQL");
     ASSERT_TRUE(f.Busy);
     WaitForProgressBar();
@@ -119,7 +120,7 @@ TEST_P(StatusBar, EveryPanelShowsDuringAndAfterAJobAtTheSmallestSize)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     Pump();
     EXPECT_EQ(p[3]->text(), prepared);
-    const std::vector<QWidget*> duringJob = {p[0], f.JobProgressBar, f.JobElapsedLabel, p[3]};
+    const std::vector<QWidget*> duringJob = {p[0], WindowFrame(f).progressBar(), WindowFrame(f).elapsedLabel(), p[3]};
     ExpectWhole(duringJob, "job");
     EXPECT_TRUE(Fits(p[3])) << "the query's state shows whole while a job runs";
     EXPECT_TRUE(p[3]->toolTip().isEmpty());
@@ -143,10 +144,10 @@ TEST_P(StatusBar, EveryPanelShowsDuringAndAfterAJobAtTheSmallestSize)
 
     // After a job: the run's figures in panels 1 and 2 beside a long text in panel 0.
     f.HintText = kLongStatus.mid(1);
-    f.InfoText1 = QStringLiteral("Avg. execution time: 1,234,567 ms");
-    f.InfoWidth1 = 155;
-    f.InfoText2 = QStringLiteral("Records: 1,000,000");
-    f.InfoWidth2 = 125;
+    f.Statement().InfoText1 = QStringLiteral("Avg. execution time: 1,234,567 ms");
+    f.Statement().InfoWidth1 = 155;
+    f.Statement().InfoText2 = QStringLiteral("Records: 1,000,000");
+    f.Statement().InfoWidth2 = 125;
     f.RefreshStatusBar();
     Pump();
     ExpectWhole({p[0], p[1], p[2], p[3]}, "after");

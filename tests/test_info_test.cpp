@@ -32,7 +32,7 @@ protected:
     TMainForm& StartOnTestCenter()
     {
         TMainForm& f = Start();
-        f.NoteBook->setCurrentWidget(f.TestSheet);
+        WindowFrame(f).notebook()->setCurrentWidget(TestPage(f).sheet());
         f.activateWindow();
         Pump();
         return f;
@@ -40,8 +40,8 @@ protected:
     // A pick as the user makes it: the item shown, then the picker reports it.
     void pick(int index)
     {
-        form->TestInfoCombo->setCurrentIndex(index);
-        emit form->TestInfoCombo->activated(index);
+        TestPage(*form).infoCombo()->setCurrentIndex(index);
+        emit TestPage(*form).infoCombo()->activated(index);
         Pump();
     }
     QString docsFile(const char* name) const { return appFolder() + QStringLiteral("Docs/") + QLatin1String(name); }
@@ -59,19 +59,19 @@ protected:
 TEST_F(TestInfo, EachItemShowsItsDescriptionInPlaceOfWhatThePaneHeld)
 {
     TMainForm& f = StartOnTestCenter();
-    ASSERT_EQ(f.TestInfoCombo->count(), int(std::size(kItems)));
-    EXPECT_EQ(f.TestInfoCombo->currentIndex(), -1);
-    f.TestMemo->setPlainText(QStringLiteral("output of an earlier test"));
+    ASSERT_EQ(TestPage(f).infoCombo()->count(), int(std::size(kItems)));
+    EXPECT_EQ(TestPage(f).infoCombo()->currentIndex(), -1);
+    TestPage(f).memo()->setPlainText(QStringLiteral("output of an earlier test"));
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(kItems[i].file);
-        EXPECT_EQ(f.TestInfoCombo->itemText(i), QLatin1String(kItems[i].text));
-        f.ButtonsPanel->setFocus();
+        EXPECT_EQ(TestPage(f).infoCombo()->itemText(i), QLatin1String(kItems[i].text));
+        TestPage(f).buttons()->setFocus();
         pick(i);
         const QByteArray file = read(docsFile(kItems[i].file));
         ASSERT_FALSE(file.isEmpty());
-        EXPECT_EQ(f.TestMemo->toPlainText(), shown(file));
-        EXPECT_EQ(QApplication::focusWidget(), f.TestMemo);
-        EXPECT_EQ(f.TestInfoCombo->currentIndex(), i);
+        EXPECT_EQ(TestPage(f).memo()->toPlainText(), shown(file));
+        EXPECT_EQ(QApplication::focusWidget(), TestPage(f).memo());
+        EXPECT_EQ(TestPage(f).infoCombo()->currentIndex(), i);
     }
     EXPECT_TRUE(dialogs.boxes.empty());
 }
@@ -80,32 +80,32 @@ TEST_F(TestInfo, PickingTheSameItemAgainReadsTheFileAgain)
 {
     TMainForm& f = StartOnTestCenter();
     pick(5);
-    EXPECT_EQ(f.TestMemo->toPlainText(), shown(read(docsFile("Delete.txt"))));
+    EXPECT_EQ(TestPage(f).memo()->toPlainText(), shown(read(docsFile("Delete.txt"))));
     QFile file(docsFile("Delete.txt"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("SQL DELETE TEST\r\n\r\nEdited since the last pick.\r\n");
     file.close();
     pick(5);
-    EXPECT_EQ(f.TestMemo->toPlainText(), QStringLiteral("SQL DELETE TEST\n\nEdited since the last pick.\n"));
+    EXPECT_EQ(TestPage(f).memo()->toPlainText(), QStringLiteral("SQL DELETE TEST\n\nEdited since the last pick.\n"));
 }
 
 TEST_F(TestInfo, AnUnreadableDescriptionIsAFileErrorAndThePaneKeepsItsText)
 {
     TMainForm& f = StartOnTestCenter();
     pick(1);
-    const QString before = f.TestMemo->toPlainText();
+    const QString before = TestPage(f).memo()->toPlainText();
     ASSERT_TRUE(QFile::remove(docsFile("Append.txt")));
     pick(2);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].type, TMsgType::Error);
     EXPECT_TRUE(dialogs.boxes[0].text.contains(docsFile("Append.txt"))) << dialogs.boxes[0].text.toStdString();
-    EXPECT_EQ(f.TestMemo->toPlainText(), before);
+    EXPECT_EQ(TestPage(f).memo()->toPlainText(), before);
 }
 
 TEST_F(TestInfo, TheClearButtonAndEveryTestCommandEmptyThePaneAndThePicker)
 {
     TMainForm& f = StartOnTestCenter();
-    QAction* clear = f.tbtn_ClearTestMemo->defaultAction();
+    QAction* clear = TestPage(f).clearButton()->defaultAction();
     f.RefreshCommands();
     EXPECT_FALSE(clear->isEnabled()) << "nothing to clear";
 
@@ -113,17 +113,17 @@ TEST_F(TestInfo, TheClearButtonAndEveryTestCommandEmptyThePaneAndThePicker)
     f.RefreshCommands();
     ASSERT_TRUE(clear->isEnabled());
     clear->trigger();
-    EXPECT_TRUE(f.TestMemo->document()->isEmpty());
-    EXPECT_EQ(f.TestInfoCombo->currentIndex(), -1);
-    EXPECT_EQ(f.TestInfoCombo->currentText(), QString());
+    EXPECT_TRUE(TestPage(f).memo()->document()->isEmpty());
+    EXPECT_EQ(TestPage(f).infoCombo()->currentIndex(), -1);
+    EXPECT_EQ(TestPage(f).infoCombo()->currentText(), QString());
     f.RefreshCommands();
     EXPECT_FALSE(clear->isEnabled());
 
     // A test command clears the description before it looks at the tables (here there are none).
     pick(4);
     Trigger("ac_TestsUpdateTest");
-    EXPECT_TRUE(f.TestMemo->document()->isEmpty());
-    EXPECT_EQ(f.TestInfoCombo->currentIndex(), -1);
+    EXPECT_TRUE(TestPage(f).memo()->document()->isEmpty());
+    EXPECT_EQ(TestPage(f).infoCombo()->currentIndex(), -1);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "support/SilentServer.h"
 #include "support/WindowFixture.h"
 #include "ui/InpDlg.h"
+#include "ui/pages/PageControls.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -40,7 +41,7 @@ class Place : public WindowFixture {
 protected:
     void pickEngine(int index)
     {
-        form->DBEngineCombo->setCurrentIndex(index);
+        WindowFrame(*form).engineCombo()->setCurrentIndex(index);
         form->Guarded([this] { form->DBEngineComboChange(); });
     }
     void changeDatabase(const QString& folder)
@@ -67,7 +68,7 @@ protected:
     // The lines of the log block the last test wrote.
     QStringList lastLogBlock() const
     {
-        const QStringList lines = TMainForm::MemoLines(form->LogMemo);
+        const QStringList lines = PaneLines(LogPage(*form).memo());
         int header = int(lines.size()) - 1;
         while (header > 0 && !lines[header].startsWith(QLatin1String("[ ")))
             --header;
@@ -89,7 +90,7 @@ protected:
                         return;
                     check->deleteLater();
                     cancelled = true;
-                    form->ConnectCancelButton->click();
+                    WindowFrame(*form).cancelButton()->click();
                 });
                 check->start(0);
             },
@@ -128,7 +129,7 @@ TEST_F(Place, AwayFromItsFolderATestAsksOncePerConnectionNamingBothPlaces)
                   .arg(own, other));
     EXPECT_FALSE(f.Busy);
     EXPECT_EQ(f.DatabasePath, other);
-    EXPECT_TRUE(f.LogMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(LogPage(f).memo()->toPlainText().isEmpty());
 
     dialogs.boxAnswers = {mbYes};
     startInsert(3);
@@ -222,7 +223,7 @@ TEST_F(Place, ConnectedToARemoteServerTheQuestionNamesItAndTheTestSaysLocalServe
         QStringLiteral("  Database: %1 in %2 (local server)").arg(f.RunRecorder().LastRecord().engine.database, own));
     EXPECT_EQ(f.RunRecorder().LastRecord().engine.connection, QStringLiteral("local server"));
     if (!grabs.isEmpty()) {
-        f.NoteBook->setCurrentWidget(f.LogSheet);
+        WindowFrame(f).notebook()->setCurrentWidget(LogPage(f).sheet());
         f.grab().save(grabs + QStringLiteral("/test-place-log.png"));
     }
     EXPECT_EQ(f.RunRecorder().LastRecord().engine.folder, own);
@@ -282,7 +283,7 @@ TEST_F(Place, TypedSQLIsAskedForBeforeAnEngineOrDatabaseSwitchDropsIt)
         const bool engine = QLatin1String(c.path) == QLatin1String("engine");
         const QString enginesBefore = f.CurrentEngine()->Name, folderBefore = f.DatabasePath;
         QFile::remove(saved);
-        f.SQLMemo->setPlainText(typed);
+        SqlPage(f).memo()->setPlainText(typed);
         dialogs.boxes.clear();
         dialogs.boxAnswers = {c.answer};
         if (c.saveAs)
@@ -297,12 +298,12 @@ TEST_F(Place, TypedSQLIsAskedForBeforeAnEngineOrDatabaseSwitchDropsIt)
         EXPECT_EQ(dialogs.boxes[0].buttons, mbYes | mbNo | mbCancel);
         EXPECT_TRUE(dialogs.AllUsed());
         EXPECT_EQ(f.CurrentEngine()->Name != enginesBefore || f.DatabasePath != folderBefore, c.switched);
-        EXPECT_EQ(f.DBEngineCombo->currentIndex(), f.EngineIndex);
+        EXPECT_EQ(WindowFrame(f).engineCombo()->currentIndex(), f.EngineIndex);
         if (c.switched) {
-            EXPECT_TRUE(f.SQLMemo->toPlainText().isEmpty());
+            EXPECT_TRUE(SqlPage(f).memo()->toPlainText().isEmpty());
             EXPECT_EQ(f.SQLFileName, QStringLiteral("New.SQL"));
         } else {
-            EXPECT_EQ(f.SQLMemo->toPlainText(), typed);
+            EXPECT_EQ(SqlPage(f).memo()->toPlainText(), typed);
             EXPECT_EQ(f.SQLFileName, QStringLiteral("New.SQL"));
             EXPECT_TRUE(f.SQLModified);
         }
@@ -314,12 +315,11 @@ TEST_F(Place, TypedSQLIsAskedForBeforeAnEngineOrDatabaseSwitchDropsIt)
     }
 
     // Nothing typed, or a query as the picker loaded it: nothing to ask.
-    f.SQLMemo->clear();
+    SqlPage(f).memo()->clear();
     dialogs.boxes.clear();
     pickEngine(1);
-    f.QueryCombo->setCurrentIndex(2);
-    f.Guarded([&] { f.QueryComboChange(); });
-    ASSERT_FALSE(f.SQLMemo->toPlainText().isEmpty());
+    Choose(SqlPage(f).queryCombo(), 2);
+    ASSERT_FALSE(SqlPage(f).memo()->toPlainText().isEmpty());
     pickEngine(0);
     // (Loading a query with a range counts Table1 for it, which does not exist here: that error is told.)
     for (const AskedBox& box : dialogs.boxes)
@@ -345,7 +345,7 @@ TEST_F(Place, ACancelledConnectKeepsTheSQLText)
     const QString inUse = f.DatabasePath;
     const QString silentFolder = app.sub(QStringLiteral("Silent"));
     writeConnectionFile(silentFolder, conf);
-    f.SQLMemo->setPlainText(typed);
+    SqlPage(f).memo()->setPlainText(typed);
     bool cancelled = false;
     cancelNextConnect(silent, cancelled);
     dialogs.boxAnswers = {mbNo};
@@ -353,7 +353,7 @@ TEST_F(Place, ACancelledConnectKeepsTheSQLText)
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(f.DatabasePath, inUse);
-    EXPECT_EQ(f.SQLMemo->toPlainText(), typed);
+    EXPECT_EQ(SqlPage(f).memo()->toPlainText(), typed);
     EXPECT_EQ(f.SQLFileName, QStringLiteral("New.SQL"));
     EXPECT_TRUE(f.SQLModified);
 
@@ -364,14 +364,14 @@ TEST_F(Place, ACancelledConnectKeepsTheSQLText)
     const QString ownData = app.sub(QStringLiteral("Data2"));
     f.DataFolder = ownData + QLatin1Char('/');
     writeConnectionFile(ownData + QStringLiteral("/Advantage"), conf);
-    f.SQLMemo->setPlainText(typed);
+    SqlPage(f).memo()->setPlainText(typed);
     cancelled = false;
     cancelNextConnect(silent, cancelled);
     dialogs.boxAnswers = {mbNo};
     pickEngine(2);
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(dialogs.boxes.size(), 3u);
-    EXPECT_EQ(f.SQLMemo->toPlainText(), typed);
+    EXPECT_EQ(SqlPage(f).memo()->toPlainText(), typed);
     EXPECT_TRUE(f.SQLModified);
     EXPECT_TRUE(dialogs.AllUsed());
 }

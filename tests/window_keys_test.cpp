@@ -32,14 +32,14 @@ protected:
         exec(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, Name VARCHAR(20))"));
         for (int i = 1; i <= 3; ++i)
             exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (%1, 'n%1')").arg(i));
-        f.SQLMemo->setPlainText(QStringLiteral("select * from T"));
+        SqlPage(f).memo()->setPlainText(QStringLiteral("select * from T"));
         RunJob("ac_DataRunSQL");
-        f.NoteBook->setCurrentWidget(f.DataSheet);
+        WindowFrame(f).notebook()->setCurrentWidget(DataPage(f).sheet());
         Pump();
         f.RefreshCommands(); // the idle moment after the run: "Edit in grid" is enabled for the live result
-        f.EditableCB->setChecked(true);
+        DataPage(f).editable()->setChecked(true);
         Pump();
-        f.DataGrid->setFocus();
+        DataPage(f).grid()->setFocus();
         Pump();
         return f;
     }
@@ -59,29 +59,32 @@ protected:
         Pump();
     }
     static QWidget* focus() { return QApplication::focusWidget(); }
-    bool inGrid() const { return focus() && (focus() == form->DataGrid || form->DataGrid->isAncestorOf(focus())); }
+    bool inGrid() const
+    {
+        return focus() && (focus() == DataPage(*form).grid() || DataPage(*form).grid()->isAncestorOf(focus()));
+    }
 };
 
 TEST_F(WindowKeys, TabMovesBetweenCellsAndCtrlTabLeavesTheGridForTheNavigatorAndEditInGrid)
 {
     TMainForm& f = editableResult();
     ASSERT_TRUE(inGrid());
-    const int column = f.DataGrid->currentIndex().column();
+    const int column = DataPage(f).grid()->currentIndex().column();
     key(Qt::Key_Tab);
     EXPECT_TRUE(inGrid());
-    EXPECT_NE(f.DataGrid->currentIndex().column(), column);
+    EXPECT_NE(DataPage(f).grid()->currentIndex().column(), column);
 
     // Ctrl+Tab leaves the grid forward, Ctrl+Shift+Tab back onto the tool bar's navigator.
     key(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_FALSE(inGrid());
-    f.DataGrid->setFocus();
+    DataPage(f).grid()->setFocus();
     Pump();
     key(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_NE(focus(), nullptr);
-    EXPECT_EQ(focus()->parentWidget(), f.GridNavigator) << focus()->objectName().toStdString();
+    EXPECT_EQ(focus()->parentWidget(), DataPage(f).navigator()) << focus()->objectName().toStdString();
 
     // Shift+Tab walks back over the navigator's buttons to the Insert button, and Space presses it.
-    QToolButton* insert = f.GridNavigator->Button(TNavigateBtn::Insert);
+    QToolButton* insert = DataPage(f).navigator()->Button(TNavigateBtn::Insert);
     for (int i = 0; i < 10 && focus() != insert; ++i)
         key(Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_EQ(focus(), insert);
@@ -91,17 +94,17 @@ TEST_F(WindowKeys, TabMovesBetweenCellsAndCtrlTabLeavesTheGridForTheNavigatorAnd
     Pump();
 
     // On back to "Edit in grid", which Space unticks.
-    for (int i = 0; i < 10 && focus() != f.EditableCB; ++i)
+    for (int i = 0; i < 10 && focus() != DataPage(f).editable(); ++i)
         key(Qt::Key_Tab, Qt::ShiftModifier);
-    ASSERT_EQ(focus(), f.EditableCB);
+    ASSERT_EQ(focus(), DataPage(f).editable());
     key(Qt::Key_Space);
-    EXPECT_FALSE(f.EditableCB->isChecked());
+    EXPECT_FALSE(DataPage(f).editable()->isChecked());
 }
 
 TEST_F(WindowKeys, InsertAndDownOnTheLastRowAddRecords)
 {
     TMainForm& f = editableResult();
-    QTableView* grid = f.DataGrid;
+    QTableView* grid = DataPage(f).grid();
     ASSERT_TRUE(inGrid());
 
     // Insert: a new record before the current one; Escape drops it.
@@ -142,7 +145,7 @@ TEST_F(WindowKeys, InsertAndDownOnTheLastRowAddRecords)
     EXPECT_EQ(f.TableRecordCount(QStringLiteral("T")), 4);
 
     // Without "Edit in grid" neither key adds a record.
-    f.EditableCB->setChecked(false);
+    DataPage(f).editable()->setChecked(false);
     Pump();
     grid->setFocus();
     grid->setCurrentIndex(grid->model()->index(grid->model()->rowCount() - 1, 0));
@@ -163,14 +166,14 @@ TEST_F(WindowKeys, DocumentKeysRunNewOpenSaveAndExit)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("select 1\r\n");
     }
-    f.SQLMemo->setFocus();
+    SqlPage(f).memo()->setFocus();
     Pump();
     dialogs.fileAnswers.push_back(sqlFile);
     key(Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(f.SQLFileName, sqlFile);
-    EXPECT_EQ(f.SQLMemo->toPlainText(), QStringLiteral("select 1"));
+    EXPECT_EQ(SqlPage(f).memo()->toPlainText(), QStringLiteral("select 1"));
 
-    f.SQLMemo->setPlainText(QStringLiteral("select 2"));
+    SqlPage(f).memo()->setPlainText(QStringLiteral("select 2"));
     key(Qt::Key_S, Qt::ControlModifier);
     {
         QFile file(sqlFile);
@@ -180,16 +183,16 @@ TEST_F(WindowKeys, DocumentKeysRunNewOpenSaveAndExit)
 
     key(Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(f.SQLFileName, QStringLiteral("New.SQL"));
-    EXPECT_TRUE(f.SQLMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(SqlPage(f).memo()->toPlainText().isEmpty());
 
     // On the Test Log page the same key makes a new log.
-    f.NoteBook->setCurrentWidget(f.LogSheet);
+    WindowFrame(f).notebook()->setCurrentWidget(LogPage(f).sheet());
     Pump();
-    f.LogMemo->setPlainText(QStringLiteral("a line"));
-    f.LogMemo->setFocus();
+    LogPage(f).memo()->setPlainText(QStringLiteral("a line"));
+    LogPage(f).memo()->setFocus();
     Pump();
     key(Qt::Key_N, Qt::ControlModifier);
-    EXPECT_TRUE(f.LogMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(LogPage(f).memo()->toPlainText().isEmpty());
 
     key(Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(f.isVisible()) << "Ctrl+Q closes the window";
@@ -203,22 +206,22 @@ TEST_F(WindowKeys, CopyAndPasteHaveTheStandardKeysAndNoKeyServesTwoCommands)
 {
     TMainForm& f = Start();
     activate();
-    EXPECT_EQ(f.ac_EditCut->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
-    EXPECT_EQ(f.ac_EditCopy->shortcut(), QKeySequence(QKeySequence::Copy));
-    EXPECT_EQ(f.ac_EditPaste->shortcut(), QKeySequence(QKeySequence::Paste));
-    EXPECT_EQ(f.ac_EditCopy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
-    EXPECT_EQ(f.ac_EditPaste->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V));
+    EXPECT_EQ(Action(f, "ac_EditCut")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+    EXPECT_EQ(Action(f, "ac_EditCopy")->shortcut(), QKeySequence(QKeySequence::Copy));
+    EXPECT_EQ(Action(f, "ac_EditPaste")->shortcut(), QKeySequence(QKeySequence::Paste));
+    EXPECT_EQ(Action(f, "ac_EditCopy")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    EXPECT_EQ(Action(f, "ac_EditPaste")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V));
     QMenu* edit = nullptr;
     for (QAction* a : f.menuBar()->actions())
         if (a->text() == QLatin1String("&Edit"))
             edit = a->menu();
     ASSERT_NE(edit, nullptr);
-    for (QAction* a : {f.ac_EditCut, f.ac_EditCopy, f.ac_EditPaste})
+    for (QAction* a : {Action(f, "ac_EditCut"), Action(f, "ac_EditCopy"), Action(f, "ac_EditPaste")})
         EXPECT_TRUE(edit->actions().contains(a)) << a->objectName().toStdString();
 
-    for (QWidget* page : {f.SQLSheet, f.DataSheet, f.TestSheet, f.LogSheet}) {
+    for (QWidget* page : {SqlPage(f).sheet(), DataPage(f).sheet(), TestPage(f).sheet(), LogPage(f).sheet()}) {
         SCOPED_TRACE(page->objectName().toStdString());
-        f.NoteBook->setCurrentWidget(page);
+        WindowFrame(f).notebook()->setCurrentWidget(page);
         Pump();
         std::map<QString, QString> owner;
         for (const QAction* a : f.findChildren<QAction*>()) {
@@ -232,29 +235,29 @@ TEST_F(WindowKeys, CopyAndPasteHaveTheStandardKeysAndNoKeyServesTwoCommands)
     }
 
     // Ctrl+C in the SQL memo, Ctrl+V in the log.
-    f.NoteBook->setCurrentWidget(f.SQLSheet);
+    WindowFrame(f).notebook()->setCurrentWidget(SqlPage(f).sheet());
     Pump();
-    f.SQLMemo->setPlainText(QStringLiteral("select 42"));
-    f.SQLMemo->selectAll();
-    f.SQLMemo->setFocus();
+    SqlPage(f).memo()->setPlainText(QStringLiteral("select 42"));
+    SqlPage(f).memo()->selectAll();
+    SqlPage(f).memo()->setFocus();
     Pump();
     QApplication::clipboard()->clear();
     key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("select 42"));
-    f.NoteBook->setCurrentWidget(f.LogSheet);
+    WindowFrame(f).notebook()->setCurrentWidget(LogPage(f).sheet());
     Pump();
-    f.LogMemo->clear();
-    f.LogMemo->setFocus();
+    LogPage(f).memo()->clear();
+    LogPage(f).memo()->setFocus();
     Pump();
     key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(f.LogMemo->toPlainText(), QStringLiteral("select 42"));
+    EXPECT_EQ(LogPage(f).memo()->toPlainText(), QStringLiteral("select 42"));
 }
 
 TEST_F(WindowKeys, CtrlCInAGridCopiesItsCurrentValue)
 {
     TMainForm& f = editableResult();
     ASSERT_TRUE(inGrid());
-    f.DataGrid->setCurrentIndex(f.DataGrid->model()->index(1, 1));
+    DataPage(f).grid()->setCurrentIndex(DataPage(f).grid()->model()->index(1, 1));
     Pump();
     QApplication::clipboard()->clear();
     key(Qt::Key_C, Qt::ControlModifier);
@@ -273,8 +276,8 @@ TEST_F(WindowKeys, AFileThatIsNotTextIsRefusedAndTheDocumentStays)
         {"Binary.SQL", QByteArray("select\0\x01\x02", 9)},
         {"Bad.log", QByteArray("\xff\xfe\xfd not text")},
     };
-    f.SQLMemo->setPlainText(QStringLiteral("select 42"));
-    f.LogMemo->setPlainText(QStringLiteral("a log line"));
+    SqlPage(f).memo()->setPlainText(QStringLiteral("select 42"));
+    LogPage(f).memo()->setPlainText(QStringLiteral("a log line"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = app.sub(QStringLiteral("SQL/")) + QLatin1String(c.name);
@@ -283,16 +286,16 @@ TEST_F(WindowKeys, AFileThatIsNotTextIsRefusedAndTheDocumentStays)
         file.write(c.bytes);
         file.close();
         dialogs.fileAnswers.push_back(path);
-        f.NoteBook->setCurrentWidget(QString::fromLatin1(c.name).endsWith(QLatin1String(".log")) ? f.LogSheet
-                                                                                                 : f.SQLSheet);
+        WindowFrame(f).notebook()->setCurrentWidget(
+            QString::fromLatin1(c.name).endsWith(QLatin1String(".log")) ? LogPage(f).sheet() : SqlPage(f).sheet());
         Pump();
         Trigger("ac_FileOpen");
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].type, TMsgType::Error);
         EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("\"%1\" is not a text file.").arg(path));
         dialogs.boxes.clear();
-        EXPECT_EQ(f.SQLMemo->toPlainText(), QStringLiteral("select 42"));
-        EXPECT_EQ(f.LogMemo->toPlainText(), QStringLiteral("a log line"));
+        EXPECT_EQ(SqlPage(f).memo()->toPlainText(), QStringLiteral("select 42"));
+        EXPECT_EQ(LogPage(f).memo()->toPlainText(), QStringLiteral("a log line"));
         EXPECT_EQ(f.SQLFileName, QStringLiteral("New.SQL"));
         EXPECT_EQ(f.LogFileName, QStringLiteral("New.log"));
     }

@@ -27,7 +27,7 @@ protected:
     // Runs a statement in the SQL Center as the user does.
     void runSQL(const QString& sql)
     {
-        form->SQLMemo->setPlainText(sql);
+        SqlPage(*form).memo()->setPlainText(sql);
         RunJob("ac_DataRunSQL");
     }
     static bool fits(const QLabel* label)
@@ -44,17 +44,18 @@ TEST_F(WindowLayout, AtTheSmallestSizeEveryToolBarItemAndStatusTextShowsWhole)
         f.resize(size);
         Pump();
         ASSERT_EQ(f.size(), size);
-        for (QAction* a : f.MainToolBar->actions()) {
-            QWidget* w = f.MainToolBar->widgetForAction(a);
+        for (QAction* a : WindowFrame(f).mainBar()->actions()) {
+            QWidget* w = WindowFrame(f).mainBar()->widgetForAction(a);
             ASSERT_NE(w, nullptr);
             EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
-            EXPECT_LE(w->geometry().right(), f.MainToolBar->contentsRect().right()) << w->objectName().toStdString();
+            EXPECT_LE(w->geometry().right(), WindowFrame(f).mainBar()->contentsRect().right())
+                << w->objectName().toStdString();
         }
-        EXPECT_TRUE(f.TBItemDatabase->isVisible());
+        EXPECT_TRUE(WindowFrame(f).item("TBItemDatabase")->isVisible());
         // The pages' bars too, the navigator in its edit layout.
-        f.GridNavigator->SetEditLayout(true);
-        for (QToolBar* bar : {f.SQLBar, f.DataBar, f.TestBar, f.LogBar}) {
-            f.NoteBook->setCurrentWidget(bar->parentWidget());
+        DataPage(f).navigator()->SetEditLayout(true);
+        for (QToolBar* bar : {SqlPage(f).bar(), DataPage(f).bar(), TestPage(f).bar(), LogPage(f).bar()}) {
+            WindowFrame(f).notebook()->setCurrentWidget(bar->parentWidget());
             Pump();
             for (QAction* a : bar->actions()) {
                 QWidget* w = bar->widgetForAction(a);
@@ -63,25 +64,25 @@ TEST_F(WindowLayout, AtTheSmallestSizeEveryToolBarItemAndStatusTextShowsWhole)
                 EXPECT_LE(w->geometry().right(), bar->contentsRect().right()) << w->objectName().toStdString();
             }
         }
-        f.GridNavigator->SetEditLayout(false);
-        f.NoteBook->setCurrentWidget(f.SQLSheet);
-        EXPECT_GE(f.DatabaseCombo->width(), 150);
-        EXPECT_LE(f.DatabaseCombo->width(), 280);
+        DataPage(f).navigator()->SetEditLayout(false);
+        WindowFrame(f).notebook()->setCurrentWidget(SqlPage(f).sheet());
+        EXPECT_GE(WindowFrame(f).databaseCombo()->width(), 150);
+        EXPECT_LE(WindowFrame(f).databaseCombo()->width(), 280);
 
         // The longest texts of the panels: the query's state and the traversal tests' average time.
-        f.InfoText1 = QStringLiteral("Avg. execution time: 1,234,567 ms");
-        f.InfoWidth1 = 155;
-        f.InfoText2 = QStringLiteral("Records: 1,000,000");
-        f.InfoWidth2 = 125;
+        f.Statement().InfoText1 = QStringLiteral("Avg. execution time: 1,234,567 ms");
+        f.Statement().InfoWidth1 = 155;
+        f.Statement().InfoText2 = QStringLiteral("Records: 1,000,000");
+        f.Statement().InfoWidth2 = 125;
         f.RefreshStatusBar();
         Pump();
         for (int i = 1; i <= 3; ++i)
-            EXPECT_TRUE(fits(f.StatusPanels[i])) << f.StatusPanels[i]->text().toStdString();
-        EXPECT_EQ(f.StatusPanels[3]->text(), QStringLiteral("DBISAMQuery Unprepared     "));
-        EXPECT_GE(f.StatusPanels[3]->width(), 155);
-        EXPECT_GT(f.StatusPanels[0]->width(), 0);
+            EXPECT_TRUE(fits(WindowFrame(f).statusPanel(i))) << WindowFrame(f).statusPanel(i)->text().toStdString();
+        EXPECT_EQ(WindowFrame(f).statusPanel(3)->text(), QStringLiteral("DBISAMQuery Unprepared     "));
+        EXPECT_GE(WindowFrame(f).statusPanel(3)->width(), 155);
+        EXPECT_GT(WindowFrame(f).statusPanel(0)->width(), 0);
     }
-    EXPECT_EQ(f.DatabaseCombo->width(), 280) << "a wide window gives the list its full width";
+    EXPECT_EQ(WindowFrame(f).databaseCombo()->width(), 280) << "a wide window gives the list its full width";
 }
 
 TEST_F(WindowLayout, TheCountQuestionShowsWhole)
@@ -106,13 +107,13 @@ TEST_F(WindowLayout, EveryStartHasTheFormsSizeAndPage)
     TMainForm& first = Start();
     EXPECT_EQ(first.size(), QSize(650, 450));
     first.setGeometry(40, 60, 820, 610);
-    first.NoteBook->setCurrentWidget(first.LogSheet);
+    WindowFrame(first).notebook()->setCurrentWidget(LogPage(first).sheet());
     Pump();
     EXPECT_TRUE(first.close());
     form.reset();
     TMainForm& second = Start();
     EXPECT_EQ(second.size(), QSize(650, 450)) << "nothing of the window is kept between runs";
-    EXPECT_EQ(second.NoteBook->currentWidget(), second.SQLSheet);
+    EXPECT_EQ(WindowFrame(second).notebook()->currentWidget(), SqlPage(second).sheet());
 }
 
 TEST_F(WindowLayout, GridColumnsFitTitlesAndValuesAndKeepTheWidthsTheUserSets)
@@ -129,7 +130,7 @@ TEST_F(WindowLayout, GridColumnsFitTitlesAndValuesAndKeepTheWidthsTheUserSets)
     runSQL(statement);
     ASSERT_TRUE(f.MainDataSet()->Active());
 
-    for (QTableView* grid : {f.DataGrid, f.SQLGrid}) {
+    for (QTableView* grid : {DataPage(f).grid(), SqlPage(f).grid()}) {
         SCOPED_TRACE(grid->objectName().toStdString());
         const QHeaderView* header = grid->horizontalHeader();
         const QAbstractItemModel* model = grid->model();
@@ -151,15 +152,15 @@ TEST_F(WindowLayout, GridColumnsFitTitlesAndValuesAndKeepTheWidthsTheUserSets)
     }
 
     // The user widens a column; the same statement shown again keeps it, after an edit and a new run too.
-    f.DataGrid->horizontalHeader()->resizeSection(2, 377);
+    DataPage(f).grid()->horizontalHeader()->resizeSection(2, 377);
     Trigger("ac_DataCloseDataset");
     RunJob("ac_DataOpenDataset");
-    EXPECT_EQ(f.DataGrid->horizontalHeader()->sectionSize(2), 377);
+    EXPECT_EQ(DataPage(f).grid()->horizontalHeader()->sectionSize(2), 377);
     runSQL(statement);
-    EXPECT_EQ(f.DataGrid->horizontalHeader()->sectionSize(2), 377);
+    EXPECT_EQ(DataPage(f).grid()->horizontalHeader()->sectionSize(2), 377);
     // Another statement gets widths of its own.
     runSQL(QStringLiteral("select COMPANY from Customer"));
-    EXPECT_NE(f.DataGrid->horizontalHeader()->sectionSize(0), 377);
+    EXPECT_NE(DataPage(f).grid()->horizontalHeader()->sectionSize(0), 377);
 }
 
 TEST_F(WindowLayout, AboutGivesTheFullVersionsAndTheConnectedServers)
@@ -176,22 +177,23 @@ TEST_F(WindowLayout, AboutGivesTheFullVersionsAndTheConnectedServers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.engine);
-        f.DBEngineCombo->setCurrentIndex(c.engine);
+        WindowFrame(f).engineCombo()->setCurrentIndex(c.engine);
         f.Guarded([&] { f.DBEngineComboChange(); });
         ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text.toStdString();
         // The box is shown modally; it is closed as soon as it shows.
         QMetaObject::invokeMethod(
-            &f, [&] { f.AboutBox->accept(); }, Qt::QueuedConnection);
-        f.ac_HelpAboutExecute();
-        const QString text = f.AboutBox->Comments->text();
+            &f, [&] { Control<TAboutBox>(f, "AboutBox")->accept(); }, Qt::QueuedConnection);
+        Action(f, "ac_HelpAbout")->trigger();
+        const QString text = Control<TAboutBox>(f, "AboutBox")->Comments->text();
         EXPECT_TRUE(text.contains(fullFirebird)) << text.toStdString();
         EXPECT_TRUE(text.contains(sqlite)) << text.toStdString();
         const QStringList lines = text.split(u'\n');
         ASSERT_EQ(lines.size(), 4);
         EXPECT_TRUE(lines[3].contains(QRegularExpression(QLatin1String(c.server)))) << lines[3].toStdString();
-        const QFontMetrics metrics(f.AboutBox->Comments->font());
+        const QFontMetrics metrics(Control<TAboutBox>(f, "AboutBox")->Comments->font());
         for (const QString& line : lines)
-            EXPECT_LE(metrics.horizontalAdvance(line), f.AboutBox->Comments->width()) << line.toStdString();
+            EXPECT_LE(metrics.horizontalAdvance(line), Control<TAboutBox>(f, "AboutBox")->Comments->width())
+                << line.toStdString();
     }
 }
 

@@ -30,7 +30,7 @@ TEST_P(DateColumns, ADateShowsItsDayAndATimestampItsTime)
     exec(QStringLiteral("INSERT INTO Days (ID, HireDate, EnteredAt) VALUES (1, '2023-01-02', '2023-01-02 13:45:06')"));
     exec(QStringLiteral("INSERT INTO Days (ID, HireDate, EnteredAt) VALUES (2, '2024-02-29', '2024-02-29 00:00:00')"));
     exec(QStringLiteral("INSERT INTO Days (ID) VALUES (3)"));
-    f.SQLMemo->setPlainText(QStringLiteral("SELECT ID, HireDate, EnteredAt FROM Days ORDER BY ID"));
+    SqlPage(f).memo()->setPlainText(QStringLiteral("SELECT ID, HireDate, EnteredAt FROM Days ORDER BY ID"));
     RunJob("ac_DataRunSQL");
     ASSERT_FALSE(f.JobFailed);
 
@@ -39,7 +39,7 @@ TEST_P(DateColumns, ADateShowsItsDayAndATimestampItsTime)
         QDate day;
         QTime time; // of the stamp
     } rows[] = {{QDate(2023, 1, 2), QTime(13, 45, 6)}, {QDate(2024, 2, 29), QTime(0, 0)}};
-    for (QTableView* grid : {f.SQLGrid, f.DataGrid}) {
+    for (QTableView* grid : {SqlPage(f).grid(), DataPage(f).grid()}) {
         SCOPED_TRACE(grid->objectName().toStdString());
         const QAbstractItemModel* m = grid->model();
         ASSERT_EQ(m->rowCount(), 3);
@@ -73,10 +73,10 @@ TEST_F(WindowManners, NavigatorButtonsAreNamedForAssistiveTools)
         {TNavigateBtn::Edit, "Edit record"},     {TNavigateBtn::Post, "Post edit"},
         {TNavigateBtn::Cancel, "Cancel edit"},   {TNavigateBtn::Refresh, "Refresh data"},
     };
-    f.GridNavigator->SetEditLayout(true);
+    DataPage(f).navigator()->SetEditLayout(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QToolButton* b = f.GridNavigator->Button(c.button);
+        QToolButton* b = DataPage(f).navigator()->Button(c.button);
         EXPECT_EQ(b->accessibleName(), QLatin1String(c.name));
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
         ASSERT_NE(a, nullptr);

@@ -2,20 +2,17 @@
 #include "core/MainForm.h"
 
 #include "db/DataSet.h"
+#include "ui/pages/BrowseDataPage.h"
+#include "ui/pages/SqlCenterPage.h"
+#include "ui/pages/TestCenterPage.h"
+#include "ui/pages/TestLogPage.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QStatusBar>
-#include <QTabWidget>
-#include <QTableView>
-#include <QToolButton>
 #include <algorithm>
 
 namespace {
-
-bool hasText(const QPlainTextEdit* memo) { return !memo->document()->isEmpty(); }
 
 void enable(QAction* a, bool on)
 {
@@ -71,30 +68,25 @@ void TMainForm::AppHint(const QString& hint)
 
 void TMainForm::RefreshCommands()
 {
-    QWidget* page = NoteBook->currentWidget();
-    const bool sqlPage = page == SQLSheet, testPage = page == TestSheet, logPage = page == LogSheet;
-    const bool sqlText = hasText(SQLMemo), testText = hasText(TestMemo), logText = hasText(LogMemo);
-    const bool save = (sqlText && sqlPage) || (logText && logPage);
+    // The page's text is what Save (the SQL and log documents) and Print (every pane) would take.
+    const TPage* page = CurrentPage();
+    const bool paneText = page && page->PaneHasText();
+    const bool save = paneText && (page == sqlCenter_ || page == testLog_);
     enable(ac_FileSave, save);
     enable(ac_FileSaveAs, save);
     if (Busy)
         return;
-    enable(ac_FilePrint, (sqlText && sqlPage) || (testText && testPage) || (logText && logPage));
-    enable(tbtn_ClearSQLMemo->defaultAction(), sqlText);
+    enable(ac_FilePrint, paneText);
+    sqlCenter_->RefreshCommands();
     enable(ac_DataRunSQL, true); // a text it cannot run is answered with the reason
-    if (SQLGrid->isHidden()) {
-        const int h = centralWidget()->height() / 4;
-        if (SQLGrid->height() != h)
-            SQLGrid->setFixedHeight(h);
-    }
+    sqlCenter_->FitHiddenResult(centralWidget()->height() / 4);
     const TDataSet* main = MainDataSet();
     const bool open = main && main->Active();
-    enable(ac_DataOpenDataset, StatementKind == QLatin1String("Select") && !open);
+    enable(ac_DataOpenDataset, statement_.StatementKind == QLatin1String("Select") && !open);
     enable(ac_DataCloseDataset, !ac_DataOpenDataset->isEnabled() && open);
-    if (EditableCB->isEnabled() != (open && DatasetEditable))
-        EditableCB->setEnabled(open && DatasetEditable);
-    enable(tbtn_ClearTestMemo->defaultAction(), testText);
-    enable(tbtn_ClearLogMemo->defaultAction(), logText);
+    browseData_->EnableEditInGrid(open && DatasetEditable);
+    testCenter_->RefreshCommands();
+    testLog_->RefreshCommands();
     RefreshStatusBar();
 }
 
@@ -108,22 +100,25 @@ void TMainForm::RefreshStatusBar()
     } else {
         // The panels have the widths the statement operations give them, or more where the text needs it in
         // the desktop's font.
-        const QString text1 = QStringLiteral(" %1").arg(InfoText1), text2 = QStringLiteral(" %1").arg(InfoText2);
-        const int w1 = InfoText1.isEmpty() ? 0 : std::max(InfoWidth1, fittingWidth(StatusPanels[1], text1));
-        const int w2 = InfoText2.isEmpty() ? 0 : std::max(InfoWidth2, fittingWidth(StatusPanels[2], text2));
+        const QString text1 = QStringLiteral(" %1").arg(statement_.InfoText1),
+                      text2 = QStringLiteral(" %1").arg(statement_.InfoText2);
+        const int w1 =
+            statement_.InfoText1.isEmpty() ? 0 : std::max(statement_.InfoWidth1, fittingWidth(StatusPanels[1], text1));
+        const int w2 =
+            statement_.InfoText2.isEmpty() ? 0 : std::max(statement_.InfoWidth2, fittingWidth(StatusPanels[2], text2));
         setWidth(StatusPanels[1], w1);
         setWidth(StatusPanels[2], w2);
         setText(StatusPanels[0], QStringLiteral(" %1").arg(HintText));
         setText(StatusPanels[1], text1);
         setText(StatusPanels[2], text2);
     }
-    const QString text3 =
-        isMaximized() ? QStringLiteral("%1 ").arg(QueryStateText) : QStringLiteral("%1     ").arg(QueryStateText);
+    const QString text3 = isMaximized() ? QStringLiteral("%1 ").arg(statement_.QueryStateText)
+                                        : QStringLiteral("%1     ").arg(statement_.QueryStateText);
     setText(StatusPanels[3], text3);
     // Panel 3 is as wide as its longest text (the query's name with "Unprepared" and the five blanks), so
     // that it does not jump between the prepared and unprepared states; the worker changes its text during
     // a job without coming here.
-    QString longest = QStringLiteral("%1     ").arg(QueryStateText);
+    QString longest = QStringLiteral("%1     ").arg(statement_.QueryStateText);
     if (longest.contains(QLatin1String(" Prepared")))
         longest.replace(QLatin1String(" Prepared"), QLatin1String(" Unprepared"));
     setWidth(StatusPanels[3], std::max(kQueryStateWidth, fittingWidth(StatusPanels[3], longest)));
@@ -135,8 +130,8 @@ void TMainForm::ClearStatus()
     // Also called by a failing statement of a job: the status bar is the window's to change.
     OnWindowThread([this] {
         HintText.clear();
-        InfoText1.clear();
-        InfoText2.clear();
+        statement_.InfoText1.clear();
+        statement_.InfoText2.clear();
         RefreshStatusBar();
         if (Busy)
             setText(StatusPanels[0], QStringLiteral(" "));

@@ -17,13 +17,27 @@
 #include <thread>
 #include <vector>
 
-void TMainForm::ConnectOffWindowThread(const QString& target, const std::function<void()>& work)
+namespace {
+
+// What the user could act on waits, the status bar staying with its Cancel: the controls that were enabled.
+std::vector<QWidget*> holdWindow(QMainWindow& window)
 {
-    if (Connecting) {
-        // A connect from within a connect (it cannot happen through the window, which waits): at once.
-        work();
-        return;
-    }
+    std::vector<QWidget*> waiting;
+    for (QWidget* w : std::initializer_list<QWidget*>{window.menuBar(), window.centralWidget()})
+        if (w && w->isEnabled())
+            waiting.push_back(w);
+    for (QToolBar* bar : window.findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+        if (bar->isEnabled())
+            waiting.push_back(bar);
+    for (QWidget* w : waiting)
+        w->setEnabled(false);
+    return waiting;
+}
+
+} // namespace
+
+void TMainForm::ShowConnectCancel()
+{
     if (!ConnectCancelButton) {
         ConnectCancelButton = new QPushButton(QStringLiteral("Cancel"), statusBar());
         ConnectCancelButton->setObjectName(QStringLiteral("ConnectCancelButton"));
@@ -31,26 +45,27 @@ void TMainForm::ConnectOffWindowThread(const QString& target, const std::functio
         statusBar()->addPermanentWidget(ConnectCancelButton);
         QObject::connect(ConnectCancelButton, &QPushButton::clicked, this, [this] { CancelConnect(); });
     }
+    ConnectCancelButton->show();
+    ConnectCancelButton->setEnabled(true);
+    ConnectCancelButton->setFocus();
+}
+
+void TMainForm::ConnectOffWindowThread(const QString& target, const std::function<void()>& work)
+{
+    if (Connecting) {
+        // A connect from within a connect (it cannot happen through the window, which waits): at once.
+        work();
+        return;
+    }
     const bool wasBusy = Busy;
     const QString shownStatus = StatusPanels[0]->text();
     QWidget* focused = focusWidget();
-    // What the user could act on waits; the status bar stays, with its Cancel.
-    std::vector<QWidget*> waiting;
-    for (QWidget* w : std::initializer_list<QWidget*>{menuBar(), centralWidget()})
-        if (w && w->isEnabled())
-            waiting.push_back(w);
-    for (QToolBar* bar : findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
-        if (bar->isEnabled())
-            waiting.push_back(bar);
-    for (QWidget* w : waiting)
-        w->setEnabled(false);
+    const std::vector<QWidget*> waiting = holdWindow(*this);
     Busy = true;
     Connecting = true;
     connectCancel_ = false;
     StatusPanels[0]->setText(QStringLiteral(" Connecting to %1...").arg(target));
-    ConnectCancelButton->show();
-    ConnectCancelButton->setEnabled(true);
-    ConnectCancelButton->setFocus();
+    ShowConnectCancel();
 
     QEventLoop loop;
     std::exception_ptr error;

@@ -8,16 +8,12 @@
 #include "engines/EngineDescriptor.h"
 #include "query/QueryFiles.h"
 #include "rtl/Exceptions.h"
+#include "ui/pages/SqlCenterPage.h"
+#include "ui/pages/TestCenterPage.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QEvent>
-#include <QKeyEvent>
-#include <QPlainTextEdit>
-#include <QRadioButton>
-#include <QTabWidget>
-#include <QTreeWidget>
 
 namespace {
 
@@ -46,16 +42,21 @@ void TMainForm::DBEngineComboChange()
         DBEngineCombo->setCurrentIndex(EngineIndex);
         return;
     }
+    SwitchEngine(selected);
+}
+
+void TMainForm::SwitchEngine(int selected)
+{
     AskSaveTypedSQL();
     NewSQL();
     const TSQLDocument sqlBefore = ResetSQLDocument;
     NewLog();
     EngineIndex = selected;
     setWindowTitle(QCoreApplication::applicationName());
-    NoteBook->setCurrentWidget(SQLSheet);
-    HelpControl = HelpTree;
-    ClearTestInfo();
-    QueryStateText.clear();
+    ShowPage(*sqlCenter_);
+    sqlCenter_->ResetHelpControl();
+    testCenter_->ClearTestInfo();
+    statement_.QueryStateText.clear();
     TestsAgreedFor.clear();
     try {
         SelectEngine(DBEngineCombo->itemText(selected));
@@ -67,8 +68,8 @@ void TMainForm::DBEngineComboChange()
     SQLFolder = QStringLiteral("%1SQL/").arg(AppFolder);
     LogFolder = QStringLiteral("%1Log/").arg(AppFolder);
     setWindowTitle(titled(EngineTitle));
-    if (NoteBook->currentWidget() == SQLSheet)
-        SQLMemo->setFocus();
+    if (CurrentPage() == sqlCenter_)
+        sqlCenter_->FocusEditor();
 }
 
 void TMainForm::SelectEngine(const QString& entryText)
@@ -88,10 +89,10 @@ void TMainForm::SelectEngine(const QString& entryText)
     DatabasePath = QStringLiteral("%1%2").arg(DataFolder, EngineFolderName);
     SelectDatabase(DatabasePath);
     GridSource->SetDataSet(main);
-    SQLPrepared = false;
+    statement_.SQLPrepared = false;
     ac_DataRequestLive->setChecked(true);
-    ScriptRadio->setEnabled(engine->RunsScripts());
-    QueryStateText = QStringLiteral("%1 Unprepared").arg(main->Name);
+    sqlCenter_->EnableScripts(engine->RunsScripts());
+    statement_.QueryStateText = QStringLiteral("%1 Unprepared").arg(main->Name);
 }
 
 TDataSet* TMainForm::MainDataSet() const { return currentEngine_ ? currentEngine_->MainDataSet() : nullptr; }
@@ -161,10 +162,7 @@ void TMainForm::DatabaseComboChange()
     AskSaveTypedSQL();
     NewSQL();
     SwitchDatabaseKeepingSQL(DatabaseCombo->currentText());
-    if (NoteBook->currentWidget() == SQLSheet)
-        SQLMemo->setFocus();
-    else if (LastControl)
-        LastControl->setFocus();
+    FocusAfterDatabaseSwitch();
 }
 
 void TMainForm::ac_DataDatabaseExecute()
@@ -177,10 +175,15 @@ void TMainForm::ac_DataDatabaseExecute()
     AskSaveTypedSQL();
     NewSQL();
     SwitchDatabaseKeepingSQL(folder);
-    if (NoteBook->currentWidget() == SQLSheet)
-        SQLMemo->setFocus();
-    else if (LastControl)
-        LastControl->setFocus();
+    FocusAfterDatabaseSwitch();
+}
+
+void TMainForm::FocusAfterDatabaseSwitch()
+{
+    if (CurrentPage() == sqlCenter_)
+        sqlCenter_->FocusEditor();
+    else
+        GiveFocusBack();
 }
 
 void TMainForm::SwitchDatabaseKeepingSQL(const QString& folder)
@@ -212,63 +215,6 @@ QString TMainForm::BrowseDatabaseFolder(const QString& startFolder)
 QString TMainForm::QueryScriptFolder(int n) const
 {
     return ::QueryScriptFolder(CurrentEngine(), ScriptsFolder, EngineFolderName, n);
-}
-
-// ---- the two combos hand the focus back and keep Paste away from the tool bar while they have it ----
-
-void TMainForm::DBEngineComboEnter()
-{
-    SetPasteAttached(false);
-    if (Busy && LastControl)
-        LastControl->setFocus();
-}
-
-void TMainForm::DBEngineComboExit() { SetPasteAttached(true); }
-
-void TMainForm::DBEngineComboKeyPress()
-{
-    if (LastControl)
-        LastControl->setFocus();
-}
-
-void TMainForm::DatabaseComboEnter() { DBEngineComboEnter(); }
-void TMainForm::DatabaseComboExit() { DBEngineComboExit(); }
-void TMainForm::DatabaseComboKeyPress() { DBEngineComboKeyPress(); }
-
-bool TMainForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (w && w->window() == this && (key->key() == Qt::Key_F1 || key->key() == Qt::Key_Escape)) {
-            if (event->type() == QEvent::ShortcutOverride)
-                return false;
-            bool handled = false;
-            Guarded([&] { handled = FormKeyDown(key->key()); });
-            if (handled)
-                return true;
-        }
-    }
-    const bool combo =
-        watched == DBEngineCombo || watched == DatabaseCombo || watched == QueryCombo || watched == TestInfoCombo;
-    if (combo && event->type() == QEvent::KeyPress) {
-        // Arrow keys still choose in the list; typed characters do not stay in the combo.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->text().isEmpty() && key->text()[0].isPrint()) {
-            if (LastControl)
-                LastControl->setFocus();
-            return true;
-        }
-    }
-    if ((watched == QueryCombo || watched == TestInfoCombo) && event->type() == QEvent::MouseButtonPress) {
-        // The list opens on the first item when none is chosen, without choosing it.
-        auto* c = static_cast<QComboBox*>(watched);
-        if (c->currentIndex() < 0 && c->count() > 0) {
-            const QSignalBlocker block(c);
-            c->setCurrentIndex(0);
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---- engine operations ----

@@ -12,19 +12,18 @@
 #include "db/DataSource.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
+#include "ui/ActionHint.h"
 #include "ui/Dialogs.h"
+#include "ui/pages/BrowseDataPage.h"
+#include "ui/pages/SqlCenterPage.h"
+#include "ui/pages/TestCenterPage.h"
+#include "ui/pages/TestLogPage.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QSplitter>
-#include <QTabWidget>
-#include <QTableView>
 #include <QTimer>
-#include <QToolButton>
 #include <utility>
 
 void TMainForm::StartJob(TQueryJob job)
@@ -39,7 +38,7 @@ void TMainForm::StartJob(TQueryJob job)
     ac_TestsStop->setEnabled(true);
     TJobParams params;
     params.TestName = TestName;
-    params.RecordCount = RecordCount;
+    params.RecordCount = statement_.RecordCount;
     params.ScriptsFolder = ScriptsFolder;
     params.EngineFolderName = EngineFolderName;
     params.EngineTitle = EngineTitle;
@@ -61,30 +60,40 @@ void TMainForm::WaitForJob()
 
 void TMainForm::LockForRun()
 {
-    tbtn_ClearSQLMemo->defaultAction()->setEnabled(false);
     ac_DataRunSQL->setEnabled(false);
-    SQLMemo->setReadOnly(true);
-    SQLMemo->viewport()->setCursor(Qt::BusyCursor);
-    tbtn_ClearTestMemo->defaultAction()->setEnabled(false);
-    TestMemo->viewport()->setCursor(Qt::BusyCursor);
-    tbtn_ClearLogMemo->defaultAction()->setEnabled(false);
-    LogMemo->viewport()->setCursor(Qt::BusyCursor);
+    for (TPage* page : Pages())
+        page->SetLocked(true);
     MainDataSet()->DisableControls();
     GridSource->SetDataSet(nullptr);
 }
 
 void TMainForm::UnlockAfterRun()
 {
-    SQLMemo->setReadOnly(false);
-    SQLMemo->viewport()->unsetCursor();
-    TestMemo->viewport()->unsetCursor();
-    LogMemo->viewport()->unsetCursor();
+    for (TPage* page : Pages())
+        page->SetLocked(false);
     TDataSet* main = MainDataSet();
     GridSource->SetDataSet(main);
     main->EnableControls();
 }
 
 void TMainForm::ShowStatusText(const QString& text) { StatusPanels[0]->setText(text); }
+
+void TMainForm::ShowStatementPrepared(const QString& queryStateText)
+{
+    SetActionHint(ac_DataRunSQL, QStringLiteral("Run SQL"));
+    StatusPanels[3]->setText(QStringLiteral("%1     ").arg(queryStateText));
+}
+
+void TMainForm::ShowStatementUnprepared()
+{
+    SetActionHint(ac_DataRunSQL, QStringLiteral("Run SQL|Prepare and run SQL"));
+}
+
+void TMainForm::ShowResultOpened()
+{
+    sqlCenter_->ResultShown();
+    ac_DataCloseDataset->setEnabled(true);
+}
 
 void TMainForm::ShowThreadException(const Exception& e)
 {
@@ -127,39 +136,42 @@ void TMainForm::QueryThreadTerminate(TQueryThread* thread)
     if (stopRepeat_)
         stopRepeat_->stop();
     HideJobProgress();
-    HintText = CurrentAppHint;
-    if (thread->Run().Stopped())
-        HintText = thread->Run().StopLine();
-    if (!JobFailed) {
-        if (thread->Job == qjRunSQL || thread->Job == qjOpenDataset) {
-            if (!DatasetEditable)
-                EditableCB->setChecked(false);
-            if (MainDataSet()->Active()) {
-                SQLGrid->show();
-                SQLSplitter->show();
-            }
-            if (NoteBook->currentWidget() == SQLSheet && SQLControl)
-                SQLControl->setFocus();
-        } else if (const TTest* test = FindTest(thread->Job)) {
-            ShowTestEnd(*test);
-        }
-    }
-    // A run of the SQL Center that ran, or could not run, only one statement of several says so.
-    if (thread->Job == qjRunSQL && !RunNote.isEmpty())
-        HintText = RunNote;
+    ShowJobEnd(*thread);
     SetLongTimeFormat(SavedTimeFormat);
     if (!SavedDatabasePath.isEmpty())
         Guarded([this] { SelectDatabase(SavedDatabasePath); });
     QueryThread = nullptr;
     SavedDatabasePath.clear();
     TestName.clear();
-    if (!HelpPanel->isHidden())
+    if (sqlCenter_->ReadMeShown())
         ac_HelpReadMeExecute();
     UnlockAfterRun();
-    if (NoteBook->currentWidget() == LogSheet)
-        LogMemo->setFocus();
+    if (CurrentPage() == testLog_)
+        testLog_->FocusWorkControl();
     ShowRecordFailure();
     emit JobCompleted();
+}
+
+void TMainForm::ShowJobEnd(TQueryThread& thread)
+{
+    HintText = CurrentAppHint;
+    if (thread.Run().Stopped())
+        HintText = thread.Run().StopLine();
+    if (!JobFailed) {
+        if (thread.Job == qjRunSQL || thread.Job == qjOpenDataset) {
+            if (!DatasetEditable)
+                browseData_->UntickEditInGrid();
+            if (MainDataSet()->Active())
+                sqlCenter_->ShowResult();
+            if (CurrentPage() == sqlCenter_)
+                sqlCenter_->FocusSQLControl();
+        } else if (const TTest* test = FindTest(thread.Job)) {
+            ShowTestEnd(*test);
+        }
+    }
+    // A run of the SQL Center that ran, or could not run, only one statement of several says so.
+    if (thread.Job == qjRunSQL && !statement_.RunNote.isEmpty())
+        HintText = statement_.RunNote;
 }
 
 void TMainForm::ShowTestEnd(const TTest& test)
@@ -168,23 +180,23 @@ void TMainForm::ShowTestEnd(const TTest& test)
     switch (test.After.End) {
     case TTestEnd::NoFigures:
         HintText = completed;
-        InfoText1.clear();
-        InfoText2.clear();
+        statement_.InfoText1.clear();
+        statement_.InfoText2.clear();
         break;
     case TTestEnd::Figures:
         HintText = completed;
-        InfoText1 =
-            QStringLiteral("%1: %2").arg(QLatin1String(test.After.TimeLabel), FormatElapsed(uint32_t(ExecTime)));
-        InfoText2 = QStringLiteral("Records: %1").arg(RecordCount);
-        InfoWidth1 = test.After.TimeWidth;
-        InfoWidth2 = 125;
+        statement_.InfoText1 = QStringLiteral("%1: %2").arg(QLatin1String(test.After.TimeLabel),
+                                                            FormatElapsed(uint32_t(statement_.ExecTime)));
+        statement_.InfoText2 = QStringLiteral("Records: %1").arg(statement_.RecordCount);
+        statement_.InfoWidth1 = test.After.TimeWidth;
+        statement_.InfoWidth2 = 125;
         break;
     case TTestEnd::SavesTheLog: {
-        TestMemo->clear();
-        NoteBook->setCurrentWidget(LogSheet);
+        testCenter_->ClearLines();
+        ShowPage(*testLog_);
         StatusPanels[0]->setText(QString());
         HintText = completed;
-        const QString saved = SaveDocumentAs(MemoLines(LogMemo), LogFileName);
+        const QString saved = SaveDocumentAs(testLog_->Lines(), LogFileName);
         if (!saved.isEmpty()) {
             LogFileName = saved;
             HintText = QStringLiteral("Log saved to %1.").arg(saved);

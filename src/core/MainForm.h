@@ -1,9 +1,11 @@
 #pragma once
-// The main window: its controls and commands, the state every command reads and writes, and the
-// operations the other parts of the program call. The bodies live in the files of their concern:
-// start-up and lifecycle (core/StartUp.cpp), engine and database selection (core/EngineSelection.cpp),
-// command state and status bar (core/CommandState.cpp), the window layout (ui/MainFormLayout.cpp),
-// documents (ui/Documents.cpp), and so on.
+// The main window: its four pages (src/ui/pages), the main tool bar, notebook and status bar that frame them,
+// its commands, the state every command reads and writes, and the operations the other parts of the
+// program call. The window owns its controls and its pages theirs: the rest of the program and the tests
+// find a control by its object name. The bodies live in the files of their concern: start-up and lifecycle
+// (core/StartUp.cpp), engine and database selection (core/EngineSelection.cpp), command state and status
+// bar (core/CommandState.cpp), the window's frame (ui/MainFormLayout.cpp), documents (ui/Documents.cpp),
+// and so on.
 #include "engines/EngineOperations.h"
 #include "query/QueryJob.h"
 #include "query/StatementState.h"
@@ -12,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -19,40 +22,34 @@
 
 class QAction;
 class QComboBox;
-class QCheckBox;
-class QFrame;
 class QLabel;
-class QPlainTextEdit;
 class QProgressBar;
-class QTimer;
 class QPushButton;
-class QRadioButton;
-class QSplitter;
 class QTabWidget;
-class QTableView;
+class QTimer;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
 class QWidget;
+class Exception;
+class TAboutBox;
+class TBrowseDataPage;
+class TCompareResults;
 class TDataSet;
 class TDataSource;
 class TEngineBackEnd;
 class TInputDlg;
-class TAboutBox;
-class TCompareResults;
-class TQueryThread;
+class TPage;
 class TPrintControl;
-class TGridNavigator;
-class TDataGridModel;
-class TGridBinding;
-class Exception;
-class TWindowJobHost;
+class TQueryThread;
 class TRunRecorder;
+class TSqlCenterPage;
+class TTestCenterPage;
+class TTestLogPage;
+class TToolBarGuard;
+class TWindowJobHost;
 struct TTest;
 
-// The statement state (times, count, status texts of the last statement) is the window's own: the SQL
-// Center and every job started from the window share it.
-class TMainForm : public QMainWindow, public TStatementState {
+class TMainForm : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -60,6 +57,9 @@ public:
     ~TMainForm() override;
 
     // ---- state ----
+    // The statement state (times, count, status texts of the last statement) is the window's own: the SQL
+    // Center and every job started from the window share it.
+    TStatementState& Statement() { return statement_; }
     TQueryThread* QueryThread = nullptr;
     bool Busy = false;
     // The back-end of the chosen engine (nullptr before the first switch and once closed), and its main and
@@ -67,9 +67,7 @@ public:
     TEngineBackEnd* CurrentEngine() const { return currentEngine_.get(); }
     TDataSet* MainDataSet() const;
     TDataSet* LookupDataSet() const;
-    QWidget* LastControl = nullptr;
-    QWidget* SQLControl = nullptr;
-    QWidget* HelpControl = nullptr;
+    QWidget* LastControl = nullptr; // the working control that had the focus last; the place it is sent back to
     bool JobFailed = false;
     bool SQLModified = false;
     bool LogModified = false;
@@ -98,77 +96,18 @@ public:
     // every engine or database switch forgets it, so that the next test asks again.
     QString TestsAgreedFor;
 
-    // ---- controls ----
-    QToolBar* MainToolBar = nullptr;
-    QComboBox* DBEngineCombo = nullptr;
-    QToolButton* TBItemCut = nullptr;
-    QToolButton* TBItemCopy = nullptr;
-    QToolButton* TBItemPaste = nullptr;
-    QToolButton* TBItemPrint = nullptr;
-    QLabel* DatabaseLabel = nullptr;
-    QComboBox* DatabaseCombo = nullptr;
-    QToolButton* TBItemDatabase = nullptr;
-    QTabWidget* NoteBook = nullptr;
-    QWidget* SQLSheet = nullptr;
-    QWidget* DataSheet = nullptr;
-    QWidget* TestSheet = nullptr;
-    QWidget* LogSheet = nullptr;
-    // SQL Center
-    QToolBar* SQLBar = nullptr;
-    QComboBox* QueryCombo = nullptr;
-    QToolButton* tbtn_ClearSQLMemo = nullptr;
-    QCheckBox* RequestLiveCB = nullptr;
-    QRadioButton* SQLRadio = nullptr;
-    QRadioButton* ScriptRadio = nullptr;
-    std::atomic<bool> ScriptChosen{false}; // ScriptRadio's state, for the worker to read without waiting
-    QWidget* SQLPanel = nullptr;
-    QSplitter* SQLSplitter = nullptr;
-    QPlainTextEdit* SQLMemo = nullptr;
-    QTableView* SQLGrid = nullptr;
-    QSplitter* HelpPanel = nullptr;
-    QTreeWidget* HelpTree = nullptr;
-    QPlainTextEdit* HelpMemo = nullptr;
-    // Browse Data
-    QToolBar* DataBar = nullptr;
-    QCheckBox* EditableCB = nullptr;
-    TGridNavigator* GridNavigator = nullptr;
-    QTableView* DataGrid = nullptr;
-    // Test Center
-    QToolBar* TestBar = nullptr;
-    QComboBox* TestInfoCombo = nullptr;
-    QToolButton* tbtn_ClearTestMemo = nullptr;
-    QFrame* ButtonsPanel = nullptr;
-    QPlainTextEdit* TestMemo = nullptr;
-    // Test Log
-    QToolBar* LogBar = nullptr;
-    QToolButton* tbtn_ClearLogMemo = nullptr;
-    QPlainTextEdit* LogMemo = nullptr;
-    // Status bar panels 0 to 3
-    QLabel* StatusPanels[4] = {nullptr, nullptr, nullptr, nullptr};
-    // The running job's progress and elapsed time, beside panel 0; hidden while no job runs.
-    QProgressBar* JobProgressBar = nullptr;
-    QLabel* JobElapsedLabel = nullptr;
-    QToolButton* TBItemStop = nullptr;
+    // ---- the four pages ----
+    TSqlCenterPage& SqlCenter() const { return *sqlCenter_; }
+    TBrowseDataPage& BrowseData() const { return *browseData_; }
+    TTestCenterPage& TestCenter() const { return *testCenter_; }
+    TTestLogPage& TestLog() const { return *testLog_; }
+    std::array<TPage*, 4> Pages() const;
+    TPage* CurrentPage() const;
+    void ShowPage(TPage& page);
 
-    // ---- commands ----
-    QAction *ac_FileNewSQL = nullptr, *ac_FileNewLog = nullptr, *ac_FileOpen = nullptr, *ac_FileSave = nullptr,
-            *ac_FileSaveAs = nullptr, *ac_FilePrint = nullptr, *ac_FilePrintSetup = nullptr, *ac_FileExit = nullptr;
-    QAction *ac_EditUndo = nullptr, *ac_EditCut = nullptr, *ac_EditCopy = nullptr, *ac_EditPaste = nullptr;
-    QAction *ac_DataDatabase = nullptr, *ac_DataRequestLive = nullptr, *ac_DataRunSQL = nullptr,
-            *ac_DataOpenDataset = nullptr, *ac_DataCloseDataset = nullptr;
-    QAction *ac_TestsCompareResults = nullptr, *ac_TestsStop = nullptr;
     // The command of each test of the test table (its object name is the one the table gives).
     QAction* TestAction(const TTest& test) const;
-    QAction *ac_HelpReadMe = nullptr, *ac_HelpAbout = nullptr;
-    QAction* File_Print = nullptr; // the menu item of Print, with its own click handler
-
-    TDataSource* GridSource = nullptr;
-    TDataGridModel* SQLGridModel = nullptr;
-    TDataGridModel* DataGridModel = nullptr;
-    TGridBinding* DataGridBinding = nullptr;
-    TInputDlg* InputDlg = nullptr;
-    TAboutBox* AboutBox = nullptr;
-    TCompareResults* CompareResultsWindow = nullptr; // made on first use, a window of its own
+    TDataSource* GridSource = nullptr; // the data source of both grids and the navigator
     TDialogs& Dialogs() { return *dialogs_; }
 
     // ---- start-up and lifecycle ----
@@ -205,12 +144,6 @@ public:
     void SwitchDatabaseKeepingSQL(const QString& folder);
     void ConnectDatabase();
     QString QueryScriptFolder(int n) const;
-    void DBEngineComboEnter();
-    void DBEngineComboExit();
-    void DBEngineComboKeyPress();
-    void DatabaseComboEnter();
-    void DatabaseComboExit();
-    void DatabaseComboKeyPress();
     void SetPasteAttached(bool attached);
 
     // ---- connecting without holding up the window ----
@@ -220,7 +153,6 @@ public:
     void ConnectOffWindowThread(const QString& target, const std::function<void()>& connect);
     void CancelConnect(); // the status bar's Cancel
     bool Connecting = false;
-    QPushButton* ConnectCancelButton = nullptr;
 
     // ---- command state and status bar ----
     void AppIdle();
@@ -236,14 +168,12 @@ public:
     void ac_FileOpenExecute();
     void ac_FileSaveExecute();
     void ac_FileSaveAsExecute();
-    void tbtn_ClearLogMemoClick();
     int AskSaveChanges(const QString& fileName);
     void NewSQL();
     void NewLog();
     void SaveDocument(const QStringList& lines, const QString& fileName);
     QString SaveDocumentAs(const QStringList& lines, const QString& fileName);
     void OpenDocument();
-    static QStringList MemoLines(const QPlainTextEdit* memo);
     // Before an engine or database switch resets the SQL document: text typed into the scratch document is
     // not dropped without asking (as NewSQL asks for a named one). Yes saves it with Save As, No drops it,
     // Cancel (or a cancelled Save As) keeps everything and abandons the switch.
@@ -276,6 +206,11 @@ public:
     void UnlockAfterRun();
     void QueryThreadTerminate(TQueryThread* thread);
     void ShowStatusText(const QString& text); // status panel 0, as it is
+    // What a job's statement shows: prepared (Run SQL runs it again; panel 3 gives its state), unprepared,
+    // and a result opened (the SQL Center's grid is where the user works; Close Dataset can close it).
+    void ShowStatementPrepared(const QString& queryStateText);
+    void ShowStatementUnprepared();
+    void ShowResultOpened();
     // Stop: asks the running job to end (its engine call is interrupted); nothing when none runs.
     void ac_TestsStopExecute();
     // While a job runs: tells which job is executing and returns true; otherwise false.
@@ -309,13 +244,8 @@ public:
     void tbtn_ClearSQLMemoClick();
     void SQLRadioClick();
     void ScriptRadioClick();
-    void FillHelpTree();
-    void HelpTreeChange(int absoluteIndex);
     void ac_HelpReadMeExecute();
     void SelectPageHelpNode();
-
-    // ---- test information ----
-    void ClearTestInfo();
 
     // ---- the test commands ----
     // The command of a test of the test table: checks what the test needs, asking where the test asks, and
@@ -343,7 +273,6 @@ public:
     void File_PrintClick();
     void TBItemPrintClick();
     void ac_FilePrintSetupExecute();
-    QPlainTextEdit* ActivePane() const; // the text pane of the active page; none on Browse Data
 
     // ---- About and the edit commands ----
     void ac_HelpAboutExecute();
@@ -366,13 +295,57 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // ---- the window's own controls: the main tool bar, the notebook and the status bar ----
+    QToolBar* MainToolBar = nullptr;
+    QComboBox* DBEngineCombo = nullptr;
+    QToolButton* TBItemPaste = nullptr;
+    QLabel* DatabaseLabel = nullptr;
+    QComboBox* DatabaseCombo = nullptr;
+    QTabWidget* NoteBook = nullptr;
+    QLabel* StatusPanels[4] = {nullptr, nullptr, nullptr, nullptr};
+    // The running job's progress and elapsed time, beside panel 0; hidden while no job runs.
+    QProgressBar* JobProgressBar = nullptr;
+    QLabel* JobElapsedLabel = nullptr;
+    QPushButton* ConnectCancelButton = nullptr;
+
+    // ---- the commands ----
+    QAction *ac_FileNewSQL = nullptr, *ac_FileNewLog = nullptr, *ac_FileOpen = nullptr, *ac_FileSave = nullptr,
+            *ac_FileSaveAs = nullptr, *ac_FilePrint = nullptr, *ac_FilePrintSetup = nullptr, *ac_FileExit = nullptr;
+    QAction *ac_EditUndo = nullptr, *ac_EditCut = nullptr, *ac_EditCopy = nullptr, *ac_EditPaste = nullptr;
+    QAction *ac_DataDatabase = nullptr, *ac_DataRequestLive = nullptr, *ac_DataRunSQL = nullptr,
+            *ac_DataOpenDataset = nullptr, *ac_DataCloseDataset = nullptr;
+    QAction *ac_TestsCompareResults = nullptr, *ac_TestsStop = nullptr;
+    QAction *ac_HelpReadMe = nullptr, *ac_HelpAbout = nullptr;
+    QAction* File_Print = nullptr;              // the menu item of Print, with its own click handler
+    std::map<TQueryJob, QAction*> testActions_; // by the test's job number
+
+    TInputDlg* InputDlg = nullptr;
+    TAboutBox* AboutBox = nullptr;
+    TCompareResults* CompareResultsWindow = nullptr; // made on first use, a window of its own
+
+    void ShowConnectCancel(); // core/Connecting.cpp
+    // The user's engine switch: the documents are reset (the typed SQL asked about), the engine's back-end
+    // made and connected to its own folder; a switch that does not happen keeps the SQL document.
+    void SwitchEngine(int entryIndex);
+    void FocusAfterDatabaseSwitch(); // the editor on the SQL Center, else the control the user worked in
+    // The file of the picker's query at index (0 for Query1.SQL), and its text as the editor holds it; false
+    // when the file cannot be opened (problem, when given, says why).
+    QString QueryFileName(int index) const;
+    bool ReadQueryText(int index, QString& text, QString* problem) const;
+    void ShowReadMeCommand(bool open); // the ReadMe command as the panel is open or closed
+    // Cancel at a document's question: the command (and the switch that asked) is abandoned silently.
+    [[noreturn]] void AbandonDocumentCommand();
     void CreateLayout();          // ui/MainFormLayout.cpp
+    void CreateMainToolBar();     // ui/MainFormLayout.cpp
+    void CreatePages();           // ui/MainFormLayout.cpp
+    void CreateStatusBar();       // ui/MainFormLayout.cpp
     void CreateGrids();           // ui/DataBrowsing.cpp
     void CreateActions();         // ui/MainFormActions.cpp
+    void CreateMainMenu();        // ui/MainFormActions.cpp
     void ConnectHandlers();       // ui/MainFormActions.cpp
+    void ConnectPageHandlers();   // ui/MainFormActions.cpp
     void CreateStopAndProgress(); // ui/JobProgress.cpp: the Stop command and the progress widgets
     void ShowElapsed();
-    std::map<TQueryJob, QAction*> testActions_; // by the test's job number
     // The window's engine := engine; the operations and the jobs see it from then on. The engine used
     // before is destroyed first, while nothing sees it any more.
     void SetCurrentEngine(std::unique_ptr<TEngineBackEnd> engine);
@@ -385,22 +358,36 @@ private:
     // The number of records to add, asked with the table's count: RecordCount := the answer; false when the
     // user cancelled. A text that is no record count raises a conversion error.
     bool AskRecordCount(const TTest& test, int tableCount);
+    // A test that makes its tables afresh: filled tables go only when the user agrees (false: not, the
+    // database in use before comes back). Its record count is the tables' count.
+    bool ConfirmFreshTables(const TTest& test);
+    // A test on a table: the table must be there and hold records, or the test asks how many to add; false
+    // (with the reason told) when the test cannot start.
+    bool CheckTestTable(const TTest& test);
     void MissingTableWarning(const QString& table);
-    // The test's ending in the status bar, after its job ran without an error.
+    // The job's ending in the status bar and the pages, and a test's after its job ran without an error.
+    void ShowJobEnd(TQueryThread& thread);
     void ShowTestEnd(const TTest& test);
 
     std::unique_ptr<TDialogs> ownDialogs_;
     std::unique_ptr<TPrintControl> printControl_;
     TDialogs* dialogs_;
+    TStatementState statement_;
     std::unique_ptr<TEngineBackEnd> currentEngine_;
     TEngineOperations engineOps_; // sees currentEngine_, set only with it by SetCurrentEngine
     std::unique_ptr<TWindowJobHost> jobHost_;
     std::unique_ptr<TStatements> statements_;
     std::unique_ptr<TRunRecorder> runRecorder_;
     QString recordFailure_; // written by the worker before the job's completion, read by the completion
-    void EnterPage(QWidget* page);
-    bool IsToolBarGuarded(QWidget* w) const;
-    QWidget* enteredPage_ = nullptr;
+    void EnterPage(TPage* page);
+    void GiveFocusBack();
+    TPage* PageOf(const QWidget* w) const; // the page holding the control; nullptr for none
+    TSqlCenterPage* sqlCenter_ = nullptr;
+    TBrowseDataPage* browseData_ = nullptr;
+    TTestCenterPage* testCenter_ = nullptr;
+    TTestLogPage* testLog_ = nullptr;
+    TToolBarGuard* toolBarGuard_ = nullptr;
+    TPage* enteredPage_ = nullptr;
     QAction* pasteIdle_ = nullptr; // what TBItemPaste shows while it is detached from ac_EditPaste
     bool refreshing_ = false;
     QTimer* elapsedTimer_ = nullptr; // refreshes the elapsed time while a job runs

@@ -10,17 +10,16 @@
 #include "ui/About.h"
 #include "ui/InpDlg.h"
 #include "ui/PrntMemo.h"
+#include "ui/pages/SqlCenterPage.h"
+#include "ui/pages/TestCenterPage.h"
+#include "ui/pages/TestLogPage.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QSplitter>
 #include <QStatusTipEvent>
-#include <QTableView>
-#include <QTreeWidget>
 
 namespace {
 
@@ -41,7 +40,7 @@ TMainForm::TMainForm(TDialogs* dialogs, QWidget* parent) : QMainWindow(parent)
     }
     dialogs_ = dialogs;
     jobHost_ = std::make_unique<TWindowJobHost>(*this);
-    statements_ = std::make_unique<TStatements>(*this, engineOps_, *jobHost_);
+    statements_ = std::make_unique<TStatements>(statement_, engineOps_, *jobHost_);
     runRecorder_ = std::make_unique<TRunRecorder>([this](const QString& message) { recordFailure_ = message; });
     GridSource = new TDataSource();
     printControl_ = std::make_unique<TPrintControl>();
@@ -79,10 +78,7 @@ void TMainForm::FormCreate()
 {
     // 1. Idle and hint hooks: every idle moment recomputes the commands and the status bar.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, &TMainForm::AppIdle);
-    // 2. The ReadMe panel and the result grid start hidden.
-    HelpPanel->hide();
-    SQLGrid->hide();
-    FillHelpTree();
+    // 2. The ReadMe panel and the result grid start hidden (the SQL Center hides them).
     // 3. Status panel 3 has a fixed width.
     StatusPanels[3]->setFixedWidth(155);
     // 4. Print stays enabled without a handler of its own (menu and tool bar items carry theirs).
@@ -94,6 +90,8 @@ void TMainForm::FormCreate()
     ensureFolder(DataFolder);
     DocsFolder = QStringLiteral("%1Docs/").arg(AppFolder);
     ensureFolder(DocsFolder);
+    sqlCenter_->SetDocsFolder(DocsFolder);
+    testCenter_->SetDocsFolder(DocsFolder);
     LogFolder = QStringLiteral("%1Log/").arg(AppFolder);
     ensureFolder(LogFolder);
     SQLFolder = QStringLiteral("%1SQL/").arg(AppFolder);
@@ -107,9 +105,7 @@ void TMainForm::FormCreate()
     SQLFileName = QStringLiteral("New.SQL");
     LogFileName = QStringLiteral("New.log");
     DocumentExt = QStringLiteral(".SQL");
-    SQLControl = SQLMemo;
-    HelpControl = HelpTree;
-    LastControl = SQLMemo;
+    LastControl = sqlCenter_->WorkingControl(); // the editor
     // 9., 10. The engine list and the first engine switch.
     FillEngineList();
     DBEngineComboChange();
@@ -132,14 +128,14 @@ bool TMainForm::FormCloseQuery()
         if (answer == mbCancel)
             canClose = false;
         else if (answer == mbYes)
-            Guarded([this] { SaveDocument(MemoLines(SQLMemo), SQLFileName); });
+            Guarded([this] { SaveDocument(sqlCenter_->Lines(), SQLFileName); });
     }
     if (LogModified && LogFileName != QLatin1String("New.log")) {
         const int answer = AskSaveChanges(LogFileName);
         if (answer == mbCancel)
             canClose = false;
         else if (answer == mbYes)
-            Guarded([this] { SaveDocument(MemoLines(LogMemo), LogFileName); });
+            Guarded([this] { SaveDocument(testLog_->Lines(), LogFileName); });
     }
     return canClose;
 }
@@ -168,8 +164,7 @@ void TMainForm::DestroyEngine() { SetCurrentEngine(nullptr); }
 void TMainForm::FormResize()
 {
     FitMainToolBar();
-    if (!SQLGrid->isHidden())
-        SQLGrid->setFixedHeight(centralWidget()->height() / 4);
+    sqlCenter_->FitShownResult(centralWidget()->height() / 4);
     RefreshStatusBar();
 }
 

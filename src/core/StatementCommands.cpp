@@ -8,19 +8,15 @@
 #include "query/QueryThread.h"
 #include "rtl/Exceptions.h"
 #include "ui/Dialogs.h"
+#include "ui/pages/SqlCenterPage.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QPlainTextEdit>
-#include <QSplitter>
-#include <QTabWidget>
-#include <QTableView>
 
 QString TMainForm::FormatElapsed(uint32_t ms) { return ::FormatElapsed(ms); }
 
 // Read from either thread: the choice is mirrored by the radio button's handler.
-bool TMainForm::ScriptMode() const { return ScriptChosen.load(); }
+bool TMainForm::ScriptMode() const { return sqlCenter_->ScriptMode(); }
 
 void TMainForm::LoadStatement(const QString& text) { statements_->Load(text); }
 void TMainForm::FillRangeParams() { statements_->FillRangeParams(); }
@@ -36,18 +32,15 @@ void TMainForm::ExecuteStatement() { statements_->Execute(); }
 void TMainForm::MainQueryAfterOpen(TDataSet* dataSet)
 {
     DatasetEditable = dataSet->CanModify();
-    PostToWindowThread([this] { SQLControl = SQLGrid; });
+    PostToWindowThread([this] { sqlCenter_->ResultShown(); });
 }
 
 void TMainForm::MainQueryAfterClose(TDataSet*)
 {
     DatasetEditable = false;
-    InfoText1.clear();
-    InfoText2.clear();
-    PostToWindowThread([this] {
-        SQLGrid->hide();
-        SQLControl = SQLMemo;
-    });
+    statement_.InfoText1.clear();
+    statement_.InfoText2.clear();
+    PostToWindowThread([this] { sqlCenter_->ResultClosed(); });
 }
 
 bool TMainForm::MainQueryScriptError(const Exception& e)
@@ -97,8 +90,8 @@ void TMainForm::ac_DataRunSQLExecute()
     if (RefuseWhileBusy())
         return;
     // Run SQL stays enabled on any text: a text it cannot run is answered with the reason in the status bar.
-    if (!SQLRunnable) {
-        AppHint(onlyComments(SQLMemo->toPlainText())
+    if (!statement_.SQLRunnable) {
+        AppHint(onlyComments(sqlCenter_->Text())
                     ? QStringLiteral("There is no SQL to run.")
                     : QStringLiteral("Run SQL cannot run this text: it must begin with SELECT, INSERT, UPDATE, "
                                      "DELETE, ALTER, CREATE or DROP."));
@@ -115,8 +108,8 @@ void TMainForm::ac_DataRequestLiveExecute()
     ac_DataRequestLive->setChecked(!ac_DataRequestLive->isChecked());
     UnprepareStatement();
     ApplyRequestLive();
-    if (NoteBook->currentWidget() == SQLSheet)
-        SQLMemo->setFocus();
+    if (CurrentPage() == sqlCenter_)
+        sqlCenter_->FocusEditor();
 }
 
 void TMainForm::ac_DataOpenDatasetExecute()

@@ -9,6 +9,7 @@
 #include "engines/EngineDescriptor.h"
 #include "rtl/Exceptions.h"
 #include "ui/InpDlg.h"
+#include "ui/pages/TestCenterPage.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QTabWidget>
 
 namespace {
 
@@ -112,53 +112,62 @@ void TMainForm::TestCommandExecute(const TTest& test)
         return;
     if (test.Before.RequestLive && !ac_DataRequestLive->isChecked())
         ac_DataRequestLiveExecute();
-    if (test.Before.Start == TTestStart::FreshTables) {
-        // Filled test tables are never dropped without asking, whatever files the folder holds (engines that
-        // keep one database file per folder have no per-table files to look for).
-        const TTestCheck check = CheckTest(test, engineOps_);
-        RecordCount = check.Count;
-        if (check.State == TTestCheck::TablesFilled
-            && dialogs_->MessageBox(this, TMsgType::Warning, QCoreApplication::applicationName(),
-                                    QStringLiteral("Test tables have already been created.\r\nDo you want to delete "
-                                                   "the existing tables and create new ones?"),
-                                    mbOK | mbCancel, mbOK)
-                   != mbOK) {
-            SelectDatabase(SavedDatabasePath);
-            return;
-        }
-    }
+    if (!ConfirmFreshTables(test))
+        return;
     NewSQL();
-    ClearTestInfo();
+    testCenter_->ClearTestInfo();
     if (test.After.End == TTestEnd::SavesTheLog)
         NewLog();
-    NoteBook->setCurrentWidget(TestSheet);
-    if (test.Before.Start != TTestStart::FreshTables) {
-        const TTestCheck check = CheckTest(test, engineOps_);
-        const QString table = QLatin1String(test.Before.Table);
-        if (check.State == TTestCheck::TableMissing) {
-            MissingTableWarning(table);
-            SelectDatabase(SavedDatabasePath);
-            return;
-        }
-        if (test.Before.Start == TTestStart::AddsRecords) {
-            if (!AskRecordCount(test, check.Count))
-                return;
-        } else {
-            RecordCount = check.Count;
-            if (check.State == TTestCheck::TableEmpty) {
-                // Table1 is filled by Create Test Data alone; ATable also by the tests that add records.
-                const QString advice = table == QLatin1String("Table1")
-                                           ? QStringLiteral("You must Create Test Data before running this test.")
-                                           : QStringLiteral("You should insert some records before running this test.");
-                dialogs_->MessageBox(this, TMsgType::Information, QCoreApplication::applicationName(),
-                                     QStringLiteral("%1 does not have any records.\r\n%2").arg(table, advice), mbOK,
-                                     mbOK);
-                return;
-            }
-        }
-    }
+    ShowPage(*testCenter_);
+    if (!CheckTestTable(test))
+        return;
     TestName = QLatin1String(test.Title);
     StartJob(test.Id);
+}
+
+bool TMainForm::ConfirmFreshTables(const TTest& test)
+{
+    if (test.Before.Start != TTestStart::FreshTables)
+        return true;
+    // Filled test tables are never dropped without asking, whatever files the folder holds (engines that keep
+    // one database file per folder have no per-table files to look for).
+    const TTestCheck check = CheckTest(test, engineOps_);
+    statement_.RecordCount = check.Count;
+    if (check.State == TTestCheck::TablesFilled
+        && dialogs_->MessageBox(this, TMsgType::Warning, QCoreApplication::applicationName(),
+                                QStringLiteral("Test tables have already been created.\r\nDo you want to delete "
+                                               "the existing tables and create new ones?"),
+                                mbOK | mbCancel, mbOK)
+               != mbOK) {
+        SelectDatabase(SavedDatabasePath);
+        return false;
+    }
+    return true;
+}
+
+bool TMainForm::CheckTestTable(const TTest& test)
+{
+    if (test.Before.Start == TTestStart::FreshTables)
+        return true;
+    const TTestCheck check = CheckTest(test, engineOps_);
+    const QString table = QLatin1String(test.Before.Table);
+    if (check.State == TTestCheck::TableMissing) {
+        MissingTableWarning(table);
+        SelectDatabase(SavedDatabasePath);
+        return false;
+    }
+    if (test.Before.Start == TTestStart::AddsRecords)
+        return AskRecordCount(test, check.Count);
+    statement_.RecordCount = check.Count;
+    if (check.State != TTestCheck::TableEmpty)
+        return true;
+    // Table1 is filled by Create Test Data alone; ATable also by the tests that add records.
+    const QString advice = table == QLatin1String("Table1")
+                               ? QStringLiteral("You must Create Test Data before running this test.")
+                               : QStringLiteral("You should insert some records before running this test.");
+    dialogs_->MessageBox(this, TMsgType::Information, QCoreApplication::applicationName(),
+                         QStringLiteral("%1 does not have any records.\r\n%2").arg(table, advice), mbOK, mbOK);
+    return false;
 }
 
 bool TMainForm::AskRecordCount(const TTest& test, int tableCount)
@@ -180,6 +189,6 @@ bool TMainForm::AskRecordCount(const TTest& test, int tableCount)
     // A test of no records would report a run that did nothing as completed.
     if (count < 1)
         throw EConvertError(QStringLiteral("'%1' is not a valid record count").arg(InputDlg->Edit1->text()));
-    RecordCount = count;
+    statement_.RecordCount = count;
     return true;
 }

@@ -4,14 +4,12 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 #include "rtl/Timer.h"
-#include "ui/ActionHint.h"
+#include "ui/pages/SqlCenterPage.h"
+#include "ui/pages/TestCenterPage.h"
+#include "ui/pages/TestLogPage.h"
 
 #include <QAction>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QRadioButton>
-#include <QTabWidget>
-#include <QTableView>
 #include <chrono>
 #include <functional>
 #include <type_traits>
@@ -54,38 +52,28 @@ double msSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void appendLines(QPlainTextEdit* memo, const QString& text)
-{
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    memo->appendPlainText(t);
-}
-
 } // namespace
 
 // Read from either thread: the choice is mirrored by the radio button's handler.
-bool TWindowJobHost::ScriptMode() const { return form_.ScriptChosen.load(); }
+bool TWindowJobHost::ScriptMode() const { return form_.SqlCenter().ScriptMode(); }
 
 void TWindowJobHost::LeaveScriptMode()
 {
     TMainForm& f = form_;
-    f.OnWindowThread([&f] { f.SQLRadio->setChecked(true); });
+    f.OnWindowThread([&f] { f.SqlCenter().ChooseSQLMode(); });
 }
 
 void TWindowJobHost::StatementPrepared(const QString& queryStateText)
 {
     TMainForm& f = form_;
     // Only shown: a job's worker does not wait for it.
-    f.PostToWindowThread([&f, state = queryStateText] {
-        SetActionHint(f.ac_DataRunSQL, QStringLiteral("Run SQL"));
-        f.StatusPanels[3]->setText(QStringLiteral("%1     ").arg(state));
-    });
+    f.PostToWindowThread([&f, state = queryStateText] { f.ShowStatementPrepared(state); });
 }
 
 void TWindowJobHost::StatementUnprepared()
 {
     TMainForm& f = form_;
-    f.PostToWindowThread([&f] { SetActionHint(f.ac_DataRunSQL, QStringLiteral("Run SQL|Prepare and run SQL")); });
+    f.PostToWindowThread([&f] { f.ShowStatementUnprepared(); });
 }
 
 void TWindowJobHost::ClearStatus() { form_.ClearStatus(); }
@@ -110,13 +98,13 @@ void TWindowJobHost::JobStarting()
 void TWindowJobHost::AddTestLine(const QString& line)
 {
     TMainForm* f = &form_;
-    f->PostToWindowThread([f, line] { appendLines(f->TestMemo, line); });
+    f->PostToWindowThread([f, line] { f->TestCenter().AppendLines(line); });
 }
 
 void TWindowJobHost::AddLogLine(const QString& line)
 {
     TMainForm* f = &form_;
-    f->PostToWindowThread([f, line] { appendLines(f->LogMemo, line); });
+    f->PostToWindowThread([f, line] { f->TestLog().AppendLines(line); });
 }
 
 void TWindowJobHost::ShowStatus(const QString& text)
@@ -129,29 +117,26 @@ bool TWindowJobHost::LogHasText()
 {
     TMainForm& f = form_;
     bool hasText = false;
-    f.OnWindowThread([&] { hasText = !f.LogMemo->document()->isEmpty(); });
+    f.OnWindowThread([&] { hasText = f.TestLog().PaneHasText(); });
     return hasText;
 }
 
 void TWindowJobHost::ClearTestLines()
 {
     TMainForm& f = form_;
-    f.OnWindowThread([&f] { f.TestMemo->clear(); });
+    f.OnWindowThread([&f] { f.TestCenter().ClearLines(); });
 }
 
 void TWindowJobHost::ShowTestPage()
 {
     TMainForm& f = form_;
-    f.OnWindowThread([&f] { f.NoteBook->setCurrentWidget(f.TestSheet); });
+    f.OnWindowThread([&f] { f.ShowPage(f.TestCenter()); });
 }
 
 void TWindowJobHost::ResultShown()
 {
     TMainForm& f = form_;
-    f.OnWindowThread([&f] {
-        f.SQLControl = f.SQLGrid;
-        f.ac_DataCloseDataset->setEnabled(true);
-    });
+    f.OnWindowThread([&f] { f.ShowResultOpened(); });
 }
 
 void TWindowJobHost::ReportError(const Exception& e)

@@ -4,12 +4,13 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Files.h"
 
+#include "ui/pages/SqlCenterPage.h"
+#include "ui/pages/TestLogPage.h"
+
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <QStringDecoder>
-#include <QTabWidget>
 
 namespace {
 
@@ -64,21 +65,13 @@ QString readText(const QString& fileName)
 
 } // namespace
 
-QStringList TMainForm::MemoLines(const QPlainTextEdit* memo)
-{
-    const QString text = memo->toPlainText();
-    if (text.isEmpty())
-        return {};
-    return text.split(u'\n');
-}
-
 void TMainForm::ac_FileNewSQLExecute()
 {
     if (RefuseWhileBusy())
         return;
     NewSQL();
-    NoteBook->setCurrentWidget(SQLSheet);
-    SQLMemo->setFocus();
+    ShowPage(*sqlCenter_);
+    sqlCenter_->FocusEditor();
 }
 
 void TMainForm::ac_FileNewLogExecute()
@@ -86,7 +79,7 @@ void TMainForm::ac_FileNewLogExecute()
     if (RefuseWhileBusy())
         return;
     NewLog();
-    NoteBook->setCurrentWidget(LogSheet);
+    ShowPage(*testLog_);
 }
 
 void TMainForm::ac_FileOpenExecute()
@@ -100,12 +93,12 @@ void TMainForm::ac_FileSaveExecute()
 {
     if (RefuseWhileBusy())
         return;
-    if (NoteBook->currentWidget() == SQLSheet) {
+    if (CurrentPage() == sqlCenter_) {
         DocumentExt = QStringLiteral(".SQL");
-        SaveDocument(MemoLines(SQLMemo), SQLFileName);
-    } else if (NoteBook->currentWidget() == LogSheet) {
+        SaveDocument(sqlCenter_->Lines(), SQLFileName);
+    } else if (CurrentPage() == testLog_) {
         DocumentExt = QStringLiteral(".log");
-        SaveDocument(MemoLines(LogMemo), LogFileName);
+        SaveDocument(testLog_->Lines(), LogFileName);
     }
 }
 
@@ -113,16 +106,14 @@ void TMainForm::ac_FileSaveAsExecute()
 {
     if (RefuseWhileBusy())
         return;
-    if (NoteBook->currentWidget() == SQLSheet) {
+    if (CurrentPage() == sqlCenter_) {
         DocumentExt = QStringLiteral(".SQL");
-        SaveDocumentAs(MemoLines(SQLMemo), SQLFileName);
-    } else if (NoteBook->currentWidget() == LogSheet) {
+        SaveDocumentAs(sqlCenter_->Lines(), SQLFileName);
+    } else if (CurrentPage() == testLog_) {
         DocumentExt = QStringLiteral(".log");
-        SaveDocumentAs(MemoLines(LogMemo), LogFileName);
+        SaveDocumentAs(testLog_->Lines(), LogFileName);
     }
 }
-
-void TMainForm::tbtn_ClearLogMemoClick() { LogMemo->clear(); }
 
 int TMainForm::AskSaveChanges(const QString& fileName)
 {
@@ -131,20 +122,24 @@ int TMainForm::AskSaveChanges(const QString& fileName)
                                 mbYes | mbNo | mbCancel, mbYes);
 }
 
+void TMainForm::AbandonDocumentCommand()
+{
+    // The engine list shows the engine in use again (an engine switch is what asked), the focus goes back.
+    DBEngineCombo->setCurrentIndex(EngineIndex);
+    GiveFocusBack();
+    throw EAbort();
+}
+
 void TMainForm::NewSQL()
 {
     if (SQLModified && SQLFileName != QLatin1String("New.SQL")) {
         const int answer = AskSaveChanges(SQLFileName);
-        if (answer == mbCancel) {
-            DBEngineCombo->setCurrentIndex(EngineIndex);
-            if (LastControl)
-                LastControl->setFocus();
-            throw EAbort();
-        }
+        if (answer == mbCancel)
+            AbandonDocumentCommand();
         if (answer == mbYes)
-            SaveDocument(MemoLines(SQLMemo), SQLFileName);
+            SaveDocument(sqlCenter_->Lines(), SQLFileName);
     }
-    ResetSQLDocument = {SQLMemo->toPlainText(), SQLFileName, SQLModified};
+    ResetSQLDocument = {sqlCenter_->Text(), SQLFileName, SQLModified};
     ResetSQLCenter();
     SQLFileName = QStringLiteral("New.SQL");
     SQLModified = false;
@@ -152,35 +147,24 @@ void TMainForm::NewSQL()
 
 void TMainForm::AskSaveTypedSQL()
 {
-    if (!SQLModified || SQLFileName != QLatin1String("New.SQL") || SQLMemo->toPlainText().trimmed().isEmpty())
+    if (!SQLModified || SQLFileName != QLatin1String("New.SQL") || sqlCenter_->Text().trimmed().isEmpty())
         return;
     // A query the picker loaded, unchanged, is in its file already.
-    if (QueryIndex >= 0) {
-        QFile file(QStringLiteral("%1Query%2.SQL").arg(QueryScriptFolder(QueryIndex + 1)).arg(QueryIndex + 1));
-        if (file.open(QIODevice::ReadOnly)) {
-            QString text = QString::fromLocal8Bit(file.readAll());
-            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-            if (text.endsWith(u'\n'))
-                text.chop(1);
-            if (text == SQLMemo->toPlainText())
-                return;
-        }
-    }
+    QString picked;
+    if (QueryIndex >= 0 && ReadQueryText(QueryIndex, picked, nullptr) && picked == sqlCenter_->Text())
+        return;
     const int answer = AskSaveChanges(SQLFileName);
     if (answer == mbNo)
         return;
     // Saved, the document is named and clean: NewSQL then resets it without asking again.
-    if (answer == mbYes && !SaveDocumentAs(MemoLines(SQLMemo), SQLFileName).isEmpty())
+    if (answer == mbYes && !SaveDocumentAs(sqlCenter_->Lines(), SQLFileName).isEmpty())
         return;
-    DBEngineCombo->setCurrentIndex(EngineIndex);
-    if (LastControl)
-        LastControl->setFocus();
-    throw EAbort();
+    AbandonDocumentCommand();
 }
 
 void TMainForm::RestoreSQLDocument(const TSQLDocument& document)
 {
-    SQLMemo->setPlainText(document.Text);
+    sqlCenter_->SetText(document.Text);
     SQLFileName = document.FileName;
     SQLModified = document.Modified;
 }
@@ -189,16 +173,12 @@ void TMainForm::NewLog()
 {
     if (LogModified && LogFileName != QLatin1String("New.log")) {
         const int answer = AskSaveChanges(LogFileName);
-        if (answer == mbCancel) {
-            DBEngineCombo->setCurrentIndex(EngineIndex);
-            if (LastControl)
-                LastControl->setFocus();
-            throw EAbort();
-        }
+        if (answer == mbCancel)
+            AbandonDocumentCommand();
         if (answer == mbYes)
-            SaveDocument(MemoLines(LogMemo), LogFileName);
+            SaveDocument(testLog_->Lines(), LogFileName);
     }
-    LogMemo->clear();
+    testLog_->Clear();
     LogFileName = QStringLiteral("New.log");
     LogModified = false;
 }
@@ -268,10 +248,10 @@ void TMainForm::OpenDocument()
     TFileDialogRequest request;
     request.title = QStringLiteral("Open");
     request.defaultExt = DocumentExt;
-    QWidget* page = NoteBook->currentWidget();
-    if (page == SQLSheet) {
+    const TPage* page = CurrentPage();
+    if (page == sqlCenter_) {
         request.filters = {kSqlFilter};
-    } else if (page == LogSheet) {
+    } else if (page == testLog_) {
         request.filters = {kLogFilter};
     } else {
         request.filters = {kSqlFilter, kLogFilter};
@@ -285,18 +265,18 @@ void TMainForm::OpenDocument()
     if (ext == QLatin1String(".SQL")) {
         const QString text = readText(chosen);
         NewSQL();
-        SQLMemo->setPlainText(text);
+        sqlCenter_->SetText(text);
         SQLFileName = chosen;
         SQLFolder = folderOf(QFileInfo(chosen).absoluteFilePath());
         SQLModified = false;
-        NoteBook->setCurrentWidget(SQLSheet);
+        ShowPage(*sqlCenter_);
     } else if (ext == QLatin1String(".log")) {
         const QString text = readText(chosen);
         NewLog();
-        LogMemo->setPlainText(text);
+        testLog_->SetText(text);
         LogFileName = chosen;
         LogFolder = folderOf(QFileInfo(chosen).absoluteFilePath());
         LogModified = false;
-        NoteBook->setCurrentWidget(LogSheet);
+        ShowPage(*testLog_);
     }
 }

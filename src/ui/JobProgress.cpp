@@ -51,9 +51,8 @@ void TMainForm::CreateStopAndProgress()
             databaseItem = a;
     MainToolBar->insertAction(databaseItem, ac_TestsStop);
     MainToolBar->insertSeparator(databaseItem);
-    TBItemStop = qobject_cast<QToolButton*>(MainToolBar->widgetForAction(ac_TestsStop));
-    if (TBItemStop)
-        TBItemStop->setObjectName(QStringLiteral("TBItemStop"));
+    if (QWidget* stopItem = MainToolBar->widgetForAction(ac_TestsStop))
+        stopItem->setObjectName(QStringLiteral("TBItemStop"));
 
     // Beside panel 0, in the row of the status panels: panel 0 gives up the room they take while they show.
     QWidget* row = StatusPanels[0]->parentWidget();

@@ -4,20 +4,20 @@
 #include "benchmarks/TestTable.h"
 #include "ui/ActionHint.h"
 #include "ui/Icons.h"
+#include "ui/pages/BrowseDataPage.h"
+#include "ui/pages/SqlCenterPage.h"
+#include "ui/pages/TestLogPage.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QTreeWidget>
 
 namespace {
 
@@ -28,6 +28,25 @@ void CopyCurrentValue(const QAbstractItemView* view)
     const QVariant value = current.isValid() ? current.data(Qt::DisplayRole) : QVariant();
     if (value.canConvert<QString>())
         QGuiApplication::clipboard()->setText(value.toString());
+}
+
+// A command of the window: its name, menu category, caption, hint (see SetActionHint), key and picture
+// (-1 for none). The window's keys reach it wherever the focus is in the window.
+QAction* makeAction(QWidget* window, const char* name, const char* category, const char* caption, const char* hint,
+                    const QKeySequence& key, int picture)
+{
+    auto* a = new QAction(QString::fromLatin1(caption), window);
+    a->setObjectName(QLatin1String(name));
+    a->setProperty("Category", QLatin1String(category));
+    SetActionHint(a, QString::fromLatin1(hint));
+    if (!key.isEmpty()) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
+    if (picture >= 0)
+        a->setIcon(CommandIcon(picture));
+    window->addAction(a);
+    return a;
 }
 
 } // namespace
@@ -74,28 +93,13 @@ void TMainForm::CreateActions()
          QKeySequence(Qt::Key_F1), 16},
         {&ac_HelpAbout, "ac_HelpAbout", "Help", "&About...", "About", {}, -1},
     };
-    auto make = [this](const char* name, const char* category, const char* caption, const char* hint,
-                       const QKeySequence& key, int picture) {
-        auto* a = new QAction(QString::fromLatin1(caption), this);
-        a->setObjectName(QLatin1String(name));
-        a->setProperty("Category", QLatin1String(category));
-        SetActionHint(a, QString::fromLatin1(hint));
-        if (!key.isEmpty()) {
-            a->setShortcut(key);
-            a->setShortcutContext(Qt::WindowShortcut);
-        }
-        if (picture >= 0)
-            a->setIcon(CommandIcon(picture));
-        addAction(a);
-        return a;
-    };
     for (const Def& d : defs) {
         // The test commands, one per test of the test table, come before Compare Results.
         if (d.target == &ac_TestsCompareResults)
             for (const TTest& test : Tests())
                 testActions_[test.Id] =
-                    make(test.Command.Action, "Tests", test.Command.Caption, test.Command.Hint, {}, -1);
-        *d.target = make(d.name, d.category, d.caption, d.hint, d.key, d.picture);
+                    makeAction(this, test.Command.Action, "Tests", test.Command.Caption, test.Command.Hint, {}, -1);
+        *d.target = makeAction(this, d.name, d.category, d.caption, d.hint, d.key, d.picture);
     }
     SetDocumentKeys();
     ac_DataRequestLive->setCheckable(true);
@@ -104,8 +108,11 @@ void TMainForm::CreateActions()
     ac_DataCloseDataset->setEnabled(false);
     pasteIdle_ = new QAction(CommandIcon(14), QStringLiteral("&Paste"), this);
     pasteIdle_->setToolTip(ac_EditPaste->toolTip());
+    CreateMainMenu();
+}
 
-    // The main menu.
+void TMainForm::CreateMainMenu()
+{
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu"));
     auto item = [](QMenu* menu, QAction* a, const char* name) {
@@ -167,7 +174,7 @@ void TMainForm::SetDocumentKeys()
         a->setShortcuts(k);
         a->setShortcutContext(Qt::WindowShortcut);
     };
-    const bool log = enteredPage_ == LogSheet;
+    const bool log = enteredPage_ == testLog_;
     ac_FileNewSQL->setShortcuts(log ? QList<QKeySequence>() : QKeySequence::keyBindings(QKeySequence::New));
     ac_FileNewLog->setShortcuts(log ? QKeySequence::keyBindings(QKeySequence::New) : QList<QKeySequence>());
     ac_FileNewSQL->setShortcutContext(Qt::WindowShortcut);
@@ -208,54 +215,14 @@ void TMainForm::ConnectHandlers()
         ac_DataRequestLive->setChecked(!ac_DataRequestLive->isChecked());
         Guarded([this] { ac_DataRequestLiveExecute(); });
     });
-    connect(RequestLiveCB, &QCheckBox::clicked, this, [this] {
-        RequestLiveCB->setChecked(ac_DataRequestLive->isChecked());
-        ac_DataRequestLive->trigger();
-    });
-    connect(EditableCB, &QCheckBox::toggled, this, [this] { Guarded([this] { EditableCBClick(); }); });
-    connect(tbtn_ClearSQLMemo->defaultAction(), &QAction::triggered, this,
-            [this] { Guarded([this] { tbtn_ClearSQLMemoClick(); }); });
-    connect(tbtn_ClearTestMemo->defaultAction(), &QAction::triggered, this,
-            [this] { Guarded([this] { ClearTestInfo(); }); });
-    connect(QueryCombo, qOverload<int>(&QComboBox::activated), this,
-            [this] { Guarded([this] { QueryComboChange(); }); });
-    connect(SQLRadio, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            Guarded([this] { SQLRadioClick(); });
-    });
-    connect(ScriptRadio, &QRadioButton::toggled, this, [this](bool on) {
-        ScriptChosen = on;
-        if (on)
-            Guarded([this] { ScriptRadioClick(); });
-    });
-    connect(HelpTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        Guarded([this, item] {
-            if (item)
-                item->setExpanded(true);
-            HelpTreeChange(item ? item->data(0, Qt::UserRole).toInt() : -1);
-        });
-    });
     connect(ac_FileExit, &QAction::triggered, this, &QWidget::close);
     for (QAction* a : {ac_EditUndo, ac_EditCut, ac_EditCopy, ac_EditPaste})
         connect(a, &QAction::triggered, this, [this, a] { EditCommand(a); });
-    connect(tbtn_ClearLogMemo->defaultAction(), &QAction::triggered, this,
-            [this] { Guarded([this] { tbtn_ClearLogMemoClick(); }); });
-    tbtn_ClearSQLMemo->defaultAction()->setIcon(CommandIcon(31));
-    tbtn_ClearTestMemo->defaultAction()->setIcon(CommandIcon(31));
-    tbtn_ClearLogMemo->defaultAction()->setIcon(CommandIcon(31));
-
+    ConnectPageHandlers();
     connect(DBEngineCombo, qOverload<int>(&QComboBox::activated), this,
             [this] { Guarded([this] { DBEngineComboChange(); }); });
     connect(DatabaseCombo, qOverload<int>(&QComboBox::activated), this,
             [this] { Guarded([this] { DatabaseComboChange(); }); });
-    connect(LogMemo, &QPlainTextEdit::textChanged, this, [this] { LogModified = true; });
-    connect(SQLMemo, &QPlainTextEdit::textChanged, this, [this] { Guarded([this] { SQLMemoChange(); }); });
-    connect(ac_DataRequestLive, &QAction::toggled, RequestLiveCB, &QCheckBox::setChecked);
-    RequestLiveCB->setChecked(ac_DataRequestLive->isChecked());
-    DBEngineCombo->installEventFilter(this);
-    DatabaseCombo->installEventFilter(this);
-    QueryCombo->installEventFilter(this);
-    TestInfoCombo->installEventFilter(this);
     // The window sees F1 and Escape before the focused control does.
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &TMainForm::FocusChanged);
@@ -263,6 +230,21 @@ void TMainForm::ConnectHandlers()
         QMetaObject::invokeMethod(
             this, [this] { Guarded([this] { NoteBookChange(); }); }, Qt::QueuedConnection);
     });
+}
+
+void TMainForm::ConnectPageHandlers()
+{
+    // The pages' events to the window's handlers, run as the event loop runs them.
+    auto on = [this](auto* page, auto signal, void (TMainForm::*handler)()) {
+        connect(page, signal, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    };
+    on(browseData_, &TBrowseDataPage::EditInGridToggled, &TMainForm::EditableCBClick);
+    on(sqlCenter_, &TSqlCenterPage::ClearRequested, &TMainForm::tbtn_ClearSQLMemoClick);
+    on(sqlCenter_, &TSqlCenterPage::QueryPicked, &TMainForm::QueryComboChange);
+    on(sqlCenter_, &TSqlCenterPage::SQLModeChosen, &TMainForm::SQLRadioClick);
+    on(sqlCenter_, &TSqlCenterPage::ScriptModeChosen, &TMainForm::ScriptRadioClick);
+    on(sqlCenter_, &TSqlCenterPage::TextChanged, &TMainForm::SQLMemoChange);
+    connect(testLog_, &TTestLogPage::Changed, this, [this] { LogModified = true; });
 }
 
 void TMainForm::EditCommand(QAction* action)

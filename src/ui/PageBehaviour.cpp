@@ -3,50 +3,33 @@
 #include "core/MainForm.h"
 
 #include "db/DataSet.h"
+#include "ui/ActionHint.h"
 #include "ui/PrntMemo.h"
+#include "ui/pages/BrowseDataPage.h"
+#include "ui/pages/SqlCenterPage.h"
+#include "ui/pages/TestCenterPage.h"
+#include "ui/pages/TestLogPage.h"
+#include "ui/pages/ToolBarGuard.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QFrame>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
-#include <QRadioButton>
-#include <QSplitter>
 #include <QTabWidget>
-#include <QTableView>
-#include <QToolBar>
-#include <QTreeWidget>
 
 namespace {
 
 void retitle(QAction* a, const char* caption, const char* hint)
 {
-    const QString h = QLatin1String(hint);
-    const int bar = int(h.indexOf(u'|'));
     a->setText(QLatin1String(caption));
-    a->setToolTip(bar < 0 ? h : h.left(bar));
-    a->setStatusTip(bar < 0 ? h : h.mid(bar + 1));
-    a->setProperty("Hint", h);
+    SetActionHint(a, QLatin1String(hint));
 }
 
 } // namespace
 
 void TMainForm::NoteBookChange()
 {
-    QWidget* page = NoteBook->currentWidget();
-    QWidget* target = nullptr;
-    if (page == SQLSheet)
-        target = !HelpPanel->isHidden() ? HelpControl : SQLControl;
-    else if (page == DataSheet)
-        target = DataGrid;
-    else if (page == TestSheet)
-        target = ButtonsPanel;
-    else if (page == LogSheet)
-        target = LogMemo;
-    if (target)
-        target->setFocus();
+    TPage* page = CurrentPage();
+    if (page)
+        page->FocusWorkControl();
     EnterPage(page); // a page shown anew is entered even when the focus could not move into it
     const TDataSet* main = MainDataSet();
     if (!Busy && !(main && main->Active()))
@@ -76,7 +59,7 @@ void TMainForm::TestSheetEnter()
     retitle(ac_FileSave, "&Save", "Save file");
     retitle(ac_FileSaveAs, "Save &As...", "Save file as");
     retitle(ac_FilePrint, "&Print Test Info", "Print Test Info");
-    ButtonsPanel->setFocus();
+    testCenter_->FocusWorkControl();
 }
 
 void TMainForm::LogSheetEnter()
@@ -88,27 +71,20 @@ void TMainForm::LogSheetEnter()
     DocumentExt = QStringLiteral(".log");
 }
 
-void TMainForm::EnterPage(QWidget* page)
+void TMainForm::EnterPage(TPage* page)
 {
     if (!page || page == enteredPage_)
         return;
     enteredPage_ = page;
-    if (page == SQLSheet)
+    if (page == sqlCenter_)
         SQLSheetEnter();
-    else if (page == DataSheet)
+    else if (page == browseData_)
         DataSheetEnter();
-    else if (page == TestSheet)
+    else if (page == testCenter_)
         TestSheetEnter();
-    else if (page == LogSheet)
+    else if (page == testLog_)
         LogSheetEnter();
     SetDocumentKeys();
-}
-
-bool TMainForm::IsToolBarGuarded(QWidget* w) const
-{
-    return w
-           && (w == QueryCombo || w == RequestLiveCB || w == SQLRadio || w == ScriptRadio || w == TestInfoCombo
-               || w == DBEngineCombo || w == DatabaseCombo);
 }
 
 void TMainForm::FocusChanged(QWidget* old, QWidget* now)
@@ -117,75 +93,79 @@ void TMainForm::FocusChanged(QWidget* old, QWidget* now)
         return;
     // Tool-bar controls: Paste is kept away from the tool bar while they have the focus, and they give the
     // focus back while a job runs.
-    if (IsToolBarGuarded(old) && !IsToolBarGuarded(now))
+    const TToolBarGuard& guard = *toolBarGuard_;
+    if (guard.Is(old, TToolBarGuard::ToolBarControl) && !guard.Is(now, TToolBarGuard::ToolBarControl))
         SetPasteAttached(true);
-    if (IsToolBarGuarded(now)) {
+    if (guard.Is(now, TToolBarGuard::ToolBarControl)) {
         SetPasteAttached(false);
-        if (Busy && LastControl)
-            LastControl->setFocus();
+        if (Busy)
+            GiveFocusBack();
         return;
     }
-    if (now == EditableCB) {
-        if (Busy && LastControl)
-            LastControl->setFocus();
+    if (guard.Is(now, TToolBarGuard::FocusBackWhileBusy)) {
+        if (Busy)
+            GiveFocusBack();
         return;
     }
-    // The page the focus came into.
-    for (QWidget* page : {SQLSheet, DataSheet, TestSheet, LogSheet})
-        if (page->isAncestorOf(now)) {
-            if (enteredPage_ != page) {
-                enteredPage_ = nullptr;
-                EnterPage(page);
-            }
-            break;
+    // The page the focus came into, and the focus memory.
+    TPage* page = PageOf(now);
+    if (!page)
+        return;
+    if (enteredPage_ != page) {
+        enteredPage_ = nullptr;
+        EnterPage(page);
+    }
+    if (QWidget* working = page->FocusEntered(now, Busy))
+        LastControl = working;
+}
+
+void TMainForm::GiveFocusBack()
+{
+    if (LastControl)
+        LastControl->setFocus();
+}
+
+TPage* TMainForm::PageOf(const QWidget* w) const
+{
+    for (TPage* page : Pages())
+        if (page->isAncestorOf(w))
+            return page;
+    return nullptr;
+}
+
+std::array<TPage*, 4> TMainForm::Pages() const { return {sqlCenter_, browseData_, testCenter_, testLog_}; }
+
+TPage* TMainForm::CurrentPage() const { return qobject_cast<TPage*>(NoteBook->currentWidget()); }
+
+void TMainForm::ShowPage(TPage& page) { NoteBook->setCurrentWidget(&page); }
+
+// The window sees F1 and Escape before the focused control does (it filters the application's events).
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (w && w->window() == this && (key->key() == Qt::Key_F1 || key->key() == Qt::Key_Escape)) {
+            if (event->type() == QEvent::ShortcutOverride)
+                return false;
+            bool handled = false;
+            Guarded([&] { handled = FormKeyDown(key->key()); });
+            if (handled)
+                return true;
         }
-    // The focus memory.
-    if (now == HelpTree) {
-        LastControl = HelpControl = HelpTree;
-    } else if (now == HelpMemo) {
-        LastControl = HelpControl = HelpMemo;
-    } else if (now == SQLMemo) {
-        LastControl = SQLControl = SQLMemo;
-    } else if (now == SQLGrid) {
-        LastControl = SQLControl = SQLGrid;
-    } else if (now == DataGrid) {
-        LastControl = DataGrid;
-    } else if (now == ButtonsPanel || ButtonsPanel->isAncestorOf(now)) {
-        LastControl = ButtonsPanel;
-    } else if (now == TestMemo) {
-        if (Busy)
-            ButtonsPanel->setFocus();
-        else
-            LastControl = TestMemo;
-    } else if (now == LogMemo) {
-        if (Busy)
-            LogBar->setFocus();
-        else
-            LastControl = LogMemo;
-    } else if (now == HelpPanel) {
-        if (HelpControl)
-            HelpControl->setFocus();
-    } else if (now == SQLPanel) {
-        if (!SQLGrid->isHidden() && SQLControl == SQLGrid)
-            SQLGrid->setFocus();
-        else
-            SQLMemo->setFocus();
     }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TMainForm::FormKeyDown(int key)
 {
-    if (key == Qt::Key_F1 && !HelpPanel->isHidden()) {
-        if (NoteBook->currentWidget() != SQLSheet)
+    if (key == Qt::Key_F1 && sqlCenter_->ReadMeShown()) {
+        if (CurrentPage() != sqlCenter_)
             SelectPageHelpNode();
-        HelpPanel->show();
-        SQLPanel->hide();
-        ac_HelpReadMe->setChecked(true);
-        ac_HelpReadMe->setToolTip(QStringLiteral("Close ReadMe"));
-        ac_HelpReadMe->setStatusTip(QStringLiteral("Click to close ReadMe"));
-        ac_HelpReadMe->setProperty("Hint", QStringLiteral("Close ReadMe|Click to close ReadMe"));
-        NoteBook->setCurrentWidget(SQLSheet);
-        HelpTree->setFocus();
+        sqlCenter_->ShowReadMe(true);
+        ShowReadMeCommand(true);
+        ShowPage(*sqlCenter_);
+        sqlCenter_->FocusHelpTree();
         return true;
     }
     if (key == Qt::Key_Escape && PrintControl().Printing()) {

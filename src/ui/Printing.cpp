@@ -1,24 +1,11 @@
 // The window's print entries: the menu item asks the print dialog first, the tool-bar item prints at once;
-// Print Setup shows the printer setup dialog while no job runs.
+// Print Setup shows the printer setup dialog while no job runs. Each prints the text pane of the page shown.
 #include "core/MainForm.h"
 
 #include "ui/PrntMemo.h"
+#include "ui/pages/Page.h"
 
 #include <QCoreApplication>
-#include <QPlainTextEdit>
-#include <QTabWidget>
-
-QPlainTextEdit* TMainForm::ActivePane() const
-{
-    QWidget* page = NoteBook->currentWidget();
-    if (page == SQLSheet)
-        return SQLMemo;
-    if (page == TestSheet)
-        return TestMemo;
-    if (page == LogSheet)
-        return LogMemo;
-    return nullptr;
-}
 
 namespace {
 
@@ -33,14 +20,14 @@ void reportAbort(TMainForm& form, TDialogs& dialogs)
 
 void TMainForm::File_PrintClick()
 {
-    PrintPane(ActivePane(), CurrentPrinter(), PrintControl(),
-              [this](QPrinter& printer) { return dialogs_->PrintDialog(this, printer); });
+    CurrentPage()->PrintPane(CurrentPrinter(), PrintControl(),
+                             [this](QPrinter& printer) { return dialogs_->PrintDialog(this, printer); });
     reportAbort(*this, *dialogs_);
 }
 
 void TMainForm::TBItemPrintClick()
 {
-    PrintPane(ActivePane(), CurrentPrinter(), PrintControl());
+    CurrentPage()->PrintPane(CurrentPrinter(), PrintControl());
     reportAbort(*this, *dialogs_);
 }
 

@@ -6,13 +6,13 @@
 #include "rtl/Exceptions.h"
 
 #include <QFont>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class QPaintDevice;
-class QPlainTextEdit;
 class QPrinter;
 
 // A print job that could not start or go on (no printer, the job refused, a page that could not begin).

@@ -3,13 +3,9 @@
 #include "core/MainForm.h"
 
 #include "rtl/Exceptions.h"
+#include "ui/pages/SqlCenterPage.h"
 
-#include <QComboBox>
 #include <QFile>
-#include <QPlainTextEdit>
-#include <QRadioButton>
-#include <QSplitter>
-#include <QTabWidget>
 
 namespace {
 
@@ -27,12 +23,12 @@ QString trimmedControls(const QString& s)
 
 void TMainForm::ResetSQLCenter()
 {
-    QueryCombo->setCurrentIndex(-1);
+    sqlCenter_->SetPickedQuery(-1);
     QueryIndex = -1;
-    if (!HelpPanel->isHidden())
+    if (sqlCenter_->ReadMeShown())
         ac_HelpReadMeExecute();
-    SQLMemo->clear();
-    SQLRadio->setChecked(true);
+    sqlCenter_->Clear();
+    sqlCenter_->ChooseSQLMode();
     ClearStatus();
     update();
 }
@@ -40,49 +36,64 @@ void TMainForm::ResetSQLCenter()
 void TMainForm::tbtn_ClearSQLMemoClick()
 {
     ResetSQLCenter();
-    SQLMemo->setFocus();
+    sqlCenter_->FocusEditor();
 }
 
 void TMainForm::QueryComboChange()
 {
-    SQLMemo->setFocus();
-    const int picked = QueryCombo->currentIndex();
+    sqlCenter_->FocusEditor();
+    const int picked = sqlCenter_->PickedQuery();
     if (picked == QueryIndex)
         return;
     QueryIndex = picked;
     const int i = picked;
     NewSQL();
     QueryIndex = i;
-    QueryCombo->setCurrentIndex(i);
-    const QString fileName = QStringLiteral("%1Query%2.SQL").arg(QueryScriptFolder(i + 1)).arg(i + 1);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    sqlCenter_->SetPickedQuery(i);
+    QString text, problem;
+    if (!ReadQueryText(i, text, &problem)) {
         ResetSQLCenter();
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(QueryFileName(i), problem));
     }
-    QString text = QString::fromLocal8Bit(file.readAll());
+    sqlCenter_->SetText(text);
+}
+
+QString TMainForm::QueryFileName(int index) const
+{
+    return QStringLiteral("%1Query%2.SQL").arg(QueryScriptFolder(index + 1)).arg(index + 1);
+}
+
+bool TMainForm::ReadQueryText(int index, QString& text, QString* problem) const
+{
+    QFile file(QueryFileName(index));
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (problem)
+            *problem = file.errorString();
+        return false;
+    }
+    text = QString::fromLocal8Bit(file.readAll());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (text.endsWith(u'\n'))
+    if (text.endsWith(u'\n')) // the last line's end starts no new line
         text.chop(1);
-    SQLMemo->setPlainText(text);
+    return true;
 }
 
 void TMainForm::SQLRadioClick()
 {
-    if (StatementKind == QLatin1String("Script"))
-        LoadStatement(StatementText.trimmed());
-    if (NoteBook->currentWidget() == SQLSheet && SQLControl)
-        SQLControl->setFocus();
+    if (statement_.StatementKind == QLatin1String("Script"))
+        LoadStatement(statement_.StatementText.trimmed());
+    if (CurrentPage() == sqlCenter_)
+        sqlCenter_->FocusSQLControl();
 }
 
 void TMainForm::ScriptRadioClick()
 {
-    if (StatementKind == QLatin1String("Select"))
-        SQLRadio->setChecked(true);
+    if (statement_.StatementKind == QLatin1String("Select"))
+        sqlCenter_->ChooseSQLMode();
     else
-        LoadStatement(StatementText.trimmed());
-    if (NoteBook->currentWidget() == SQLSheet && SQLControl)
-        SQLControl->setFocus();
+        LoadStatement(statement_.StatementText.trimmed());
+    if (CurrentPage() == sqlCenter_)
+        sqlCenter_->FocusSQLControl();
 }
 
 QString TMainForm::StripFirstComment(const QString& text, bool& complete)
@@ -107,9 +118,9 @@ QString TMainForm::StripFirstComment(const QString& text, bool& complete)
 
 void TMainForm::SQLMemoChange()
 {
-    const QString text = SQLMemo->toPlainText();
+    const QString text = sqlCenter_->Text();
     if (text.isEmpty()) {
-        QueryCombo->setCurrentIndex(-1);
+        sqlCenter_->SetPickedQuery(-1);
         QueryIndex = -1;
         ClearStatus();
     }
@@ -118,6 +129,6 @@ void TMainForm::SQLMemoChange()
         return;
     bool complete = false;
     const QString s = StripFirstComment(text, complete);
-    if (complete && trimmedControls(s) != trimmedControls(StatementText))
+    if (complete && trimmedControls(s) != trimmedControls(statement_.StatementText))
         LoadStatement(trimmedControls(s));
 }

@@ -1,12 +1,13 @@
 #include "support/StatusRecorder.h"
 
 #include "core/MainForm.h"
+#include "support/WindowParts.h"
 
 #include <QEvent>
 #include <QLabel>
 
 StatusRecorder::StatusRecorder(TMainForm& form, QString prefix)
-    : panel_(form.StatusPanels[0]), prefix_(std::move(prefix))
+    : panel_(WindowFrame(form).statusPanel(0)), prefix_(std::move(prefix))
 {
     form.installEventFilter(this);
 }

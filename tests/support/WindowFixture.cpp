@@ -71,7 +71,7 @@ TMainForm& WindowFixture::Start()
 
 void WindowFixture::PickEngine(const EngineContext& engine)
 {
-    form->DBEngineCombo->setCurrentIndex(engine.slot);
+    WindowFrame(*form).engineCombo()->setCurrentIndex(engine.slot);
     form->Guarded([this] { form->DBEngineComboChange(); });
 }
 

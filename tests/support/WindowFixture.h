@@ -5,6 +5,7 @@
 #include "support/EngineContext.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
+#include "support/WindowParts.h"
 
 #include <gtest/gtest.h>
 #include <memory>
