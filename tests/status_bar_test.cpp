@@ -83,16 +83,7 @@ protected:
                 EXPECT_EQ(label->toolTip(), label->text().trimmed()) << name;
             }
         }
-        Shoot(when);
-    }
-
-    // With TARNWICK_SHOTS naming a folder, the window as it stands is kept there as a picture.
-    void Shoot(const char* when)
-    {
-        const QString folder = qEnvironmentVariable("TARNWICK_SHOTS");
-        if (!folder.isEmpty())
-            form->grab().save(
-                QStringLiteral("%1/status-%2-%3.png").arg(folder, GetParam().backEndName, QLatin1String(when)));
+        Shoot(QStringLiteral("status-%1-%2").arg(GetParam().backEndName, QLatin1String(when)));
     }
 
     void StopAndWait()

@@ -59,6 +59,7 @@ protected:
 TEST_F(TestInfo, EachItemShowsItsDescriptionInPlaceOfWhatThePaneHeld)
 {
     TMainForm& f = StartOnTestCenter();
+    Shoot(QStringLiteral("test-center"));
     ASSERT_EQ(TestPage(f).infoCombo()->count(), int(std::size(kItems)));
     EXPECT_EQ(TestPage(f).infoCombo()->currentIndex(), -1);
     TestPage(f).memo()->setPlainText(QStringLiteral("output of an earlier test"));

@@ -107,3 +107,10 @@ void WindowFixture::exec(const QString& sql)
     form->LookupDataSet()->SetSQLText(sql);
     form->LookupDataSet()->ExecSQL();
 }
+
+void WindowFixture::Shoot(const QString& name)
+{
+    const QString folder = qEnvironmentVariable("TARNWICK_TEST_GRABS");
+    if (!folder.isEmpty() && form)
+        form->grab().save(QStringLiteral("%1/%2.png").arg(folder, name));
+}

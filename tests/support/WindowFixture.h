@@ -34,6 +34,9 @@ protected:
     void RunJob(const char* actionName);
     // Runs a statement on the window's lookup query: set-up work beside what the test does.
     void exec(const QString& sql);
+    // With TARNWICK_TEST_GRABS naming a folder, the window as it stands is kept there as <name>.png, to be
+    // looked at; without it, nothing.
+    void Shoot(const QString& name);
 
     TempFolder app;
     ScriptedDialogs dialogs;
