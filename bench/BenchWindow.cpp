@@ -3,13 +3,13 @@
 #include "EventLoopProbe.h"
 #include "InstructionCount.h"
 
-#include "core/MainForm.h"
-#include "core/WindowJobHost.h"
-#include "query/QueryThread.h"
+#include "jobs/QueryThread.h"
 #include "results/RunRecorder.h"
 #include "rtl/Timer.h"
 #include "support/EngineContext.h"
-#include "ui/InpDlg.h"
+#include "window/InpDlg.h"
+#include "window/MainForm.h"
+#include "window/WindowJobHost.h"
 
 #include <QAction>
 #include <QEventLoop>

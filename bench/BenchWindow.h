@@ -1,7 +1,7 @@
 #pragma once
 // What the workloads that drive the real window share: where the window lives and works, and running one
 // of its test commands to the end of its job.
-#include "ui/Dialogs.h"
+#include "window/Dialogs.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,6 @@
 #include "ClientsWitness.h"
 
 #include "RawFirebirdSession.h"
-#include "benchmarks/ClientsRunner.h"
 #include "db/Database.h"
 #include "db/DatabaseError.h"
 #include "db/DateTimeText.h"
@@ -12,6 +11,7 @@
 #include "db/postgres/server/PgLocalServer.h"
 #include "db/sqlite/SqliteDriver.h"
 #include "db/sqlite/SqliteHandles.h"
+#include "jobs/ClientsRunner.h"
 #include "results/LatencyHistogram.h"
 #include "rtl/Exceptions.h"
 #include "support/EngineContext.h"

@@ -4,8 +4,8 @@
 #include "EventLoopProbe.h"
 #include "Stats.h"
 
-#include "core/MainForm.h"
 #include "support/EngineContext.h"
+#include "window/MainForm.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -4,10 +4,10 @@
 #include "CliWitness.h"
 #include "InstructionCount.h"
 #include "RawScript.h"
-#include "benchmarks/TestTable.h"
-#include "core/MainForm.h"
+#include "jobs/TestTable.h"
 #include "rtl/Timer.h"
 #include "support/EngineContext.h"
+#include "window/MainForm.h"
 
 #include <QAction>
 #include <QApplication>

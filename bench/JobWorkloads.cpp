@@ -5,15 +5,15 @@
 #include "InstructionCount.h"
 #include "QueryTestWorkload.h"
 #include "RawEngine.h"
-#include "core/MainForm.h"
 #include "db/DataSet.h"
 #include "db/postgres/AdsComponents.h"
 #include "engines/DbADS.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Timer.h"
 #include "support/EngineContext.h"
-#include "ui/InpDlg.h"
-#include "ui/pages/SqlCenterPage.h"
+#include "window/InpDlg.h"
+#include "window/MainForm.h"
+#include "window/pages/SqlCenterPage.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Browsing and editing a result in the window: Open and Close Dataset, "Edit in grid" and the navigator.
 #include "db/DataSet.h"
 #include "support/WindowFixture.h"
-#include "ui/DataGridModel.h"
-#include "ui/GridNavigator.h"
+#include "window/grid/DataGridModel.h"
+#include "window/grid/GridNavigator.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,12 +2,12 @@
 // makes them, over small tables: the counted read-write transactions are the rows they inserted, a
 // conflict between clients is run again and counted, a client whose connection goes ends alone and names
 // the error, and a stop keeps the figures counted so far.
-#include "benchmarks/ClientsRunner.h"
 #include "db/Database.h"
 #include "db/DatabaseError.h"
 #include "db/SqlParams.h"
 #include "engines/EngineBackEnd.h"
 #include "engines/EngineDescriptor.h"
+#include "jobs/ClientsRunner.h"
 #include "support/EngineEnvironment.h"
 
 #include <QTemporaryDir>

@@ -9,9 +9,9 @@
 #include "results/RunRecorder.h"
 #include "results/StepStatistics.h"
 #include "support/WindowFixture.h"
-#include "ui/ChartLegend.h"
-#include "ui/CompareResults.h"
-#include "ui/FrozenStrip.h"
+#include "window/compare/ChartLegend.h"
+#include "window/compare/CompareResults.h"
+#include "window/compare/FrozenStrip.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>

@@ -7,7 +7,7 @@
 #include "support/EngineEnvironment.h"
 #include "support/StatusRecorder.h"
 #include "support/WindowFixture.h"
-#include "ui/InpDlg.h"
+#include "window/InpDlg.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -8,9 +8,9 @@
 #include "support/EngineEnvironment.h"
 #include "support/TempFolder.h"
 #include "support/WindowFixture.h"
-#include "ui/DataGridModel.h"
-#include "ui/GridBinding.h"
-#include "ui/GridNavigator.h"
+#include "window/grid/DataGridModel.h"
+#include "window/grid/GridBinding.h"
+#include "window/grid/GridNavigator.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

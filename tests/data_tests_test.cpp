@@ -1,7 +1,6 @@
 // The append, insert, update, delete and traversal tests run from the real window on each real engine:
 // batches and their status texts, log blocks, failures with the roll-back of the failing batch, the
 // remote Advantage connection, the traversal figures, and a result too large for memory.
-#include "benchmarks/TraversalFigures.h"
 #include "db/DataSet.h"
 #include "db/Database.h"
 #include "db/RowBuffer.h"
@@ -10,12 +9,13 @@
 #include "db/postgres/server/PgLocalServer.h"
 #include "engines/DbADS.h"
 #include "engines/EngineBackEnd.h"
+#include "jobs/TraversalFigures.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 #include "support/EngineEnvironment.h"
 #include "support/StatusRecorder.h"
 #include "support/WindowFixture.h"
-#include "ui/InpDlg.h"
+#include "window/InpDlg.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,23 +1,23 @@
 // The jobs run without a window: each job's body runs on the worker thread against a host that only records
 // what it is given, on a real SQLite back-end. The lines and figures are those the window shows for the same
 // work, and each run leaves its record with the spans it timed.
-#include "benchmarks/JobBodies.h"
-#include "benchmarks/TestTable.h"
 #include "db/DataSet.h"
 #include "engines/EngineBackEnd.h"
 #include "engines/EngineOperations.h"
-#include "query/Job.h"
-#include "query/JobHost.h"
-#include "query/QueryThread.h"
-#include "query/StatementState.h"
-#include "query/Statements.h"
+#include "jobs/Job.h"
+#include "jobs/JobBodies.h"
+#include "jobs/JobHost.h"
+#include "jobs/QueryThread.h"
+#include "jobs/StatementState.h"
+#include "jobs/Statements.h"
+#include "jobs/TestTable.h"
 #include "results/RunRecorder.h"
 #include "results/StoredRuns.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 #include "support/EngineContext.h"
 #include "support/WindowFixture.h"
-#include "ui/InpDlg.h"
+#include "window/InpDlg.h"
 
 #include <QCoreApplication>
 #include <QDir>

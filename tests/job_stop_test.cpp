@@ -3,10 +3,10 @@
 // a job; the progress bar and the elapsed time; and the refusals that name the running job.
 #include "db/DataSet.h"
 #include "engines/EngineBackEnd.h"
-#include "query/QueryThread.h"
+#include "jobs/QueryThread.h"
 #include "support/EngineEnvironment.h"
 #include "support/WindowFixture.h"
-#include "ui/InpDlg.h"
+#include "window/InpDlg.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -122,7 +122,7 @@ TEST_F(PageBehaviour, FocusMemoryAndToolBarGuards)
 
 } // namespace
 
-#include "ui/PrntMemo.h"
+#include "window/PrntMemo.h"
 
 #include <QFileInfo>
 #include <QPrinter>

@@ -3,7 +3,7 @@
 // PDF printer; pages and line positions are read from the routine's page and line reports.
 #include "support/TempFolder.h"
 #include "support/WindowFixture.h"
-#include "ui/PrntMemo.h"
+#include "window/PrntMemo.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>

@@ -10,8 +10,8 @@
 #include "rtl/Strings.h"
 #include "support/TestDataLoader.h"
 #include "support/WindowFixture.h"
-#include "ui/CompareResults.h"
-#include "ui/pages/PageControls.h"
+#include "window/compare/CompareResults.h"
+#include "window/pages/PageControls.h"
 
 #include <QAction>
 #include <QBarCategoryAxis>

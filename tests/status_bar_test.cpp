@@ -4,7 +4,7 @@
 // cut with an ellipsis and given whole as the panel's tool tip.
 #include "db/DataSet.h"
 #include "engines/EngineBackEnd.h"
-#include "query/QueryThread.h"
+#include "jobs/QueryThread.h"
 #include "support/EngineEnvironment.h"
 #include "support/WindowFixture.h"
 

@@ -12,8 +12,8 @@
 #include "support/EngineContext.h"
 #include "support/SilentServer.h"
 #include "support/WindowFixture.h"
-#include "ui/InpDlg.h"
-#include "ui/pages/PageControls.h"
+#include "window/InpDlg.h"
+#include "window/pages/PageControls.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The test table against what reads it: every test has a job number and a run name of its own, its
 // description among the documents, and in the window a command in the Tests menu and a button of the Test
 // Center, both of which start that command.
-#include "benchmarks/TestTable.h"
+#include "jobs/TestTable.h"
 #include "support/WindowFixture.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 // The version reader, the About box, the input dialog and the command pictures.
 #include "rtl/VersionInfo.h"
-#include "ui/About.h"
-#include "ui/Icons.h"
-#include "ui/InpDlg.h"
+#include "window/About.h"
+#include "window/Icons.h"
+#include "window/InpDlg.h"
 
 #include <gtest/gtest.h>
 

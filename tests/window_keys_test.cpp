@@ -3,7 +3,7 @@
 // and edit keys, none serving two commands; a file that is not text is not opened as a document.
 #include "db/DataSet.h"
 #include "support/WindowFixture.h"
-#include "ui/GridNavigator.h"
+#include "window/grid/GridNavigator.h"
 
 #include <QAction>
 #include <QApplication>

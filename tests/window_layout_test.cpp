@@ -4,9 +4,9 @@
 // control's width.
 #include "db/DataSet.h"
 #include "support/WindowFixture.h"
-#include "ui/About.h"
-#include "ui/GridNavigator.h"
-#include "ui/InpDlg.h"
+#include "window/About.h"
+#include "window/InpDlg.h"
+#include "window/grid/GridNavigator.h"
 
 #include <QComboBox>
 #include <QFile>

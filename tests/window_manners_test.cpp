@@ -5,7 +5,7 @@
 #include "rtl/Format.h"
 #include "support/EngineEnvironment.h"
 #include "support/WindowFixture.h"
-#include "ui/GridNavigator.h"
+#include "window/grid/GridNavigator.h"
 
 #include <QAccessible>
 #include <QComboBox>

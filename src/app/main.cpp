@@ -3,12 +3,12 @@
 // arguments).
 #include "cli/CompareCommand.h"
 #include "cli/RunCommand.h"
-#include "core/ApplicationTitle.h"
-#include "core/MainForm.h"
 #include "rtl/LocalTime.h"
 #include "rtl/Termination.h"
 #include "rtl/VersionInfo.h"
-#include "ui/InpDlg.h"
+#include "window/ApplicationTitle.h"
+#include "window/InpDlg.h"
+#include "window/MainForm.h"
 
 #include <QApplication>
 #include <QRandomGenerator>

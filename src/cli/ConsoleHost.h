@@ -1,7 +1,7 @@
 #pragma once
 // The host of the run command's jobs: log lines go to standard output (and the --log file), progress and
 // errors to standard error. The worker calls it; what a window alone shows keeps the host's plain default.
-#include "query/JobHost.h"
+#include "jobs/JobHost.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
 #include "cli/RunArguments.h"
 
-#include "benchmarks/TestTable.h"
 #include "engines/EngineDescriptor.h"
+#include "jobs/TestTable.h"
 #include "results/ClientsRecord.h"
 
 #include <QTextStream>

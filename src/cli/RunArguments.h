@@ -1,7 +1,7 @@
 #pragma once
 // The run command's arguments: what its command line chooses, read and checked before anything is made,
 // and the usage text that describes them.
-#include "query/Job.h"
+#include "jobs/Job.h"
 
 #include <QString>
 #include <QStringList>

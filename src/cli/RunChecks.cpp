@@ -1,8 +1,8 @@
 #include "cli/RunChecks.h"
 
-#include "benchmarks/TestChecks.h"
-#include "benchmarks/TestTable.h"
 #include "cli/RunArguments.h"
+#include "jobs/TestChecks.h"
+#include "jobs/TestTable.h"
 #include "rtl/Exceptions.h"
 
 TRunStart CheckRunStart(const TTest& test, TEngineOperations& engine, const TRunArguments& run, const QString& database)

@@ -2,7 +2,7 @@
 
 #include "cli/ConsoleHost.h"
 #include "cli/RunArguments.h"
-#include "query/Job.h"
+#include "jobs/Job.h"
 #include "results/RunRecordJson.h"
 #include "results/SpanCsv.h"
 #include "rtl/Files.h"

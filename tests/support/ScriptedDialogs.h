@@ -1,6 +1,6 @@
 #pragma once
 // Answers the window's questions from a script the test writes in advance, and records what was asked.
-#include "ui/Dialogs.h"
+#include "window/Dialogs.h"
 
 #include <deque>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "support/StatusRecorder.h"
 
-#include "core/MainForm.h"
 #include "support/WindowParts.h"
+#include "window/MainForm.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "support/TestDataLoader.h"
 
-#include "core/MainForm.h"
 #include "db/DataSet.h"
 #include "db/DatabaseError.h"
+#include "window/MainForm.h"
 
 #include <QFile>
 #include <QRegularExpression>

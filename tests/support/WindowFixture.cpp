@@ -1,7 +1,7 @@
 #include "support/WindowFixture.h"
 
-#include "core/ApplicationTitle.h"
 #include "db/DataSet.h"
+#include "window/ApplicationTitle.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,11 +1,11 @@
 #pragma once
 // A real main window, headless, in a program folder of its own (so test processes never share databases),
 // with its questions answered by ScriptedDialogs.
-#include "core/MainForm.h"
 #include "support/EngineContext.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 #include "support/WindowParts.h"
+#include "window/MainForm.h"
 
 #include <gtest/gtest.h>
 #include <memory>

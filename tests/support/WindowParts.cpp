@@ -1,7 +1,7 @@
 #include "support/WindowParts.h"
 
-#include "ui/DataGridModel.h"
-#include "ui/GridNavigator.h"
+#include "window/grid/DataGridModel.h"
+#include "window/grid/GridNavigator.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,0 +1,222 @@
+// The Concurrent Clients Test: many clients at once on the database the test works on, each on a
+// connection of its own, for each count of clients asked (a sweep), one record per count. The lines give
+// the throughput, the latency's average and percentiles, how evenly the clients were served, and the
+// errors by kind.
+#include "db/DatabaseError.h"
+#include "engines/EngineBackEnd.h"
+#include "engines/EngineDescriptor.h"
+#include "engines/EngineOperations.h"
+#include "jobs/ClientsRunner.h"
+#include "jobs/Job.h"
+#include "jobs/JobHost.h"
+#include "jobs/JobSteps.h"
+#include "jobs/QueryFiles.h"
+#include "jobs/TestTable.h"
+#include "rtl/Files.h"
+#include "rtl/Format.h"
+
+#include <QJsonObject>
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+namespace {
+
+constexpr int kQueryCount = 25;
+constexpr int kRetryLimit = 100;
+
+QString Ms(uint64_t us) { return FormatFloat(QStringLiteral("#,#0.000"), double(us) / 1000.0); }
+
+const TEngineDescriptor* DescriptorOf(const TEngineBackEnd& engine)
+{
+    for (const TEngineDescriptor* d : EngineDescriptors())
+        if (engine.Name == QLatin1String(d->Key))
+            return d;
+    return nullptr;
+}
+
+QStringList QueryTexts(TJob& job)
+{
+    QStringList texts;
+    for (int n = 1; n <= kQueryCount; ++n) {
+        const QString folder =
+            QueryScriptFolder(job.Engine.CurrentEngine, job.Params.ScriptsFolder, job.Params.EngineFolderName, n);
+        texts << QString::fromLocal8Bit(ReadWholeFile(QStringLiteral("%1Query%2.SQL").arg(folder).arg(n)));
+    }
+    return texts;
+}
+
+// The request's values, checked before any client connects.
+void CheckRequest(const TClientsRequest& r, TClientsWorkload& workload)
+{
+    if (!ClientsWorkloadFromName(r.Workload, workload))
+        throw Exception(QStringLiteral("Unknown workload '%1': read, read-write or queries.").arg(r.Workload));
+    if (r.Counts.empty())
+        throw Exception(QStringLiteral("No count of clients is given."));
+    for (int n : r.Counts)
+        if (n < 1 || n > kMostClients)
+            throw Exception(QStringLiteral("A count of clients is from 1 to %1, not %2.").arg(kMostClients).arg(n));
+    if (r.DurationSeconds < 1 || r.DurationSeconds > kMostClientsSeconds || r.WarmupSeconds < 0
+        || r.WarmupSeconds > kMostWarmupSeconds)
+        throw Exception(QStringLiteral("The duration is from 1 to %1 seconds and the warm-up from 0 to %2.")
+                            .arg(kMostClientsSeconds)
+                            .arg(kMostWarmupSeconds));
+}
+
+TClientsRecord RecordOf(const TClientsResult& r, TClientsWorkload workload, const TClientsRequest& request,
+                        uint64_t seed)
+{
+    TClientsRecord c;
+    c.workload = ClientsWorkloadName(workload);
+    c.durationSeconds = request.DurationSeconds;
+    c.warmupSeconds = request.WarmupSeconds;
+    c.seconds = r.Seconds;
+    c.seed = seed;
+    c.stopped = r.Stopped;
+    c.latency = r.Latency;
+    c.perSecond = r.PerSecond;
+    for (const TClientFigures& f : r.Clients)
+        c.clients.push_back({f.Seed, f.Transactions, f.Retries, f.Error, f.ErrorKind});
+    return c;
+}
+
+void ShowFigures(TJobHost& host, int count, const TClientsResult& r)
+{
+    const TLatencyHistogram& h = r.Latency;
+    const int64_t total = r.Transactions();
+    int64_t fewest = total, most = 0;
+    for (const TClientFigures& c : r.Clients) {
+        fewest = std::min(fewest, c.Transactions);
+        most = std::max(most, c.Transactions);
+    }
+    auto share = [&](int64_t n) {
+        return total > 0 ? FormatFloat(QStringLiteral("0.0"), 100.0 * double(n) / double(total)) + u'%'
+                         : QStringLiteral("-");
+    };
+    QString errors = QStringLiteral("retried conflicts %1").arg(r.Retries());
+    for (const auto& [kind, n] : r.ErrorsByKind())
+        errors += QStringLiteral(", %1 %2").arg(kind).arg(n);
+    const QStringList lines = {
+        QStringLiteral("Clients: %1, duration %2 sec, transactions %3, %4 per sec")
+            .arg(count)
+            .arg(FormatFloat(QStringLiteral("#,#0.000"), r.Seconds))
+            .arg(total)
+            .arg(FormatFloat(QStringLiteral("#,#0.0"), r.PerSecondAverage())),
+        QStringLiteral("  Latency (ms): avg %1, p50 %2, p95 %3, p99 %4, p99.9 %5, max %6")
+            .arg(Ms(uint64_t(h.Mean())), Ms(h.ValueAtPercentile(50)), Ms(h.ValueAtPercentile(95)),
+                 Ms(h.ValueAtPercentile(99)), Ms(h.ValueAtPercentile(99.9)), Ms(h.Max())),
+        QStringLiteral("  Fairness: slowest client %1, fastest client %2 of the transactions (even: %3)")
+            .arg(share(fewest), share(most), share(total / std::max(1, count))),
+        QStringLiteral("  Errors: %1").arg(errors),
+    };
+    for (const QString& line : lines) {
+        host.AddTestLine(line);
+        host.AddLogLine(line);
+    }
+    for (size_t i = 0; i < r.Clients.size(); ++i)
+        if (!r.Clients[i].Error.isEmpty())
+            host.AddLogLine(QStringLiteral("  Client %1 ended: %2").arg(i + 1).arg(r.Clients[i].Error));
+}
+
+} // namespace
+
+void ClientsTestJob(TJob& job, const TTest& test)
+{
+    TJobHost& host = job.Host;
+    const QString title = QLatin1String(test.Title);
+    const TClientsRequest& request = job.Params.Clients;
+    AddTestHeader(job, title);
+    host.ProgressStart(0);
+
+    TClientsWorkload workload = TClientsWorkload::Read;
+    QStringList queries;
+    QString folder;
+    const TEngineDescriptor* descriptor = nullptr;
+    QString logLine;
+    bool ready = false;
+    RunGuarded(job, logLine, [&] {
+        CheckRequest(request, workload);
+        TEngineBackEnd* engine = job.Engine.CurrentEngine;
+        descriptor = DescriptorOf(*engine);
+        if (!descriptor)
+            throw Exception(QStringLiteral("The engine %1 has no clients.").arg(engine->Name));
+        folder = engine->EngineSettings().folder;
+        if (workload == TClientsWorkload::Queries)
+            queries = QueryTexts(job);
+        // A server that takes fewer clients says so before any connects.
+        const int most = *std::max_element(request.Counts.begin(), request.Counts.end());
+        const int room = engine->ClientRoom();
+        if (room >= 0 && most > room)
+            throw EDatabaseError(QStringLiteral("The server takes %1 more connections (max_connections less those "
+                                                "in use and those kept for superusers); the test needs %2. Raise "
+                                                "max_connections or run fewer clients.")
+                                     .arg(room)
+                                     .arg(most));
+        ready = true;
+    });
+    if (!ready) {
+        host.AddLogLine(logLine);
+        return;
+    }
+
+    for (const int count : request.Counts) {
+        if (job.StopRequested())
+            break;
+        TClientsOptions o;
+        o.Clients = count;
+        o.DurationSeconds = request.DurationSeconds;
+        o.WarmupSeconds = request.WarmupSeconds;
+        o.Workload = workload;
+        o.BusyTimeoutMs = request.BusyTimeoutMs;
+        o.RetryLimit = kRetryLimit;
+        o.Seed = std::random_device()();
+        o.Queries = queries;
+        o.OpenClient = [descriptor, folder] {
+            std::unique_ptr<TEngineBackEnd> client = descriptor->Create();
+            client->Connect(folder);
+            return client;
+        };
+        o.StopRequested = [&job] { return job.StopRequested(); };
+        o.EverySecond = [&](const TClientsTick& t) {
+            host.ShowStatus(
+                t.WarmingUp ? QStringLiteral(" %1 - %2 clients: %3 sec, warming up").arg(title).arg(count).arg(t.Second)
+                            : QStringLiteral(" %1 - %2 clients: %3 sec, %4 per sec, p99 %5 ms")
+                                  .arg(title)
+                                  .arg(count)
+                                  .arg(t.Second)
+                                  .arg(FormatFloat(QStringLiteral("#,#0"), t.PerSecond))
+                                  .arg(Ms(t.P99Us)));
+        };
+        host.ShowStatus(QStringLiteral(" %1 - connecting %2 clients...").arg(title).arg(count));
+        job.BeginRecord(title, {{QStringLiteral("clients"), count},
+                                {QStringLiteral("duration_s"), request.DurationSeconds},
+                                {QStringLiteral("warmup_s"), request.WarmupSeconds},
+                                {QStringLiteral("workload"), ClientsWorkloadName(workload)},
+                                {QStringLiteral("busy_timeout_ms"), request.BusyTimeoutMs},
+                                {QStringLiteral("retry_limit"), kRetryLimit},
+                                {QStringLiteral("seed"), QString::number(o.Seed)}});
+        bool ok = false;
+        RunGuarded(job, logLine, [&] {
+            const TClientsResult r = RunClients(o);
+            ShowFigures(host, count, r);
+            // A run stopped before its clients started has no figures to keep.
+            if (!r.Clients.empty())
+                job.SetRecordClients(RecordOf(r, workload, request, o.Seed));
+            job.RecordSpan(QStringLiteral("Clients %1").arg(count), TSpanKind::Execute, 1,
+                           std::chrono::microseconds(int64_t(r.Seconds * 1e6)), r.Transactions());
+            if (r.Stopped)
+                throw EJobStopped();
+            const QString failed = r.FirstError();
+            if (!failed.isEmpty())
+                throw EDatabaseError(failed);
+            logLine = Stamped(QStringLiteral("%1 clients completed.").arg(count));
+            ok = true;
+        });
+        job.EndRecord();
+        host.AddLogLine(logLine);
+        if (!ok)
+            return;
+    }
+    if (!job.StopRequested())
+        host.AddTestLine(Stamped(QStringLiteral("%1 completed.").arg(title)));
+}
