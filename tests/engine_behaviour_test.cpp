@@ -178,20 +178,6 @@ TEST_P(EngineBehaviour, EngineErrorsRaiseAndKeepCommittedRows)
     EXPECT_EQ(count(), 3);
 }
 
-// Counts the rows a statement hands over.
-class CountingSink final : public db::RowSink {
-public:
-    int rows = 0;
-    void beginRow() override {}
-    void putNull() override {}
-    void putInt(int64_t) override {}
-    void putFloat(double) override {}
-    void putText(const char*, size_t) override {}
-    void putBlob(const char*, size_t) override {}
-    void putDateTime(int64_t, int) override {}
-    void endRow() override { ++rows; }
-};
-
 TEST_P(EngineBehaviour, AStatementNeverActsAfterItsConnectionIsGone)
 {
     insertRows(3);
@@ -200,7 +186,7 @@ TEST_P(EngineBehaviour, AStatementNeverActsAfterItsConnectionIsGone)
     // One in the middle of its result, one bound and never run, one that ran to its end.
     std::unique_ptr<db::Statement> reading = conn.prepare(db::parseSql(QStringLiteral("SELECT SField1 FROM ATable")));
     reading->execute();
-    CountingSink sink;
+    db::RowCounter sink;
     ASSERT_TRUE(reading->fetch(sink));
     std::unique_ptr<db::Statement> bound =
         conn.prepare(db::parseSql(QStringLiteral("DELETE FROM ATable WHERE SField1 = :a")));

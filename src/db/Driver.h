@@ -39,6 +39,20 @@ public:
     virtual void endRow() = 0;
 };
 
+// Takes the rows of a fetch, decoded by the driver as any others, and keeps only their count.
+class RowCounter final : public RowSink {
+public:
+    int64_t rows = 0;
+    void beginRow() override {}
+    void putNull() override {}
+    void putInt(int64_t) override {}
+    void putFloat(double) override {}
+    void putText(const char*, size_t) override {}
+    void putBlob(const char*, size_t) override {}
+    void putDateTime(int64_t, int) override {}
+    void endRow() override { ++rows; }
+};
+
 // One prepared statement. Parameters are bound by their index in the statement's ParsedSql::names;
 // a driver binds every place a parameter stands.
 class Statement {

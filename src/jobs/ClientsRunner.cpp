@@ -20,19 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Takes the rows of a fetch and keeps nothing: the values are decoded by the driver, as a client's are.
-class DiscardRows : public db::RowSink {
-public:
-    void beginRow() override {}
-    void putNull() override {}
-    void putInt(int64_t) override {}
-    void putFloat(double) override {}
-    void putText(const char*, size_t) override {}
-    void putBlob(const char*, size_t) override {}
-    void putDateTime(int64_t, int) override {}
-    void endRow() override {}
-};
-
 // The integer columns of every row.
 class KeyRows : public db::RowSink {
 public:
@@ -115,7 +102,7 @@ public:
 
     void work(Client& c, Clock::time_point countFrom, Clock::time_point end)
     {
-        DiscardRows rows;
+        db::RowCounter rows;
         const size_t seconds = c.perSecond.size();
         while (!stop_.load(std::memory_order_relaxed)) {
             const Clock::time_point began = Clock::now();
@@ -180,7 +167,7 @@ private:
         return keys_.table1[std::uniform_int_distribution<size_t>(0, keys_.table1.size() - 1)(c.random)];
     }
 
-    void readOne(Client& c, DiscardRows& rows)
+    void readOne(Client& c, db::RowCounter& rows)
     {
         c.read->bind(0, QVariant(qlonglong(table1Key(c))));
         c.read->execute();
@@ -189,7 +176,7 @@ private:
         c.read->reset();
     }
 
-    void transaction(Client& c, DiscardRows& rows)
+    void transaction(Client& c, db::RowCounter& rows)
     {
         switch (o_.Workload) {
         case TClientsWorkload::Read:
