@@ -9,6 +9,7 @@
 #include "support/TempFolder.h"
 
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -143,25 +144,45 @@ TEST(BenchInstructions, LineAndRows)
     EXPECT_EQ(CountedRows(QStringLiteral("querytest"), 2000), 250);
 }
 
-// Each engine: the test table reads back whole, every row with its own time stamp; a column of a type the
-// raw side does not decode stops the read with a message naming the column.
-TEST(BenchRawSides, ReadTheTestTableAndFailOnAnUnknownColumnType)
+namespace {
+
+// Runs check on each engine, between the engine's set-up and tear-down, with the folder its raw side works in
+// (PostgreSQL's shared test server, or a fresh folder).
+void ForEachRawFolder(const std::function<void(const EngineContext&, const QString&)>& check)
 {
     for (const EngineContext& engine : AllEngines()) {
         SCOPED_TRACE(engine.id);
         if (engine.setUp)
             engine.setUp();
         TempFolder dir;
-        const QString folder = engine.id == "postgres" ? PostgresTestFolder() : dir.path() + QStringLiteral("/db");
+        check(engine, engine.id == "postgres" ? PostgresTestFolder() : dir.path() + QStringLiteral("/db"));
+        if (engine.tearDown)
+            engine.tearDown();
+    }
+}
+
+// Drops the tables that are there; one that is not is no error.
+void DropIfThere(RawEngine& raw, std::initializer_list<const char*> tables)
+{
+    for (const char* table : tables) {
+        try {
+            raw.exec(std::string("DROP TABLE ") + table);
+        } catch (const std::exception&) { // no such table yet
+        }
+    }
+}
+
+} // namespace
+
+// Each engine: the test table reads back whole, every row with its own time stamp; a column of a type the
+// raw side does not decode stops the read with a message naming the column.
+TEST(BenchRawSides, ReadTheTestTableAndFailOnAnUnknownColumnType)
+{
+    ForEachRawFolder([](const EngineContext& engine, const QString& folder) {
         {
             auto raw = OpenRawEngine(engine.id, folder);
             ASSERT_TRUE(raw);
-            for (const char* drop : {"DROP TABLE ATable", "DROP TABLE Odd"}) {
-                try {
-                    raw->exec(drop);
-                } catch (const std::exception&) { // no table yet
-                }
-            }
+            DropIfThere(*raw, {"ATable", "Odd"});
             raw->exec(engine.createATable().toStdString());
             raw->insert(5, Stamps::EachRow);
             EXPECT_EQ(raw->traverse(2, true), 5);
@@ -180,9 +201,7 @@ TEST(BenchRawSides, ReadTheTestTableAndFailOnAnUnknownColumnType)
             }
             raw->exec("DROP TABLE Odd");
         }
-        if (engine.tearDown)
-            engine.tearDown();
-    }
+    });
 }
 
 // Each engine: an insert and an update whose rows the table refuses raise, and leave nothing of theirs open
@@ -190,19 +209,11 @@ TEST(BenchRawSides, ReadTheTestTableAndFailOnAnUnknownColumnType)
 // would not close, Firebird's attachment could not detach), so that the next connection could not drop it.
 TEST(BenchRawSides, ARefusedWriteLeavesNothingOpen)
 {
-    for (const EngineContext& engine : AllEngines()) {
-        SCOPED_TRACE(engine.id);
-        if (engine.setUp)
-            engine.setUp();
-        TempFolder dir;
-        const QString folder = engine.id == "postgres" ? PostgresTestFolder() : dir.path() + QStringLiteral("/db");
+    ForEachRawFolder([](const EngineContext& engine, const QString& folder) {
         {
             auto raw = OpenRawEngine(engine.id, folder);
             ASSERT_TRUE(raw);
-            try {
-                raw->exec("DROP TABLE ATable");
-            } catch (const std::exception&) { // no table yet
-            }
+            DropIfThere(*raw, {"ATable"});
             // Every value the raw sides write to SField1 holds "Field1 ".
             QString create = QStringLiteral("CREATE TABLE ATable (ID ") + engine.keyColumn
                              + QStringLiteral(", SField1 ") + engine.textType
@@ -226,9 +237,7 @@ TEST(BenchRawSides, ARefusedWriteLeavesNothingOpen)
             }
             EXPECT_NO_THROW(raw->exec("DROP TABLE ATable"));
         }
-        if (engine.tearDown)
-            engine.tearDown();
-    }
+    });
 }
 
 // Each engine: both sides of the clients lines, their read-write transactions counted as the rows they
