@@ -118,6 +118,8 @@ set(TARNWICK_JOBS_SOURCES
   src/jobs/AppendInsertTests.cpp
   src/jobs/ClientsRunner.cpp
   src/jobs/ClientsRunner.h
+  src/jobs/ClientsStart.cpp
+  src/jobs/ClientsStart.h
   src/jobs/ClientsTest.cpp
   src/jobs/CreateTestData.cpp
   src/jobs/Job.cpp
@@ -162,6 +164,8 @@ set(TARNWICK_JOBS_SOURCES
   src/results/RunComparison.h
   src/results/RunLabels.cpp
   src/results/RunLabels.h
+  src/results/RunMerge.cpp
+  src/results/RunMerge.h
   src/results/RunRecord.cpp
   src/results/RunRecord.h
   src/results/RunRecordJson.cpp
@@ -261,6 +265,8 @@ set(TARNWICK_CLI_SOURCES
   src/cli/CompareCommand.h
   src/cli/ConsoleHost.cpp
   src/cli/ConsoleHost.h
+  src/cli/MergeCommand.cpp
+  src/cli/MergeCommand.h
   src/cli/RunArguments.cpp
   src/cli/RunArguments.h
   src/cli/RunChecks.cpp

@@ -23,9 +23,9 @@ TClientsRecord sample()
     c.seconds = 4;
     c.seed = 18446744073709551610u; // near 2^64: no JSON number holds it exactly
     c.perSecond = {10, 12, 0, 8};
-    c.clients = {{c.seed, 14, 2, {}, {}},
-                 {c.seed + 1, 13, 0, {}, {}},
-                 {c.seed + 2, 3, 1, QStringLiteral("connection lost"), QStringLiteral("error")}};
+    c.clients = {{c.seed, 14, 2, {}, {}, {}, {}},
+                 {c.seed + 1, 13, 0, {}, {}, {}, {}},
+                 {c.seed + 2, 3, 1, QStringLiteral("connection lost"), QStringLiteral("error"), {}, {}}};
     for (int i = 1; i <= 30; ++i)
         c.latency.Record(uint64_t(i * i * 37));
     return c;

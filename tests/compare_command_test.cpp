@@ -55,7 +55,7 @@ TRunRecord clientsRecord(int clients, int64_t transactions, uint64_t p99Us)
     c.seed = 7;
     c.perSecond.assign(10, transactions / 10);
     for (int i = 0; i < clients; ++i)
-        c.clients.push_back({c.seed + uint64_t(i), i == 0 ? transactions : 0, 0, {}, {}});
+        c.clients.push_back({c.seed + uint64_t(i), i == 0 ? transactions : 0, 0, {}, {}, {}, {}});
     const int64_t slow = transactions / 50 + 1;
     for (int64_t i = 0; i < transactions; ++i)
         c.latency.Record(i < slow ? p99Us : p99Us / 4);

@@ -2,6 +2,7 @@
 // dialog; with one, the command, without a window (exit codes: 0 done, 1 a failure of the work, 2 bad
 // arguments).
 #include "cli/CompareCommand.h"
+#include "cli/MergeCommand.h"
 #include "cli/RunCommand.h"
 #include "rtl/LocalTime.h"
 #include "rtl/Termination.h"
@@ -24,7 +25,7 @@ QString usage()
                           "  tarnwick                 opens the window\n"
                           "  tarnwick --help          shows this text\n"
                           "  tarnwick --version       shows the program's version\n")
-           + RunUsage() + CompareUsage();
+           + RunUsage() + CompareUsage() + MergeUsage();
 }
 
 // The commands that need no window; -1 when the arguments name none.
@@ -33,7 +34,8 @@ int runCommand(int argc, char** argv)
     if (argc < 2)
         return -1;
     const char* command = argv[1];
-    const bool known = std::strcmp(command, "compare") == 0 || std::strcmp(command, "run") == 0
+    const bool known = std::strcmp(command, "compare") == 0 || std::strcmp(command, "merge") == 0
+                       || std::strcmp(command, "run") == 0
                        || std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0
                        || std::strcmp(command, "--version") == 0;
     // Options of the window's toolkit (-platform, -style, ...) still open the window.
@@ -69,6 +71,13 @@ int runCommand(int argc, char** argv)
             return 0;
         }
         return RunCompareCommand(args, out, err);
+    }
+    if (std::strcmp(command, "merge") == 0) {
+        if (args.contains(QStringLiteral("--help"))) {
+            out << usage();
+            return 0;
+        }
+        return RunMergeCommand(args, out, err);
     }
     if (std::strcmp(command, "run") == 0) {
         if (args.contains(QStringLiteral("--help"))) {

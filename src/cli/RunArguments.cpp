@@ -33,6 +33,28 @@ bool positive(const QString& text, int& value)
     return ok && value >= 1;
 }
 
+// A start time in UTC: an ISO 8601 date and time with Z or an offset (a time without one is taken as UTC),
+// from now to a day ahead.
+bool startTime(const QString& text, QDateTime& at, QString& error)
+{
+    QDateTime t = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    if (!t.isValid()) {
+        error = QStringLiteral("--start-at needs a date and time in UTC, as 2026-03-01T10:15:00Z, not '%1'").arg(text);
+        return false;
+    }
+    if (t.timeSpec() == Qt::LocalTime)
+        t.setTimeSpec(Qt::UTC);
+    t = t.toUTC();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (t < now || t > now.addSecs(86400)) {
+        error = QStringLiteral("--start-at needs a time from now to a day ahead, not %1 (it is %2 now)")
+                    .arg(t.toString(Qt::ISODateWithMs), now.toString(Qt::ISODate));
+        return false;
+    }
+    at = t;
+    return true;
+}
+
 } // namespace
 
 std::vector<const TTest*> RunOrder()
@@ -87,6 +109,12 @@ QString RunUsage()
                "    --duration S           clients: the counted seconds of each run (default 30)\n"
                "    --warmup S             clients: the seconds before them, not counted (default 5)\n"
                "    --workload W           clients: read, read-write or queries (default read)\n"
+               "    --start-at TIME        clients: the clients connect, then wait until TIME (UTC, ISO 8601,\n"
+               "                           as 2026-03-01T10:15:00Z; within a day) to start: processes given\n"
+               "                           the same TIME count the same seconds, and merge (one count of\n"
+               "                           clients, no --repeat)\n"
+               "    --tag NAME             clients: the name their records are merged by (letters, digits,\n"
+               "                           . _ -; at most 64)\n"
                "    --log FILE             also writes the log lines into FILE\n"
                "    --yes                  deletes filled test tables for createdata instead of refusing\n"
                "    exit codes: 0 every test ran, 1 a test failed, 2 bad arguments, 130 interrupted\n");
@@ -104,7 +132,8 @@ bool ParseRunArguments(const QStringList& args, TRunArguments& run, QString& err
         }
         static const QStringList withValue = {"--engine",  "--database", "--test",   "--records",
                                               "--repeat",  "--json",     "--csv",    "--log",
-                                              "--clients", "--duration", "--warmup", "--workload"};
+                                              "--clients", "--duration", "--warmup", "--workload",
+                                              "--start-at", "--tag"};
         if (!withValue.contains(a)) {
             error = QStringLiteral("unknown argument '%1'").arg(a);
             return false;
@@ -157,6 +186,17 @@ bool ParseRunArguments(const QStringList& args, TRunArguments& run, QString& err
                 return false;
             }
             run.Clients.Workload = v;
+        } else if (a == QLatin1String("--start-at")) {
+            if (!startTime(v, run.Clients.StartAt, error))
+                return false;
+        } else if (a == QLatin1String("--tag")) {
+            if (!ValidClientsTag(v)) {
+                error = QStringLiteral("--tag needs 1 to %1 letters, digits, dots, underscores and dashes, not '%2'")
+                            .arg(kLongestClientsTag)
+                            .arg(v);
+                return false;
+            }
+            run.Clients.Tag = v;
         } else if (a == QLatin1String("--json"))
             run.JsonFile = v;
         else if (a == QLatin1String("--csv"))
@@ -175,6 +215,11 @@ bool ParseRunArguments(const QStringList& args, TRunArguments& run, QString& err
     }
     if (testNames.isEmpty()) {
         error = QStringLiteral("--test is missing");
+        return false;
+    }
+    // One start time makes one run start together with the other processes'.
+    if (run.Clients.StartAt.isValid() && (run.Clients.Counts.size() != 1 || run.Repeat != 1)) {
+        error = QStringLiteral("--start-at takes one count of clients and no --repeat");
         return false;
     }
     for (const QString& name : testNames) {

@@ -109,6 +109,19 @@ int TAds::ClientRoom()
     return ok ? room : -1;
 }
 
+TServerPlacement TAds::ServerPlacement()
+{
+    if (Database->GetConnectionType() != QLatin1String("Remote"))
+        return {};
+    TServerPlacement p;
+    // What a server says is capped, as everything it says is.
+    p.server = db::capServerText(Database->ServerHost());
+    const bool standby =
+        QueryValue(QStringLiteral("SELECT CASE WHEN pg_is_in_recovery() THEN 1 ELSE 0 END")) == QLatin1String("1");
+    p.role = standby ? QStringLiteral("standby") : QStringLiteral("primary");
+    return p;
+}
+
 QString TAds::ServerVersion() const
 {
     if (!Database->Connected())

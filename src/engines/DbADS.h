@@ -34,6 +34,7 @@ public:
     bool HasOwnQueryFile(int n) const override;
     // max_connections less the connections kept for superusers and those of clients already connected.
     int ClientRoom() override;
+    TServerPlacement ServerPlacement() override;
     // Each statement of the table script runs on a freshly opened connection.
     void BeforeTableScriptStatement() override;
 

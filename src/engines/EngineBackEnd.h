@@ -83,6 +83,12 @@ public:
     // sets no limit. Asks the server: call it only while no job uses the back-end.
     virtual int ClientRoom() { return -1; }
 
+    // The server the back-end's connection ended up on, for a run of many clients whose connection string
+    // names several: its "host:port" and whether it is the "primary" or a "standby". Empty for an engine
+    // without a server and for the private local server. Asks the server: call it only while no job uses
+    // the back-end. Engine errors raise.
+    virtual TServerPlacement ServerPlacement() { return {}; }
+
     // The real engine behind the slot, its version, the connection and the settings that change timings,
     // read from the connected engine (connecting first when it is not). Engine errors raise.
     virtual TEngineSettings EngineSettings() = 0;

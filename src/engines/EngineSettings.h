@@ -25,6 +25,12 @@ struct TEngineSettings {
     }
 };
 
+// Where one connection to a server ended up (see TEngineBackEnd::ServerPlacement).
+struct TServerPlacement {
+    QString server; // "host:port" (or a socket's folder)
+    QString role;   // "primary" or "standby"
+};
+
 // The connection kinds.
 inline QString EmbeddedConnection() { return QStringLiteral("embedded"); }
 inline QString LocalServerConnection() { return QStringLiteral("local server"); }

@@ -5,6 +5,7 @@
 #include "db/Driver.h"
 #include "db/SqlParams.h"
 #include "engines/EngineBackEnd.h"
+#include "jobs/ClientsStart.h"
 #include "rtl/Exceptions.h"
 
 #include <QDateTime>
@@ -94,6 +95,20 @@ void prepareClient(Client& c, const TClientsOptions& o)
             c.queries.push_back(conn.prepare(sql));
         }
     }
+}
+
+// Where the client's connection ended up; a standby refuses a writing workload before it starts.
+void placeClient(Client& c, const TClientsOptions& o)
+{
+    const TServerPlacement p = c.backEnd->ServerPlacement();
+    c.figures.Server = p.server;
+    c.figures.ServerRole = p.role;
+    if (o.Workload == TClientsWorkload::ReadWrite && p.role == QLatin1String("standby"))
+        throw EDatabaseError(QStringLiteral("Client %1 reached %2, a standby, which takes no writes: the read-write "
+                                            "workload needs the primary (target_session_attrs=read-write in the "
+                                            "connection file).")
+                                 .arg(c.index + 1)
+                                 .arg(p.server));
 }
 
 class Run {
@@ -333,6 +348,7 @@ TClientsResult RunClients(const TClientsOptions& o)
         c->backEnd = o.OpenClient();
         c->backEnd->SetBusyTimeout(o.BusyTimeoutMs);
         c->database = c->backEnd->DatabaseComponent();
+        placeClient(*c, o);
         if (o.Probe.Connected)
             o.Probe.Connected(i, *c->database);
         if (i == 0) {
@@ -355,12 +371,13 @@ TClientsResult RunClients(const TClientsOptions& o)
     }
 
     TClientsResult result;
-    if (o.StopRequested && o.StopRequested()) {
+    if ((o.StopRequested && o.StopRequested()) || !WaitForClientsStart(o.StartAt, o.StopRequested)) {
         result.Stopped = true;
         return result;
     }
     Run run(o, keys);
     const Clock::time_point start = Clock::now();
+    result.CountedFrom = QDateTime::currentDateTimeUtc().addSecs(std::max(0, o.WarmupSeconds));
     const Clock::time_point countFrom = start + std::chrono::seconds(std::max(0, o.WarmupSeconds));
     const Clock::time_point end = countFrom + std::chrono::seconds(seconds);
     for (auto& c : clients) {

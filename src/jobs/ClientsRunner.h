@@ -10,6 +10,7 @@
 // interrupted) and leaves the figures counted so far.
 #include "results/LatencyHistogram.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -65,6 +66,8 @@ struct TClientsOptions {
     // Once a second while the clients run (on the thread that called RunClients).
     std::function<void(const TClientsTick&)> EverySecond;
     TClientsProbe Probe;
+    // When the connected clients start work (UTC); invalid for at once.
+    QDateTime StartAt;
 };
 
 struct TClientFigures {
@@ -73,6 +76,8 @@ struct TClientFigures {
     int64_t Retries = 0;      // runs again after a conflict, warm-up included
     QString Error;            // what ended the client early; empty when it ran to the end
     QString ErrorKind;        // "retry limit" (a conflict too many) or "error"; empty without an error
+    QString Server;           // the server its connection ended up on, and its role there; empty when
+    QString ServerRole;       // the engine has no server to choose (TEngineBackEnd::ServerPlacement)
 };
 
 struct TClientsResult {
@@ -81,6 +86,7 @@ struct TClientsResult {
     std::vector<TClientFigures> Clients;
     double Seconds = 0; // the counted time that passed (shorter after a stop)
     bool Stopped = false;
+    QDateTime CountedFrom; // the wall-clock start of the counted time (UTC); invalid when none began
 
     int64_t Transactions() const;
     int64_t Retries() const;
@@ -92,5 +98,6 @@ struct TClientsResult {
 };
 
 // Connects the clients and runs them. Raises, before any client starts, when a client cannot connect or
-// prepare, or the tables hold no rows to work on.
+// prepare, a writing workload's client reached a standby, the tables hold no rows to work on, or the
+// clients were connected too late for the start time.
 TClientsResult RunClients(const TClientsOptions& options);

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <random>
 
 namespace {
@@ -75,9 +76,33 @@ TClientsRecord RecordOf(const TClientsResult& r, TClientsWorkload workload, cons
     c.stopped = r.Stopped;
     c.latency = r.Latency;
     c.perSecond = r.PerSecond;
+    c.countedFrom = r.CountedFrom;
+    c.tag = request.Tag;
     for (const TClientFigures& f : r.Clients)
-        c.clients.push_back({f.Seed, f.Transactions, f.Retries, f.Error, f.ErrorKind});
+        c.clients.push_back({f.Seed, f.Transactions, f.Retries, f.Error, f.ErrorKind, f.Server, f.ServerRole});
     return c;
+}
+
+// Where the clients' connections ended up, when the engine chose among servers: a line per server with its
+// role and its clients ("  Servers: 10.0.0.2:5432 standby 3 clients, 10.0.0.1:5432 primary 1 client").
+QStringList PlacementLines(const TClientsResult& r)
+{
+    QStringList order;
+    std::map<QString, int> clients;
+    for (const TClientFigures& c : r.Clients) {
+        if (c.Server.isEmpty())
+            continue;
+        const QString where = QStringLiteral("%1 %2").arg(c.Server, c.ServerRole);
+        if (!clients.count(where))
+            order << where;
+        ++clients[where];
+    }
+    if (order.isEmpty())
+        return {};
+    QStringList parts;
+    for (const QString& where : order)
+        parts << QStringLiteral("%1 %2 client%3").arg(where).arg(clients[where]).arg(clients[where] == 1 ? "" : "s");
+    return {QStringLiteral("  Servers: %1").arg(parts.join(QLatin1String(", ")))};
 }
 
 void ShowFigures(TJobHost& host, int count, const TClientsResult& r)
@@ -109,7 +134,7 @@ void ShowFigures(TJobHost& host, int count, const TClientsResult& r)
             .arg(share(fewest), share(most), share(total / std::max(1, count))),
         QStringLiteral("  Errors: %1").arg(errors),
     };
-    for (const QString& line : lines) {
+    for (const QString& line : lines + PlacementLines(r)) {
         host.AddTestLine(line);
         host.AddLogLine(line);
     }
@@ -171,6 +196,7 @@ void ClientsTestJob(TJob& job, const TTest& test)
         o.RetryLimit = kRetryLimit;
         o.Seed = std::random_device()();
         o.Queries = queries;
+        o.StartAt = request.StartAt;
         o.OpenClient = [descriptor, folder] {
             std::unique_ptr<TEngineBackEnd> client = descriptor->Create();
             client->Connect(folder);
@@ -188,13 +214,18 @@ void ClientsTestJob(TJob& job, const TTest& test)
                                   .arg(Ms(t.P99Us)));
         };
         host.ShowStatus(QStringLiteral(" %1 - connecting %2 clients...").arg(title).arg(count));
-        job.BeginRecord(title, {{QStringLiteral("clients"), count},
-                                {QStringLiteral("duration_s"), request.DurationSeconds},
-                                {QStringLiteral("warmup_s"), request.WarmupSeconds},
-                                {QStringLiteral("workload"), ClientsWorkloadName(workload)},
-                                {QStringLiteral("busy_timeout_ms"), request.BusyTimeoutMs},
-                                {QStringLiteral("retry_limit"), kRetryLimit},
-                                {QStringLiteral("seed"), QString::number(o.Seed)}});
+        QJsonObject parameters{{QStringLiteral("clients"), count},
+                               {QStringLiteral("duration_s"), request.DurationSeconds},
+                               {QStringLiteral("warmup_s"), request.WarmupSeconds},
+                               {QStringLiteral("workload"), ClientsWorkloadName(workload)},
+                               {QStringLiteral("busy_timeout_ms"), request.BusyTimeoutMs},
+                               {QStringLiteral("retry_limit"), kRetryLimit},
+                               {QStringLiteral("seed"), QString::number(o.Seed)}};
+        if (request.StartAt.isValid())
+            parameters.insert(QStringLiteral("start_at_utc"), request.StartAt.toUTC().toString(Qt::ISODateWithMs));
+        if (!request.Tag.isEmpty())
+            parameters.insert(QStringLiteral("tag"), request.Tag);
+        job.BeginRecord(title, parameters);
         bool ok = false;
         RunGuarded(job, logLine, [&] {
             const TClientsResult r = RunClients(o);

@@ -4,6 +4,7 @@
 #include "results/RunRecord.h"
 #include "rtl/Exceptions.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <atomic>
@@ -31,6 +32,11 @@ struct TClientsRequest {
     int WarmupSeconds = 5;                     // before the counted time, not counted
     QString Workload = QStringLiteral("read"); // "read", "read-write" or "queries"
     int BusyTimeoutMs = 5000;                  // how long an SQLite client waits for another's lock
+    // When the clients start work (their warm-up, then the counted time): invalid for as soon as they are
+    // connected, or a time in UTC that several processes were given, so that their counted times begin
+    // together.
+    QDateTime StartAt;
+    QString Tag; // the name the records are given to be merged by; empty for none
 };
 
 // What the command hands to the job when it starts it.

@@ -4,6 +4,7 @@
 // workload, the times asked for and the seeds the clients drew their random numbers from.
 #include "results/LatencyHistogram.h"
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -12,6 +13,15 @@
 inline constexpr int kMostClients = 256;
 inline constexpr int kMostClientsSeconds = 86400;
 inline constexpr int kMostWarmupSeconds = 3600;
+// The most clients a record merged from the runs of several processes holds.
+inline constexpr int kMostMergedClients = 65536;
+// How far apart (in seconds) the counted times of the runs one record merges may start. Their seconds are
+// laid side by side on the wall clock, so a merged record may count up to this many seconds more than the
+// runs were asked for.
+inline constexpr int kMostMergeSpreadSeconds = 1;
+// A run's tag: 1 to 64 letters, digits and the characters . _ -
+inline constexpr int kLongestClientsTag = 64;
+bool ValidClientsTag(const QString& tag);
 
 struct TClientCount {
     uint64_t seed = 0;        // the client's random numbers came from it
@@ -19,6 +29,19 @@ struct TClientCount {
     int64_t retries = 0;      // runs again after a conflict, warm-up included
     QString error;            // what ended the client early; empty when it ran to the end
     QString errorKind;        // "retry limit" or "error"; empty without an error
+    QString server;           // the server its connection ended up on ("host:port"); empty when not known
+    QString serverRole;       // "primary" or "standby" there; empty when not known
+};
+
+// One process's run in a record merged from several: the record it came from and the clients it ran, which
+// follow those of the sources before it in the merged record's list.
+struct TClientsSource {
+    QString runId;
+    uint64_t seed = 0; // its client i drew from seed + i
+    int clients = 0;
+    QDateTime countedFrom; // UTC
+    double seconds = 0;    // its counted time
+    bool stopped = false;
 };
 
 struct TClientsRecord {
@@ -31,7 +54,14 @@ struct TClientsRecord {
     TLatencyHistogram latency;      // every counted transaction, in microseconds
     std::vector<int64_t> perSecond; // counted transactions ending in each second of the counted time
     std::vector<TClientCount> clients;
+    // The wall-clock start (UTC, to the millisecond) of the counted time, which lines the seconds of runs on
+    // several machines up; invalid in records made before it was kept.
+    QDateTime countedFrom;
+    QString tag; // the name the run was given to be merged by; empty when none
+    // The runs a merged record combines, in the order of its clients; empty for the run of one process.
+    std::vector<TClientsSource> sources;
 
+    bool Merged() const { return !sources.empty(); }
     int64_t Transactions() const;
     int64_t Retries() const;
     // Counted transactions per second of the counted time; 0 when no time was counted.

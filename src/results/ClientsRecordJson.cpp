@@ -55,6 +55,67 @@ bool whole(const QJsonValue& v, const QString& what, double most, int64_t& out, 
     return true;
 }
 
+QString utcText(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
+
+// An ISO 8601 date and time; an invalid one when the text is none.
+QDateTime utcFrom(const QJsonValue& v)
+{
+    if (!v.isString())
+        return {};
+    const QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+    return t.isValid() ? t.toUTC() : QDateTime();
+}
+
+constexpr int kLongestServer = 1024; // "host:port" of a client's server
+constexpr int kLongestRunId = 64;
+
+bool readSource(const QJsonValue& v, int place, int duration, TClientsSource& s, QString& error)
+{
+    const QString where = QStringLiteral("merged run %1").arg(place + 1);
+    if (!v.isObject()) {
+        error = QStringLiteral("%1 is not an object").arg(where);
+        return false;
+    }
+    const QJsonObject o = v.toObject();
+    const QJsonValue id = o.value(QLatin1String("run_id"));
+    s.runId = id.toString();
+    if (!id.isString() || s.runId.isEmpty() || s.runId.size() > kLongestRunId) {
+        error = QStringLiteral("%1: \"run_id\" is not a text of 1 to %2 characters").arg(where).arg(kLongestRunId);
+        return false;
+    }
+    if (!seedFrom(o.value(QLatin1String("seed")), s.seed)) {
+        error = QStringLiteral("%1: \"seed\" is not a whole number from 0 to 2^64 - 1 in a text").arg(where);
+        return false;
+    }
+    int64_t clients = 0;
+    if (!whole(o.value(QLatin1String("clients")), where + QStringLiteral(": \"clients\""), kMostClients, clients,
+               error))
+        return false;
+    if (clients < 1) {
+        error = QStringLiteral("%1: \"clients\" is 0, not a whole number from 1").arg(where);
+        return false;
+    }
+    s.clients = int(clients);
+    s.countedFrom = utcFrom(o.value(QLatin1String("counted_from_utc")));
+    if (!s.countedFrom.isValid()) {
+        error = QStringLiteral("%1: \"counted_from_utc\" is not a date and time").arg(where);
+        return false;
+    }
+    const QJsonValue seconds = o.value(QLatin1String("seconds"));
+    s.seconds = seconds.toDouble(-1);
+    if (!seconds.isDouble() || !std::isfinite(s.seconds) || s.seconds < 0 || s.seconds > double(duration)) {
+        error = QStringLiteral("%1: \"seconds\" is not a time from 0 to the duration, %2 s").arg(where).arg(duration);
+        return false;
+    }
+    const QJsonValue stopped = o.value(QLatin1String("stopped"));
+    if (!stopped.isBool()) {
+        error = QStringLiteral("%1: \"stopped\" is neither true nor false").arg(where);
+        return false;
+    }
+    s.stopped = stopped.toBool();
+    return true;
+}
+
 bool readClient(const QJsonValue& v, int place, TClientCount& c, QString& error)
 {
     const QString where = QStringLiteral("client %1").arg(place + 1);
@@ -72,6 +133,19 @@ bool readClient(const QJsonValue& v, int place, TClientCount& c, QString& error)
         || !whole(o.value(QLatin1String("retries")), where + QStringLiteral(": \"retries\""), kMostCount, c.retries,
                   error))
         return false;
+    const QJsonValue server = o.value(QLatin1String("server"));
+    if (!server.isUndefined()) {
+        c.server = server.toString();
+        if (!server.isString() || c.server.isEmpty() || c.server.size() > kLongestServer) {
+            error = QStringLiteral("%1: \"server\" is not a text of 1 to %2 characters").arg(where).arg(kLongestServer);
+            return false;
+        }
+        c.serverRole = o.value(QLatin1String("server_role")).toString();
+        if (c.serverRole != QLatin1String("primary") && c.serverRole != QLatin1String("standby")) {
+            error = QStringLiteral("%1: \"server_role\" is neither \"primary\" nor \"standby\"").arg(where);
+            return false;
+        }
+    }
     const QJsonValue message = o.value(QLatin1String("error"));
     const QJsonValue kind = o.value(QLatin1String("error_kind"));
     if (message.isUndefined() && kind.isUndefined())
@@ -92,6 +166,16 @@ bool readClient(const QJsonValue& v, int place, TClientCount& c, QString& error)
 }
 
 } // namespace
+
+bool ValidClientsTag(const QString& tag)
+{
+    if (tag.isEmpty() || tag.size() > kLongestClientsTag)
+        return false;
+    for (QChar c : tag)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'.' && c != u'_' && c != u'-')
+            return false;
+    return true;
+}
 
 int64_t TClientsRecord::Transactions() const
 {
@@ -118,23 +202,43 @@ QJsonObject ClientsRecordToJson(const TClientsRecord& r)
         QJsonObject client{{QStringLiteral("seed"), seedText(c.seed)},
                            {QStringLiteral("transactions"), double(c.transactions)},
                            {QStringLiteral("retries"), double(c.retries)}};
+        if (!c.server.isEmpty()) {
+            client.insert(QStringLiteral("server"), c.server);
+            client.insert(QStringLiteral("server_role"), c.serverRole);
+        }
         if (!c.error.isEmpty()) {
             client.insert(QStringLiteral("error"), c.error);
             client.insert(QStringLiteral("error_kind"), c.errorKind);
         }
         clients.append(client);
     }
-    return {{QStringLiteral("workload"), r.workload},
-            {QStringLiteral("duration_s"), r.durationSeconds},
-            {QStringLiteral("warmup_s"), r.warmupSeconds},
-            {QStringLiteral("seconds"), r.seconds},
-            {QStringLiteral("seed"), seedText(r.seed)},
-            {QStringLiteral("stopped"), r.stopped},
-            {QStringLiteral("transactions"), double(r.Transactions())},
-            {QStringLiteral("transactions_per_s"), r.Throughput()},
-            {QStringLiteral("per_second"), perSecond},
-            {QStringLiteral("latency_us"), r.latency.ToJson()},
-            {QStringLiteral("per_client"), clients}};
+    QJsonObject o{{QStringLiteral("workload"), r.workload},
+                  {QStringLiteral("duration_s"), r.durationSeconds},
+                  {QStringLiteral("warmup_s"), r.warmupSeconds},
+                  {QStringLiteral("seconds"), r.seconds},
+                  {QStringLiteral("seed"), seedText(r.seed)},
+                  {QStringLiteral("stopped"), r.stopped},
+                  {QStringLiteral("transactions"), double(r.Transactions())},
+                  {QStringLiteral("transactions_per_s"), r.Throughput()},
+                  {QStringLiteral("per_second"), perSecond},
+                  {QStringLiteral("latency_us"), r.latency.ToJson()},
+                  {QStringLiteral("per_client"), clients}};
+    if (r.countedFrom.isValid())
+        o.insert(QStringLiteral("counted_from_utc"), utcText(r.countedFrom));
+    if (!r.tag.isEmpty())
+        o.insert(QStringLiteral("tag"), r.tag);
+    if (r.Merged()) {
+        QJsonArray sources;
+        for (const TClientsSource& s : r.sources)
+            sources.append(QJsonObject{{QStringLiteral("run_id"), s.runId},
+                                       {QStringLiteral("seed"), seedText(s.seed)},
+                                       {QStringLiteral("clients"), s.clients},
+                                       {QStringLiteral("counted_from_utc"), utcText(s.countedFrom)},
+                                       {QStringLiteral("seconds"), s.seconds},
+                                       {QStringLiteral("stopped"), s.stopped}});
+        o.insert(QStringLiteral("merged_from"), sources);
+    }
+    return o;
 }
 
 bool ClientsRecordFromJson(const QJsonObject& o, TClientsRecord& record, QString& error)
@@ -163,7 +267,7 @@ bool ClientsRecordFromJson(const QJsonObject& o, TClientsRecord& record, QString
     r.warmupSeconds = int(warmup);
     const QJsonValue seconds = o.value(QLatin1String("seconds"));
     r.seconds = seconds.toDouble(-1);
-    if (!seconds.isDouble() || !std::isfinite(r.seconds) || r.seconds < 0 || r.seconds > double(duration)) {
+    if (!seconds.isDouble() || !std::isfinite(r.seconds) || r.seconds < 0) {
         error = QStringLiteral("\"seconds\" is not a time from 0 to the duration, %1 s").arg(duration);
         return false;
     }
@@ -177,6 +281,49 @@ bool ClientsRecordFromJson(const QJsonObject& o, TClientsRecord& record, QString
         return false;
     }
     r.stopped = stopped.toBool();
+    const QJsonValue countedFrom = o.value(QLatin1String("counted_from_utc"));
+    if (!countedFrom.isUndefined()) {
+        r.countedFrom = utcFrom(countedFrom);
+        if (!r.countedFrom.isValid()) {
+            error = QStringLiteral("\"counted_from_utc\" is not a date and time");
+            return false;
+        }
+    }
+    const QJsonValue tag = o.value(QLatin1String("tag"));
+    if (!tag.isUndefined()) {
+        r.tag = tag.toString();
+        if (!tag.isString() || !ValidClientsTag(r.tag)) {
+            error = QStringLiteral("\"tag\" is not 1 to %1 letters, digits, dots, underscores and dashes")
+                        .arg(kLongestClientsTag);
+            return false;
+        }
+    }
+    const QJsonValue merged = o.value(QLatin1String("merged_from"));
+    if (!merged.isUndefined()) {
+        if (!merged.isArray() || merged.toArray().isEmpty()) {
+            error = QStringLiteral("\"merged_from\" is not a list of the runs merged");
+            return false;
+        }
+        const QJsonArray list = merged.toArray();
+        if (list.size() > kMostMergedClients) {
+            error = QStringLiteral("\"merged_from\" lists more runs than a record takes clients");
+            return false;
+        }
+        r.sources.resize(size_t(list.size()));
+        for (int i = 0; i < list.size(); ++i)
+            if (!readSource(list[i], i, int(duration), r.sources[size_t(i)], error))
+                return false;
+        if (!r.countedFrom.isValid()) {
+            error = QStringLiteral("a merged record has no \"counted_from_utc\"");
+            return false;
+        }
+    }
+    // A merged record lays its runs' seconds side by side on the wall clock: it may count a little longer.
+    const int64_t longest = duration + (r.Merged() ? kMostMergeSpreadSeconds : 0);
+    if (r.seconds > double(longest)) {
+        error = QStringLiteral("\"seconds\" is not a time from 0 to the duration, %1 s").arg(longest);
+        return false;
+    }
 
     const QJsonValue perSecond = o.value(QLatin1String("per_second"));
     if (!perSecond.isArray()) {
@@ -185,7 +332,8 @@ bool ClientsRecordFromJson(const QJsonObject& o, TClientsRecord& record, QString
     }
     const QJsonArray seconds_ = perSecond.toArray();
     // A run ends with a count for every second it was asked for; a stopped one with those it reached.
-    if (seconds_.size() > duration || (!r.stopped && seconds_.size() != duration)) {
+    if (seconds_.size() > longest || (!r.stopped && seconds_.size() < duration)
+        || (!r.stopped && !r.Merged() && seconds_.size() != duration)) {
         error = QStringLiteral("\"per_second\" has %1 seconds, but the run asked for %2%3")
                     .arg(seconds_.size())
                     .arg(duration)
@@ -201,20 +349,42 @@ bool ClientsRecordFromJson(const QJsonObject& o, TClientsRecord& record, QString
     }
 
     const QJsonValue clients = o.value(QLatin1String("per_client"));
-    if (!clients.isArray() || clients.toArray().isEmpty() || clients.toArray().size() > kMostClients) {
-        error = QStringLiteral("\"per_client\" is not a list of 1 to %1 clients").arg(kMostClients);
+    const int most = r.Merged() ? kMostMergedClients : kMostClients;
+    if (!clients.isArray() || clients.toArray().isEmpty() || clients.toArray().size() > most) {
+        error = QStringLiteral("\"per_client\" is not a list of 1 to %1 clients").arg(most);
         return false;
     }
     const QJsonArray list = clients.toArray();
-    r.clients.resize(size_t(list.size()));
-    for (int i = 0; i < list.size(); ++i) {
-        if (!readClient(list[i], i, r.clients[size_t(i)], error))
-            return false;
-        if (r.clients[size_t(i)].seed != r.seed + uint64_t(i)) {
-            error = QStringLiteral("client %1: its seed is not the run's seed plus %2").arg(i + 1).arg(i);
-            return false;
-        }
+    // Each run's clients drew from its seed plus their place among its clients; a record of one run is its
+    // own source.
+    std::vector<TClientsSource> sources = r.sources;
+    if (sources.empty())
+        sources.push_back({QString(), r.seed, int(list.size()), {}, 0, false});
+    int64_t listed = 0;
+    for (const TClientsSource& s : sources)
+        listed += s.clients;
+    if (listed != list.size()) {
+        error = QStringLiteral("the merged runs have %1 clients, but \"per_client\" lists %2")
+                    .arg(listed)
+                    .arg(list.size());
+        return false;
     }
+    if (r.Merged() && r.seed != r.sources.front().seed) {
+        error = QStringLiteral("\"seed\" is not the first merged run's seed");
+        return false;
+    }
+    r.clients.resize(size_t(list.size()));
+    int i = 0;
+    for (const TClientsSource& s : sources)
+        for (int k = 0; k < s.clients; ++k, ++i) {
+            if (!readClient(list[i], i, r.clients[size_t(i)], error))
+                return false;
+            if (r.clients[size_t(i)].seed != s.seed + uint64_t(k)) {
+                error = r.Merged() ? QStringLiteral("client %1: its seed is not its run's seed plus %2").arg(i + 1).arg(k)
+                                   : QStringLiteral("client %1: its seed is not the run's seed plus %2").arg(i + 1).arg(k);
+                return false;
+            }
+        }
 
     const QJsonValue latency = o.value(QLatin1String("latency_us"));
     QString why;
