@@ -49,8 +49,8 @@ TRunRecord run(const QString& id, uint64_t seed, int clients, const std::vector<
     c.countedFrom = kCountedFrom.addMSecs(fromMs);
     c.perSecond = std::move(perSecond);
     for (int i = 0; i < clients; ++i)
-        c.clients.push_back({seed + uint64_t(i), 0, 0, {}, {}, QStringLiteral("10.0.0.%1:5432").arg(i + 1),
-                             QStringLiteral("primary")});
+        c.clients.push_back(
+            {seed + uint64_t(i), 0, 0, {}, {}, QStringLiteral("10.0.0.%1:5432").arg(i + 1), QStringLiteral("primary")});
     for (size_t i = 0; i < latencies.size(); ++i) {
         c.latency.Record(latencies[i]);
         ++c.clients[i % size_t(clients)].transactions;
@@ -161,8 +161,7 @@ TEST(RunMerge, RunsThatDidNotMeasureTheSameThingTogetherAreRefusedWithTheReason)
         {"another histogram layout", [&](TRunRecord& r) { r.clients = layout.clients; }, "histogram layouts differ"},
         {"no wall-clock start", [](TRunRecord& r) { r.clients->countedFrom = QDateTime(); },
          "b.json does not say when its counted time began"},
-        {"not started together",
-         [](TRunRecord& r) { r.clients->countedFrom = r.clients->countedFrom.addMSecs(1500); },
+        {"not started together", [](TRunRecord& r) { r.clients->countedFrom = r.clients->countedFrom.addMSecs(1500); },
          "the runs' counted times began 1.500 s apart (at most 1 s merge): start them together with --start-at"},
         {"no clients run", [](TRunRecord& r) { r.clients.reset(); }, "b.json is no run of the Concurrent Clients"},
         {"the same run", [](TRunRecord& r) { r.run.id = QStringLiteral("run-a"); }, "the run run-a is given twice"},
@@ -223,7 +222,8 @@ TEST(RunMerge, AMergedRecordWhoseRunsDoNotAddUpIsRefusedByTheReader)
          "\"seconds\" is not a time from 0 to the duration, 5 s"},
         {"a tag of other characters", [](QJsonObject& c) { c.insert(QStringLiteral("tag"), QStringLiteral("a b")); },
          "\"tag\" is not 1 to 64 letters"},
-        {"a server of no role", [](QJsonObject& c) {
+        {"a server of no role",
+         [](QJsonObject& c) {
              QJsonArray list = c.value(QLatin1String("per_client")).toArray();
              QJsonObject o = list[0].toObject();
              o.remove(QStringLiteral("server_role"));

@@ -35,9 +35,8 @@ int runCommand(int argc, char** argv)
         return -1;
     const char* command = argv[1];
     const bool known = std::strcmp(command, "compare") == 0 || std::strcmp(command, "merge") == 0
-                       || std::strcmp(command, "run") == 0
-                       || std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0
-                       || std::strcmp(command, "--version") == 0;
+                       || std::strcmp(command, "run") == 0 || std::strcmp(command, "--help") == 0
+                       || std::strcmp(command, "-h") == 0 || std::strcmp(command, "--version") == 0;
     // Options of the window's toolkit (-platform, -style, ...) still open the window.
     if (!known && command[0] == '-')
         return -1;

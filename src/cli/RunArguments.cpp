@@ -130,10 +130,9 @@ bool ParseRunArguments(const QStringList& args, TRunArguments& run, QString& err
             run.Yes = true;
             continue;
         }
-        static const QStringList withValue = {"--engine",  "--database", "--test",   "--records",
-                                              "--repeat",  "--json",     "--csv",    "--log",
-                                              "--clients", "--duration", "--warmup", "--workload",
-                                              "--start-at", "--tag"};
+        static const QStringList withValue = {"--engine", "--database", "--test",     "--records", "--repeat",
+                                              "--json",   "--csv",      "--log",      "--clients", "--duration",
+                                              "--warmup", "--workload", "--start-at", "--tag"};
         if (!withValue.contains(a)) {
             error = QStringLiteral("unknown argument '%1'").arg(a);
             return false;

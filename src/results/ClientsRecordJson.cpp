@@ -364,9 +364,8 @@ bool ClientsRecordFromJson(const QJsonObject& o, TClientsRecord& record, QString
     for (const TClientsSource& s : sources)
         listed += s.clients;
     if (listed != list.size()) {
-        error = QStringLiteral("the merged runs have %1 clients, but \"per_client\" lists %2")
-                    .arg(listed)
-                    .arg(list.size());
+        error =
+            QStringLiteral("the merged runs have %1 clients, but \"per_client\" lists %2").arg(listed).arg(list.size());
         return false;
     }
     if (r.Merged() && r.seed != r.sources.front().seed) {
@@ -380,8 +379,9 @@ bool ClientsRecordFromJson(const QJsonObject& o, TClientsRecord& record, QString
             if (!readClient(list[i], i, r.clients[size_t(i)], error))
                 return false;
             if (r.clients[size_t(i)].seed != s.seed + uint64_t(k)) {
-                error = r.Merged() ? QStringLiteral("client %1: its seed is not its run's seed plus %2").arg(i + 1).arg(k)
-                                   : QStringLiteral("client %1: its seed is not the run's seed plus %2").arg(i + 1).arg(k);
+                error = r.Merged()
+                            ? QStringLiteral("client %1: its seed is not its run's seed plus %2").arg(i + 1).arg(k)
+                            : QStringLiteral("client %1: its seed is not the run's seed plus %2").arg(i + 1).arg(k);
                 return false;
             }
         }
