@@ -90,7 +90,14 @@ QString TAds::ConnectTarget(const QString& folder) const
         }
         if (host.isEmpty())
             return folder;
-        return port.isEmpty() ? host : QStringLiteral("%1:%2").arg(host, port);
+        // A multi-host string names each host with the port in the same place (or one port for all).
+        const QStringList hosts = host.split(u','), ports = port.split(u',');
+        QStringList targets;
+        for (int i = 0; i < hosts.size(); ++i) {
+            const QString p = ports.size() == hosts.size() ? ports[i] : ports.front();
+            targets << (p.isEmpty() ? hosts[i] : QStringLiteral("%1:%2").arg(hosts[i], p));
+        }
+        return targets.join(u',');
     } catch (const Exception&) {
         return folder;
     }
