@@ -118,6 +118,8 @@ set(TARNWICK_JOBS_SOURCES
   src/jobs/AppendInsertTests.cpp
   src/jobs/ClientsRunner.cpp
   src/jobs/ClientsRunner.h
+  src/jobs/ClientsSchedule.cpp
+  src/jobs/ClientsSchedule.h
   src/jobs/ClientsStart.cpp
   src/jobs/ClientsStart.h
   src/jobs/ClientsTest.cpp

@@ -31,9 +31,9 @@ protected:
         if (!cluster_->Failure().isEmpty())
             return;
         // The test data goes in before the standby is copied: the standby has it from its first moment.
-        const ProgramOutcome data = RunProgram({"run", "--engine", "postgres", "--database",
-                                                cluster_->Folder({cluster_->PrimaryPort()}), "--test", "createdata",
-                                                "--records", "200"});
+        const ProgramOutcome data =
+            RunProgram({"run", "--engine", "postgres", "--database", cluster_->Folder({cluster_->PrimaryPort()}),
+                        "--test", "createdata", "--records", "200"});
         if (data.exitCode != 0)
             setUpFailure_ = QStringLiteral("createdata: ") + data.err;
         else
@@ -81,9 +81,12 @@ TEST_F(ClientsCluster, TwoProcessesStartedTogetherMergeIntoTheHistogramOfBoth)
         files << QDir(cluster_->Folders()).filePath(QStringLiteral("%1.json").arg(QLatin1String(side)));
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(ProgramPath(), {"run", "--engine", "postgres", "--database", cluster_->Folder({cluster_->PrimaryPort()}),
-                                 "--test", "clients", "--clients", "2", "--duration", "2", "--warmup", "1",
-                                 "--workload", "read", "--start-at", startAt, "--tag", "pair", "--json", files.back()});
+        p->start(ProgramPath(),
+                 {"run",        "--engine", "postgres",  "--database", cluster_->Folder({cluster_->PrimaryPort()}),
+                  "--test",     "clients",  "--clients", "2",          "--duration",
+                  "2",          "--warmup", "1",         "--workload", "read",
+                  "--start-at", startAt,    "--tag",     "pair",       "--json",
+                  files.back()});
         processes.push_back(std::move(p));
     }
     for (auto& p : processes) {
@@ -119,12 +122,11 @@ TEST_F(ClientsCluster, ReadingClientsLandOnTheStandbyAndAWritingWorkloadIsRefuse
 {
     const QString json = QDir(cluster_->Folders()).filePath(QStringLiteral("standby.json"));
     const QString standby = QStringLiteral("127.0.0.1:%1").arg(cluster_->StandbyPort());
-    const ProgramOutcome read =
-        RunProgram({"run", "--engine", "postgres", "--database",
-                    cluster_->Folder({cluster_->PrimaryPort(), cluster_->StandbyPort()},
-                                     QStringLiteral("target_session_attrs=prefer-standby")),
-                    "--test", "clients", "--clients", "3", "--duration", "1", "--warmup", "0", "--workload", "read",
-                    "--json", json});
+    const ProgramOutcome read = RunProgram({"run", "--engine", "postgres", "--database",
+                                            cluster_->Folder({cluster_->PrimaryPort(), cluster_->StandbyPort()},
+                                                             QStringLiteral("target_session_attrs=prefer-standby")),
+                                            "--test", "clients", "--clients", "3", "--duration", "1", "--warmup", "0",
+                                            "--workload", "read", "--json", json});
     ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
     std::cout << read.out.toStdString();
     EXPECT_TRUE(read.out.contains(QStringLiteral("  Servers: %1 standby 3 clients").arg(standby)))
@@ -139,20 +141,24 @@ TEST_F(ClientsCluster, ReadingClientsLandOnTheStandbyAndAWritingWorkloadIsRefuse
     }
 
     // The primary, first in the list, takes the clients of a string that asks for no standby.
-    const ProgramOutcome any = RunProgram(
-        {"run", "--engine", "postgres", "--database",
-         cluster_->Folder({cluster_->PrimaryPort(), cluster_->StandbyPort()}, QStringLiteral("target_session_attrs=any")),
-         "--test", "clients", "--clients", "2", "--duration", "1", "--warmup", "0", "--workload", "read-write"});
+    const ProgramOutcome any = RunProgram({"run", "--engine", "postgres", "--database",
+                                           cluster_->Folder({cluster_->PrimaryPort(), cluster_->StandbyPort()},
+                                                            QStringLiteral("target_session_attrs=any")),
+                                           "--test", "clients", "--clients", "2", "--duration", "1", "--warmup", "0",
+                                           "--workload", "read-write"});
     ASSERT_EQ(any.exitCode, 0) << any.err.toStdString();
-    EXPECT_TRUE(any.out.contains(QStringLiteral("  Servers: 127.0.0.1:%1 primary 2 clients").arg(cluster_->PrimaryPort())))
+    EXPECT_TRUE(
+        any.out.contains(QStringLiteral("  Servers: 127.0.0.1:%1 primary 2 clients").arg(cluster_->PrimaryPort())))
         << any.out.toStdString();
 
-    const ProgramOutcome write = RunProgram(
-        {"run", "--engine", "postgres", "--database",
-         cluster_->Folder({cluster_->PrimaryPort(), cluster_->StandbyPort()}, QStringLiteral("target_session_attrs=standby")),
-         "--test", "clients", "--clients", "2", "--duration", "1", "--warmup", "0", "--workload", "read-write"});
+    const ProgramOutcome write = RunProgram({"run", "--engine", "postgres", "--database",
+                                             cluster_->Folder({cluster_->PrimaryPort(), cluster_->StandbyPort()},
+                                                              QStringLiteral("target_session_attrs=standby")),
+                                             "--test", "clients", "--clients", "2", "--duration", "1", "--warmup", "0",
+                                             "--workload", "read-write"});
     EXPECT_EQ(write.exitCode, 1);
-    EXPECT_TRUE(write.err.contains(QStringLiteral("Client 1 reached %1, a standby, which takes no writes").arg(standby)))
+    EXPECT_TRUE(
+        write.err.contains(QStringLiteral("Client 1 reached %1, a standby, which takes no writes").arg(standby)))
         << write.err.toStdString() << write.out.toStdString();
 }
 

@@ -185,6 +185,7 @@ TEST(RunCommandArguments, BadArgumentsExitTwoWithUsage)
     QFile blocker(folder.sub(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    const QString inAMinute = QDateTime::currentDateTimeUtc().addSecs(60).toString(Qt::ISODate);
     const struct {
         QStringList args;
         const char* reason;
@@ -204,6 +205,17 @@ TEST(RunCommandArguments, BadArgumentsExitTwoWithUsage)
         {{"--engine", "sqlite", "--test", "clients", "--duration", "0"}, "--duration needs a whole number"},
         {{"--engine", "sqlite", "--test", "clients", "--warmup", "-1"}, "--warmup needs a whole number"},
         {{"--engine", "sqlite", "--test", "clients", "--workload", "write"}, "--workload needs read, read-write"},
+        {{"--engine", "sqlite", "--test", "clients", "--rate", "0"}, "--rate needs transactions per second above 0"},
+        {{"--engine", "sqlite", "--test", "clients", "--rate", "nan"}, "--rate needs transactions per second"},
+        {{"--engine", "sqlite", "--test", "clients", "--latency-limit", "50"}, "--latency-limit needs --rate"},
+        {{"--engine", "sqlite", "--test", "clients", "--rate", "10", "--latency-limit", "0"},
+         "--latency-limit needs a whole number of ms from 1"},
+        {{"--engine", "sqlite", "--test", "clients", "--start-at", "soon"}, "--start-at needs a date and time in UTC"},
+        {{"--engine", "sqlite", "--test", "clients", "--start-at", "2020-01-01T00:00:00Z"},
+         "--start-at needs a time from now to a day ahead"},
+        {{"--engine", "sqlite", "--test", "clients", "--start-at", inAMinute, "--clients", "1,2"},
+         "--start-at takes one count of clients and no --repeat"},
+        {{"--engine", "sqlite", "--test", "clients", "--tag", "a/b"}, "--tag needs 1 to 64 letters"},
         {{"--engine", "sqlite", "--test", "insert", "--database", folder.sub("file/db")},
          "cannot make or write the database folder"},
         {{"--engine", "sqlite", "--test", "insert", "--json", folder.sub("missing/r.json")}, "cannot write"},
@@ -220,6 +232,8 @@ TEST(RunCommandArguments, BadArgumentsExitTwoWithUsage)
     const ProgramOutcome help = run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("--records N")));
+    for (const char* option : {"--rate R", "--latency-limit MS", "--start-at TIME", "--tag NAME", "tarnwick merge"})
+        EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
 }
 
 } // namespace

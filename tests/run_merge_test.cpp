@@ -165,6 +165,7 @@ TEST(RunMerge, RunsThatDidNotMeasureTheSameThingTogetherAreRefusedWithTheReason)
          "the runs' counted times began 1.500 s apart (at most 1 s merge): start them together with --start-at"},
         {"no clients run", [](TRunRecord& r) { r.clients.reset(); }, "b.json is no run of the Concurrent Clients"},
         {"the same run", [](TRunRecord& r) { r.run.id = QStringLiteral("run-a"); }, "the run run-a is given twice"},
+        {"an open loop", [](TRunRecord& r) { r.clients->rate = 100; }, "loops differ (closed, open)"},
     };
     const TRunRecord a = run(QStringLiteral("run-a"), 100, 2, {500, 600}, {1, 1, 0, 0});
     for (const auto& c : cases) {
@@ -177,6 +178,61 @@ TEST(RunMerge, RunsThatDidNotMeasureTheSameThingTogetherAreRefusedWithTheReason)
         EXPECT_FALSE(MergeClientsRuns({{"a.json", a}, {"b.json", b}}, merged, error));
         EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
         EXPECT_EQ(merged.run.test, QStringLiteral("untouched"));
+    }
+}
+
+TEST(RunMerge, OpenLoopsAddTheirRatesSkipsAndScheduleLags)
+{
+    const auto open = [](const QString& id, uint64_t seed, std::vector<uint64_t> lags, int limitMs) {
+        TRunRecord r = run(id, seed, 1, std::vector<uint64_t>(lags.size(), 900), {int64_t(lags.size()), 0, 0, 0});
+        r.clients->rate = 250;
+        r.clients->latencyLimitMs = limitMs;
+        r.clients->skipped = 3;
+        for (uint64_t lag : lags)
+            r.clients->scheduleLag.Record(lag);
+        return r;
+    };
+    const TRunRecord a = open(QStringLiteral("run-a"), 1, {10, 20, 30}, 50),
+                     b = open(QStringLiteral("run-b"), 2, {40}, 50);
+    TRunRecord merged;
+    QString error;
+    ASSERT_TRUE(MergeClientsRuns({{"a", a}, {"b", b}}, merged, error)) << error.toStdString();
+    const TRunRecord back = roundTrip(merged);
+    ASSERT_TRUE(back.clients.has_value());
+    EXPECT_DOUBLE_EQ(back.clients->rate, 500);
+    EXPECT_EQ(back.clients->skipped, 6);
+    EXPECT_EQ(back.clients->latencyLimitMs, 50);
+    EXPECT_EQ(back.clients->scheduleLag.Count(), 4u);
+    EXPECT_EQ(back.clients->scheduleLag.Max(), 40u);
+
+    EXPECT_FALSE(MergeClientsRuns({{"a", a}, {"b", open(QStringLiteral("run-b"), 2, {40}, 0)}}, merged, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("latency limits differ (50 ms, 0 ms)"))) << error.toStdString();
+
+    // The reader: an open loop's figures come all together and agree with its transactions.
+    const QJsonObject valid = RunRecordToJson(a);
+    const struct {
+        const char* key;
+        QJsonValue value;
+        const char* reason;
+    } cases[] = {
+        {"rate_per_s", QJsonValue::Undefined, "\"latency_limit_ms\" without \"rate_per_s\""},
+        {"rate_per_s", 0, "\"rate_per_s\" is not a rate above 0"},
+        {"schedule_lag_us", QJsonValue::Undefined, "\"schedule_lag_us\": not an object"},
+        {"schedule_lag_us", TLatencyHistogram().ToJson(), "\"schedule_lag_us\" counts 0 transactions, not 3"},
+        {"skipped", -1, "\"skipped\" is -1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        QJsonObject o = valid;
+        QJsonObject clients = o.value(QLatin1String("clients")).toObject();
+        if (c.value.isUndefined())
+            clients.remove(QLatin1String(c.key));
+        else
+            clients.insert(QLatin1String(c.key), c.value);
+        o.insert(QStringLiteral("clients"), clients);
+        TRunRecord r;
+        EXPECT_FALSE(RunRecordFromJson(o, r, error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
     }
 }
 

@@ -109,6 +109,11 @@ QString RunUsage()
                "    --duration S           clients: the counted seconds of each run (default 30)\n"
                "    --warmup S             clients: the seconds before them, not counted (default 5)\n"
                "    --workload W           clients: read, read-write or queries (default read)\n"
+               "    --rate R               clients: an open loop of R transactions per second for all clients\n"
+               "                           together (Poisson arrivals); latency runs from each one's scheduled\n"
+               "                           start, and the schedule lag is reported (default: a closed loop)\n"
+               "    --latency-limit MS     clients, with --rate: skips and counts a transaction already later\n"
+               "                           than MS ms when its client is free\n"
                "    --start-at TIME        clients: the clients connect, then wait until TIME (UTC, ISO 8601,\n"
                "                           as 2026-03-01T10:15:00Z; within a day) to start: processes given\n"
                "                           the same TIME count the same seconds, and merge (one count of\n"
@@ -130,9 +135,9 @@ bool ParseRunArguments(const QStringList& args, TRunArguments& run, QString& err
             run.Yes = true;
             continue;
         }
-        static const QStringList withValue = {"--engine", "--database", "--test",     "--records", "--repeat",
-                                              "--json",   "--csv",      "--log",      "--clients", "--duration",
-                                              "--warmup", "--workload", "--start-at", "--tag"};
+        static const QStringList withValue = {
+            "--engine",  "--database", "--test",   "--records",  "--repeat",   "--json", "--csv",  "--log",
+            "--clients", "--duration", "--warmup", "--workload", "--start-at", "--tag",  "--rate", "--latency-limit"};
         if (!withValue.contains(a)) {
             error = QStringLiteral("unknown argument '%1'").arg(a);
             return false;
@@ -185,6 +190,22 @@ bool ParseRunArguments(const QStringList& args, TRunArguments& run, QString& err
                 return false;
             }
             run.Clients.Workload = v;
+        } else if (a == QLatin1String("--rate")) {
+            bool ok = false;
+            run.Clients.RatePerSecond = v.trimmed().toDouble(&ok);
+            if (!ok || !(run.Clients.RatePerSecond > 0) || run.Clients.RatePerSecond > kMostClientsRate) {
+                error = QStringLiteral("--rate needs transactions per second above 0 and up to %1, not '%2'")
+                            .arg(kMostClientsRate, 0, 'f', 0)
+                            .arg(v);
+                return false;
+            }
+        } else if (a == QLatin1String("--latency-limit")) {
+            if (!positive(v, run.Clients.LatencyLimitMs) || run.Clients.LatencyLimitMs > kMostLatencyLimitMs) {
+                error = QStringLiteral("--latency-limit needs a whole number of ms from 1 to %1, not '%2'")
+                            .arg(kMostLatencyLimitMs)
+                            .arg(v);
+                return false;
+            }
         } else if (a == QLatin1String("--start-at")) {
             if (!startTime(v, run.Clients.StartAt, error))
                 return false;
@@ -214,6 +235,10 @@ bool ParseRunArguments(const QStringList& args, TRunArguments& run, QString& err
     }
     if (testNames.isEmpty()) {
         error = QStringLiteral("--test is missing");
+        return false;
+    }
+    if (run.Clients.LatencyLimitMs > 0 && run.Clients.RatePerSecond <= 0) {
+        error = QStringLiteral("--latency-limit needs --rate: a closed loop is never late");
         return false;
     }
     // One start time makes one run start together with the other processes'.

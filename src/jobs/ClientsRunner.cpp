@@ -5,6 +5,7 @@
 #include "db/Driver.h"
 #include "db/SqlParams.h"
 #include "engines/EngineBackEnd.h"
+#include "jobs/ClientsSchedule.h"
 #include "jobs/ClientsStart.h"
 #include "rtl/Exceptions.h"
 
@@ -66,6 +67,7 @@ struct Client {
     TClientFigures figures;
 
     TLatencyHistogram latency;
+    TClientSchedule schedule;       // when each transaction is due: at once in a closed loop
     std::vector<int64_t> perSecond; // sized before the start: no allocation while it runs
     // The latencies for the status text, handed over without a lock: the client records into
     // pending[epoch & 1] and says which epoch it saw; the reader takes the other one once the client has
@@ -120,9 +122,11 @@ public:
         db::RowCounter rows;
         const size_t seconds = c.perSecond.size();
         while (!stop_.load(std::memory_order_relaxed)) {
-            const Clock::time_point began = Clock::now();
-            if (began >= end)
+            Clock::time_point due, began;
+            if (!c.schedule.Next(end, stop_, due, began))
                 return;
+            if (c.schedule.Skip(due, began, due >= countFrom))
+                continue;
             int attempt = 0;
             for (;;) {
                 try {
@@ -154,12 +158,13 @@ public:
                     return;
                 }
             }
-            // Every transaction that began in the counted time counts, also one that ends after it: what
-            // the clients committed is what they counted.
+            // Every transaction that was due in the counted time counts, also one that ends after it: what
+            // the clients committed is what they counted. Its latency runs from when it was due.
             const Clock::time_point ended = Clock::now();
-            if (began < countFrom)
+            if (due < countFrom)
                 continue;
-            const uint64_t us = uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(ended - began).count());
+            c.schedule.Counted(due, began);
+            const uint64_t us = uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(ended - due).count());
             c.latency.Record(us);
             const int e = c.epoch.load(std::memory_order_acquire);
             c.pending[e & 1].Record(us);
@@ -382,6 +387,7 @@ TClientsResult RunClients(const TClientsOptions& o)
     const Clock::time_point end = countFrom + std::chrono::seconds(seconds);
     for (auto& c : clients) {
         Client* client = c.get();
+        client->schedule = TClientSchedule(o.Pacing, o.Clients, client->figures.Seed, start);
         client->thread = std::thread([&run, client, countFrom, end] { run.work(*client, countFrom, end); });
     }
 
@@ -430,6 +436,8 @@ TClientsResult RunClients(const TClientsOptions& o)
     QString error;
     for (auto& c : clients) {
         result.Latency.Merge(c->latency, error);
+        result.ScheduleLag.Merge(c->schedule.Lag(), error);
+        result.Skipped += c->schedule.Skipped();
         for (size_t s = 0; s < c->perSecond.size(); ++s)
             result.PerSecond[s] += c->perSecond[s];
         result.Clients.push_back(c->figures);

@@ -8,6 +8,7 @@
 // transaction back and runs it again, up to the retry limit; any other error ends that client alone with
 // the engine's message, and the others go on. A stop ends every client at once (the call in flight is
 // interrupted) and leaves the figures counted so far.
+#include "jobs/ClientsSchedule.h"
 #include "results/LatencyHistogram.h"
 
 #include <QDateTime>
@@ -68,6 +69,8 @@ struct TClientsOptions {
     TClientsProbe Probe;
     // When the connected clients start work (UTC); invalid for at once.
     QDateTime StartAt;
+    // A closed loop, or an open one at a rate (ClientsSchedule.h).
+    TClientsPacing Pacing;
 };
 
 struct TClientFigures {
@@ -81,7 +84,10 @@ struct TClientFigures {
 };
 
 struct TClientsResult {
-    TLatencyHistogram Latency;      // every counted transaction, in microseconds, retries included
+    TLatencyHistogram Latency;      // every counted transaction, in microseconds, retries included; in an open
+                                    // loop from when it was due
+    TLatencyHistogram ScheduleLag;  // open loop: how late each counted transaction began, in microseconds
+    int64_t Skipped = 0;            // open loop: counted transactions skipped for the latency limit
     std::vector<int64_t> PerSecond; // counted transactions ending in each second of the counted time
     std::vector<TClientFigures> Clients;
     double Seconds = 0; // the counted time that passed (shorter after a stop)

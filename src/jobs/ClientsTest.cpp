@@ -57,6 +57,12 @@ void CheckRequest(const TClientsRequest& r, TClientsWorkload& workload)
     for (int n : r.Counts)
         if (n < 1 || n > kMostClients)
             throw Exception(QStringLiteral("A count of clients is from 1 to %1, not %2.").arg(kMostClients).arg(n));
+    if (r.RatePerSecond < 0 || r.RatePerSecond > kMostClientsRate || r.LatencyLimitMs < 0
+        || r.LatencyLimitMs > kMostLatencyLimitMs || (r.LatencyLimitMs > 0 && r.RatePerSecond <= 0))
+        throw Exception(QStringLiteral("The rate is from 0 (a closed loop) to %1 per second, and a latency limit (up "
+                                       "to %2 ms) needs a rate.")
+                            .arg(kMostClientsRate, 0, 'f', 0)
+                            .arg(kMostLatencyLimitMs));
     if (r.DurationSeconds < 1 || r.DurationSeconds > kMostClientsSeconds || r.WarmupSeconds < 0
         || r.WarmupSeconds > kMostWarmupSeconds)
         throw Exception(QStringLiteral("The duration is from 1 to %1 seconds and the warm-up from 0 to %2.")
@@ -77,6 +83,10 @@ TClientsRecord RecordOf(const TClientsResult& r, TClientsWorkload workload, cons
     c.latency = r.Latency;
     c.perSecond = r.PerSecond;
     c.countedFrom = r.CountedFrom;
+    c.rate = request.RatePerSecond;
+    c.latencyLimitMs = request.RatePerSecond > 0 ? request.LatencyLimitMs : 0;
+    c.skipped = r.Skipped;
+    c.scheduleLag = r.ScheduleLag;
     c.tag = request.Tag;
     for (const TClientFigures& f : r.Clients)
         c.clients.push_back({f.Seed, f.Transactions, f.Retries, f.Error, f.ErrorKind, f.Server, f.ServerRole});
@@ -105,7 +115,7 @@ QStringList PlacementLines(const TClientsResult& r)
     return {QStringLiteral("  Servers: %1").arg(parts.join(QLatin1String(", ")))};
 }
 
-void ShowFigures(TJobHost& host, int count, const TClientsResult& r)
+void ShowFigures(TJobHost& host, int count, const TClientsResult& r, const TClientsPacing& pacing)
 {
     const TLatencyHistogram& h = r.Latency;
     const int64_t total = r.Transactions();
@@ -134,7 +144,17 @@ void ShowFigures(TJobHost& host, int count, const TClientsResult& r)
             .arg(share(fewest), share(most), share(total / std::max(1, count))),
         QStringLiteral("  Errors: %1").arg(errors),
     };
-    for (const QString& line : lines + PlacementLines(r)) {
+    QStringList more;
+    if (pacing.Open()) {
+        const TLatencyHistogram& lag = r.ScheduleLag;
+        QString skipped = QStringLiteral("no latency limit");
+        if (pacing.LatencyLimitMs > 0)
+            skipped = QStringLiteral("skipped %1 (later than %2 ms)").arg(r.Skipped).arg(pacing.LatencyLimitMs);
+        more << QStringLiteral("  Open loop: %1 per sec asked; schedule lag (ms): p50 %2, p99 %3, max %4; %5")
+                    .arg(FormatFloat(QStringLiteral("#,#0.0"), pacing.RatePerSecond))
+                    .arg(Ms(lag.ValueAtPercentile(50)), Ms(lag.ValueAtPercentile(99)), Ms(lag.Max()), skipped);
+    }
+    for (const QString& line : lines + more + PlacementLines(r)) {
         host.AddTestLine(line);
         host.AddLogLine(line);
     }
@@ -197,6 +217,8 @@ void ClientsTestJob(TJob& job, const TTest& test)
         o.Seed = std::random_device()();
         o.Queries = queries;
         o.StartAt = request.StartAt;
+        o.Pacing.RatePerSecond = request.RatePerSecond;
+        o.Pacing.LatencyLimitMs = request.LatencyLimitMs;
         o.OpenClient = [descriptor, folder] {
             std::unique_ptr<TEngineBackEnd> client = descriptor->Create();
             client->Connect(folder);
@@ -225,11 +247,15 @@ void ClientsTestJob(TJob& job, const TTest& test)
             parameters.insert(QStringLiteral("start_at_utc"), request.StartAt.toUTC().toString(Qt::ISODateWithMs));
         if (!request.Tag.isEmpty())
             parameters.insert(QStringLiteral("tag"), request.Tag);
+        if (request.RatePerSecond > 0) {
+            parameters.insert(QStringLiteral("rate_per_s"), request.RatePerSecond);
+            parameters.insert(QStringLiteral("latency_limit_ms"), request.LatencyLimitMs);
+        }
         job.BeginRecord(title, parameters);
         bool ok = false;
         RunGuarded(job, logLine, [&] {
             const TClientsResult r = RunClients(o);
-            ShowFigures(host, count, r);
+            ShowFigures(host, count, r, o.Pacing);
             // A run stopped before its clients started has no figures to keep.
             if (!r.Clients.empty())
                 job.SetRecordClients(RecordOf(r, workload, request, o.Seed));

@@ -37,6 +37,10 @@ struct TClientsRequest {
     // together.
     QDateTime StartAt;
     QString Tag; // the name the records are given to be merged by; empty for none
+    // An open loop: transactions per second of all clients together (0 for a closed loop), and the
+    // latency limit in ms beyond which a late transaction is skipped (0 for none).
+    double RatePerSecond = 0;
+    int LatencyLimitMs = 0;
 };
 
 // What the command hands to the job when it starts it.

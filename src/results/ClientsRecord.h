@@ -19,6 +19,9 @@ inline constexpr int kMostMergedClients = 65536;
 // laid side by side on the wall clock, so a merged record may count up to this many seconds more than the
 // runs were asked for.
 inline constexpr int kMostMergeSpreadSeconds = 1;
+// The highest open-loop rate (transactions per second) and latency limit (ms) a run is asked for.
+inline constexpr double kMostClientsRate = 10000000;
+inline constexpr int kMostLatencyLimitMs = 3600000;
 // A run's tag: 1 to 64 letters, digits and the characters . _ -
 inline constexpr int kLongestClientsTag = 64;
 bool ValidClientsTag(const QString& tag);
@@ -51,7 +54,7 @@ struct TClientsRecord {
     double seconds = 0;      // the counted time that passed (shorter after a stop)
     uint64_t seed = 0;       // client i drew from seed + i
     bool stopped = false;
-    TLatencyHistogram latency;      // every counted transaction, in microseconds
+    TLatencyHistogram latency;      // every counted transaction, in microseconds (open loop: from when it was due)
     std::vector<int64_t> perSecond; // counted transactions ending in each second of the counted time
     std::vector<TClientCount> clients;
     // The wall-clock start (UTC, to the millisecond) of the counted time, which lines the seconds of runs on
@@ -61,7 +64,16 @@ struct TClientsRecord {
     // The runs a merged record combines, in the order of its clients; empty for the run of one process.
     std::vector<TClientsSource> sources;
 
+    // An open loop's rate asked for (transactions per second of all clients; 0 for a closed loop), its
+    // latency limit (ms; 0 for none), the counted transactions skipped for it, and how late each counted
+    // transaction began after it was due (microseconds).
+    double rate = 0;
+    int latencyLimitMs = 0;
+    int64_t skipped = 0;
+    TLatencyHistogram scheduleLag;
+
     bool Merged() const { return !sources.empty(); }
+    bool OpenLoop() const { return rate > 0; }
     int64_t Transactions() const;
     int64_t Retries() const;
     // Counted transactions per second of the counted time; 0 when no time was counted.

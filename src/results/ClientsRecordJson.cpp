@@ -116,6 +116,39 @@ bool readSource(const QJsonValue& v, int place, int duration, TClientsSource& s,
     return true;
 }
 
+// An open loop's figures: all of them with a rate, none without.
+bool readOpenLoop(const QJsonObject& o, TClientsRecord& r, QString& error)
+{
+    const QJsonValue rate = o.value(QLatin1String("rate_per_s"));
+    if (rate.isUndefined()) {
+        for (const char* key : {"latency_limit_ms", "skipped", "schedule_lag_us"})
+            if (o.contains(QLatin1String(key))) {
+                error = QStringLiteral("\"%1\" without \"rate_per_s\"").arg(QLatin1String(key));
+                return false;
+            }
+        return true;
+    }
+    r.rate = rate.toDouble(-1);
+    if (!rate.isDouble() || !std::isfinite(r.rate) || r.rate <= 0 || r.rate > kMostClientsRate) {
+        error = QStringLiteral("\"rate_per_s\" is not a rate above 0 and up to %1").arg(kMostClientsRate, 0, 'f', 0);
+        return false;
+    }
+    int64_t limit = 0, skipped = 0;
+    if (!whole(o.value(QLatin1String("latency_limit_ms")), QStringLiteral("\"latency_limit_ms\""), kMostLatencyLimitMs,
+               limit, error)
+        || !whole(o.value(QLatin1String("skipped")), QStringLiteral("\"skipped\""), kMostCount, skipped, error))
+        return false;
+    r.latencyLimitMs = int(limit);
+    r.skipped = skipped;
+    const QJsonValue lag = o.value(QLatin1String("schedule_lag_us"));
+    QString why;
+    if (!lag.isObject() || !TLatencyHistogram::FromJson(lag.toObject(), r.scheduleLag, why)) {
+        error = QStringLiteral("\"schedule_lag_us\": %1").arg(why.isEmpty() ? QStringLiteral("not an object") : why);
+        return false;
+    }
+    return true;
+}
+
 bool readClient(const QJsonValue& v, int place, TClientCount& c, QString& error)
 {
     const QString where = QStringLiteral("client %1").arg(place + 1);
@@ -225,6 +258,12 @@ QJsonObject ClientsRecordToJson(const TClientsRecord& r)
                   {QStringLiteral("per_client"), clients}};
     if (r.countedFrom.isValid())
         o.insert(QStringLiteral("counted_from_utc"), utcText(r.countedFrom));
+    if (r.OpenLoop()) {
+        o.insert(QStringLiteral("rate_per_s"), r.rate);
+        o.insert(QStringLiteral("latency_limit_ms"), r.latencyLimitMs);
+        o.insert(QStringLiteral("skipped"), double(r.skipped));
+        o.insert(QStringLiteral("schedule_lag_us"), r.scheduleLag.ToJson());
+    }
     if (!r.tag.isEmpty())
         o.insert(QStringLiteral("tag"), r.tag);
     if (r.Merged()) {
@@ -318,6 +357,8 @@ bool ClientsRecordFromJson(const QJsonObject& o, TClientsRecord& record, QString
             return false;
         }
     }
+    if (!readOpenLoop(o, r, error))
+        return false;
     // A merged record lays its runs' seconds side by side on the wall clock: it may count a little longer.
     const int64_t longest = duration + (r.Merged() ? kMostMergeSpreadSeconds : 0);
     if (r.seconds > double(longest)) {
@@ -404,6 +445,12 @@ bool ClientsRecordFromJson(const QJsonObject& o, TClientsRecord& record, QString
     if (r.Transactions() != transactions) {
         error = QStringLiteral("the clients' transactions add up to %1, not to the %2 transactions")
                     .arg(r.Transactions())
+                    .arg(transactions);
+        return false;
+    }
+    if (r.OpenLoop() && r.scheduleLag.Count() != uint64_t(transactions)) {
+        error = QStringLiteral("\"schedule_lag_us\" counts %1 transactions, not %2")
+                    .arg(r.scheduleLag.Count())
                     .arg(transactions);
         return false;
     }

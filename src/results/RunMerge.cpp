@@ -39,6 +39,11 @@ QString mismatch(const TRunRecord& a, const TRunRecord& b)
         {"durations", QStringLiteral("%1 s").arg(x.durationSeconds), QStringLiteral("%1 s").arg(y.durationSeconds)},
         {"warm-ups", QStringLiteral("%1 s").arg(x.warmupSeconds), QStringLiteral("%1 s").arg(y.warmupSeconds)},
         {"histogram layouts", x.latency.Layout().ToString(), y.latency.Layout().ToString()},
+        {"loops", x.OpenLoop() ? QStringLiteral("open") : QStringLiteral("closed"),
+         y.OpenLoop() ? QStringLiteral("open") : QStringLiteral("closed")},
+        {"latency limits", QStringLiteral("%1 ms").arg(x.latencyLimitMs),
+         QStringLiteral("%1 ms").arg(y.latencyLimitMs)},
+        {"schedule lag layouts", x.scheduleLag.Layout().ToString(), y.scheduleLag.Layout().ToString()},
     };
     for (const auto& f : figures)
         if (f.first != f.second)
@@ -116,6 +121,8 @@ bool MergeClientsRuns(const std::vector<TMergeInput>& runs, TRunRecord& merged, 
     c.tag = f.tag;
     c.countedFrom = earliest;
     c.latency = TLatencyHistogram(f.latency.Layout());
+    c.scheduleLag = TLatencyHistogram(f.scheduleLag.Layout());
+    c.latencyLimitMs = f.latencyLimitMs;
     c.seed = sources.front().seed;
     c.sources = sources;
     TRunRecord r;
@@ -125,7 +132,10 @@ bool MergeClientsRuns(const std::vector<TMergeInput>& runs, TRunRecord& merged, 
     double endsAt = 0; // seconds after the earliest start
     for (const TMergeInput& in : runs) {
         const TClientsRecord& x = *in.record.clients;
-        if (!c.latency.Merge(x.latency, error)) {
+        // Each process was asked for its own rate: together they were asked for the sum.
+        c.rate += x.rate;
+        c.skipped += x.skipped;
+        if (!c.latency.Merge(x.latency, error) || !c.scheduleLag.Merge(x.scheduleLag, error)) {
             error = QStringLiteral("%1: %2").arg(in.name, error);
             return false;
         }

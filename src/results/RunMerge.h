@@ -17,7 +17,8 @@ struct TMergeInput {
 
 // Merges the runs into merged. False, with the reason in error and merged unchanged, when a run is no
 // clients run or made before runs kept the wall-clock start of their counted time; when the runs differ in
-// test, tag, engine, workload, duration, warm-up, open or closed loop or histogram layout; when a run is
+// test, tag, engine, workload, duration, warm-up, open or closed loop, latency limit or histogram
+// layout; when a run is
 // given twice (also inside a merged record); when their counted times start more than
 // kMostMergeSpreadSeconds apart; or when they have more than kMostMergedClients clients together. A merged
 // record merges again like any other: its runs are listed in the new one.

@@ -39,10 +39,10 @@ int runServerProgram(const QString& program, const QStringList& args, QByteArray
     p.setProcessChannelMode(QProcess::MergedChannels);
     const QString path = QDir(kBin).filePath(program);
     if (geteuid() == 0)
-        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=postgres"),
-                                                       QStringLiteral("--regid=postgres"),
-                                                       QStringLiteral("--init-groups"), QStringLiteral("--"), path}
-                                               + args);
+        p.start(QStringLiteral("setpriv"),
+                QStringList{QStringLiteral("--reuid=postgres"), QStringLiteral("--regid=postgres"),
+                            QStringLiteral("--init-groups"), QStringLiteral("--"), path}
+                    + args);
     else
         p.start(path, args);
     p.closeWriteChannel();
