@@ -8,6 +8,7 @@
 #include "results/RunMerge.h"
 #include "results/RunRecordJson.h"
 #include "results/StepStatistics.h"
+#include "results/StoredRuns.h"
 #include "support/ProgramRun.h"
 #include "support/TempFolder.h"
 
@@ -326,6 +327,9 @@ TEST(MergeCommand, ExitCodesAndOutputs)
     TRunRecord merged;
     ASSERT_TRUE(ReadRunRecord(all, merged, error)) << error.toStdString();
     EXPECT_EQ(merged.clients->clients.size(), 3u);
+    // Compare Results lists it among the stored runs as any other.
+    const TStoredRun stored = ReadStoredRun(all);
+    EXPECT_TRUE(stored.readable) << stored.error.toStdString();
     o = RunProgram({"compare", all, all});
     EXPECT_EQ(o.exitCode, 0) << o.err.toStdString() << o.out.toStdString();
 

@@ -13,16 +13,11 @@ constexpr uint64_t kScheduleStream = 0x9E3779B97F4A7C15u;
 TClientSchedule::TClientSchedule(const TClientsPacing& pacing, int clients, uint64_t seed, Clock::time_point start)
     : open_(pacing.Open()), next_(start), limit_(std::chrono::milliseconds(std::max(0, pacing.LatencyLimitMs))),
       random_(seed ^ kScheduleStream), gap_(pacing.Open() ? pacing.RatePerSecond / double(std::max(1, clients)) : 1)
-{
-}
+{}
 
-bool TClientSchedule::Next(Clock::time_point end, const std::atomic<bool>& stop, Clock::time_point& due,
-                           Clock::time_point& began)
+bool TClientSchedule::waitForArrival(Clock::time_point end, const std::atomic<bool>& stop, Clock::time_point& due,
+                                     Clock::time_point& began)
 {
-    if (!open_) {
-        due = began = Clock::now();
-        return began < end;
-    }
     next_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(gap_(random_)));
     due = next_;
     if (due >= end)

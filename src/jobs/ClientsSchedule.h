@@ -42,8 +42,14 @@ public:
     // open loop's is due at its arrival, which the call waits for (looking for a stop every 10 ms), and
     // begins when the wait is over (at once when the client is already late). False, with nothing to run,
     // when the run ends first: a stop, or the transaction would begin at or after end.
-    bool Next(Clock::time_point end, const std::atomic<bool>& stop, Clock::time_point& due,
-              Clock::time_point& began);
+    bool Next(Clock::time_point end, const std::atomic<bool>& stop, Clock::time_point& due, Clock::time_point& began)
+    {
+        if (!open_) {
+            due = began = Clock::now();
+            return began < end;
+        }
+        return waitForArrival(end, stop, due, began);
+    }
     // Whether the transaction is to be skipped: it began later after its due time than the latency limit.
     // A skipped transaction that was due in the counted time is counted as skipped.
     bool Skip(Clock::time_point due, Clock::time_point began, bool counted)
@@ -65,6 +71,9 @@ public:
     int64_t Skipped() const { return skipped_; }
 
 private:
+    bool waitForArrival(Clock::time_point end, const std::atomic<bool>& stop, Clock::time_point& due,
+                        Clock::time_point& began);
+
     bool open_ = false;
     Clock::time_point next_;
     std::chrono::nanoseconds limit_{0};

@@ -22,6 +22,8 @@ inline constexpr int kMostMergeSpreadSeconds = 1;
 // The highest open-loop rate (transactions per second) and latency limit (ms) a run is asked for.
 inline constexpr double kMostClientsRate = 10000000;
 inline constexpr int kMostLatencyLimitMs = 3600000;
+// The longest run id a merged record names its runs by (a UUID has 36 characters).
+inline constexpr int kLongestRunId = 64;
 // A run's tag: 1 to 64 letters, digits and the characters . _ -
 inline constexpr int kLongestClientsTag = 64;
 bool ValidClientsTag(const QString& tag);

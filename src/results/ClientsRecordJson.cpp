@@ -67,7 +67,6 @@ QDateTime utcFrom(const QJsonValue& v)
 }
 
 constexpr int kLongestServer = 1024; // "host:port" of a client's server
-constexpr int kLongestRunId = 64;
 
 bool readSource(const QJsonValue& v, int place, int duration, TClientsSource& s, QString& error)
 {

@@ -82,6 +82,10 @@ bool MergeClientsRuns(const std::vector<TMergeInput>& runs, TRunRecord& merged, 
             return false;
         }
         for (const TClientsSource& s : sourcesOf(in.record)) {
+            if (s.runId.isEmpty() || s.runId.size() > kLongestRunId) {
+                error = QStringLiteral("%1 has no run id of 1 to %2 characters").arg(in.name).arg(kLongestRunId);
+                return false;
+            }
             if (!ids.insert(s.runId).second) {
                 error = QStringLiteral("%1: the run %2 is given twice; its transactions would count twice")
                             .arg(in.name, s.runId);
