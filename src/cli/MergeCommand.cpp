@@ -44,9 +44,10 @@ QString MergeUsage()
         "      Merges the records of clients runs that several processes made together (each started with\n"
         "      the same --start-at and --tag) into one record: latency histograms added bucket by bucket,\n"
         "      transactions per second lined up on the wall clock and added, clients and errors listed\n"
-        "      together. Runs of another test, tag, engine, workload, duration, warm-up or histogram\n"
-        "      layout, or whose counted times began over a second apart, are refused with the reason\n"
-        "      (exit 1, nothing written). Prints each run's and the merged figures.\n");
+        "      together, open-loop rates and skips added. Runs of another test, tag, engine, workload,\n"
+        "      duration, warm-up, loop, latency limit or histogram layout, a run given twice, or runs whose\n"
+        "      counted times began over a second apart are refused with the reason (exit 1, nothing\n"
+        "      written). Prints each run's and the merged figures. -o (or --output) names the new record.\n");
 }
 
 int RunMergeCommand(const QStringList& args, QTextStream& out, QTextStream& err)
