@@ -1,14 +1,18 @@
 // The clients' open loop on a real engine (SQLite, in-process: the schedule is the engine's business
 // nowhere): a client that stalls for a known time shows in the open loop's latency and schedule lag,
 // where the closed loop never sees it; the rate paces the transactions; a latency limit skips and counts
-// the transactions already later than it, and runs none later.
+// the transactions already later than it, and runs none later. And the start at a time several processes
+// were given: a stop while the clients wait for it ends the run, and clients connected after it do not
+// start at all.
 #include "db/Database.h"
 #include "db/SqlParams.h"
 #include "engines/EngineBackEnd.h"
 #include "jobs/ClientsRunner.h"
+#include "rtl/Exceptions.h"
 #include "support/EngineContext.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -38,7 +42,7 @@ protected:
 
     // Two reading clients for three seconds; the first stalls for kStall after its 30th counted
     // transaction, holding up every transaction due to it meanwhile.
-    TClientsResult runWith(const TClientsPacing& pacing)
+    TClientsResult runWith(const TClientsPacing& pacing, const std::function<void(TClientsOptions&)>& more = {})
     {
         TClientsOptions o;
         o.Clients = 2;
@@ -56,6 +60,8 @@ protected:
             if (client == 0 && transactions == 30)
                 std::this_thread::sleep_for(kStall);
         };
+        if (more)
+            more(o);
         TClientsResult r = RunClients(o);
         EXPECT_EQ(r.FirstError(), QString());
         EXPECT_EQ(r.Latency.Count(), uint64_t(r.Transactions()));
@@ -95,6 +101,46 @@ TEST_F(ClientsOpenLoop, ALatencyLimitSkipsAndCountsTheTransactionsAlreadyLaterTh
     EXPECT_LE(r.ScheduleLag.Max(), 100000u) << "no transaction ran later than the limit";
     EXPECT_EQ(r.ScheduleLag.Count(), uint64_t(r.Transactions()));
     EXPECT_LT(r.Transactions() + r.Skipped, 1400);
+}
+
+TEST_F(ClientsOpenLoop, TheClientsWaitForTheirStartTimeUnlessStoppedAndNeverStartLate)
+{
+    // An hour ahead: only the stop ends the wait.
+    const auto asked = std::chrono::steady_clock::now();
+    const TClientsResult stopped = runWith({}, [asked](TClientsOptions& o) {
+        o.StartAt = QDateTime::currentDateTimeUtc().addSecs(3600);
+        o.StopRequested = [asked] { return std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(300); };
+    });
+    EXPECT_TRUE(stopped.Stopped);
+    EXPECT_TRUE(stopped.Clients.empty()) << "no client began";
+    EXPECT_FALSE(stopped.CountedFrom.isValid());
+
+    try {
+        RunClients([&] {
+            TClientsOptions o;
+            o.Clients = 1;
+            o.StartAt = QDateTime::currentDateTimeUtc().addSecs(-5);
+            o.OpenClient = [this] {
+                std::unique_ptr<TEngineBackEnd> client = sqlite.engine->Create();
+                client->Connect(folder);
+                return client;
+            };
+            return o;
+        }());
+        ADD_FAILURE() << "a start time long gone must not start the clients";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message.startsWith(QStringLiteral("The clients were connected 5."))) << e.Message.toStdString();
+    }
+
+    // A start a moment ahead: the counted time begins then (the warm-up is 0), on the wall clock.
+    const QDateTime at = QDateTime::currentDateTimeUtc().addMSecs(700);
+    const TClientsResult r = runWith({}, [at](TClientsOptions& o) {
+        o.StartAt = at;
+        o.DurationSeconds = 1;
+        o.Probe.Committed = {};
+    });
+    EXPECT_GE(r.CountedFrom, at);
+    EXPECT_GT(r.Transactions(), 0);
 }
 
 } // namespace
