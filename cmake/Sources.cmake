@@ -116,6 +116,8 @@ set(TARNWICK_JOBS_SOURCES
   src/engines/EngineSettings.h
   src/engines/SessionBackEnd.h
   src/jobs/AppendInsertTests.cpp
+  src/jobs/ClientsRequest.cpp
+  src/jobs/ClientsRequest.h
   src/jobs/ClientsRunner.cpp
   src/jobs/ClientsRunner.h
   src/jobs/ClientsTest.cpp
@@ -182,6 +184,8 @@ set(TARNWICK_WINDOW_SOURCES
   src/window/ActionHint.h
   src/window/ApplicationTitle.cpp
   src/window/ApplicationTitle.h
+  src/window/ClientsDlg.cpp
+  src/window/ClientsDlg.h
   src/window/CommandState.cpp
   src/window/Connecting.cpp
   src/window/Dialogs.cpp
