@@ -58,7 +58,9 @@ TClientsDlg::TClientsDlg(const TClientsRequest& request, QWidget* parent)
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     form->addRow(QStringLiteral("Number of &clients:"), ClientsEdit);
-    form->addRow(QString(), hint(QStringLiteral("1 to %1; a list such as 1,2,4,8,16 runs each count in turn").arg(kMostClients), this));
+    form->addRow(
+        QString(),
+        hint(QStringLiteral("1 to %1; a list such as 1,2,4,8,16 runs each count in turn").arg(kMostClients), this));
     form->addRow(QStringLiteral("&Duration (seconds):"), DurationEdit);
     form->addRow(QStringLiteral("&Warm-up (seconds):"), WarmupEdit);
     form->addRow(QString(), hint(QStringLiteral("before the duration, not counted"), this));
@@ -102,7 +104,7 @@ bool TClientsDlg::SelectWorkload(const QString& name)
     return true;
 }
 
-bool TClientsDlg::Read(TClientsRequest& request, QString& problem) const
+bool TClientsDlg::Read(TClientsRequest& request, QString& problem)
 {
     TClientsRequest read = request;
     const QString workload = WorkloadCombo->currentData().toString();
@@ -122,6 +124,7 @@ bool TClientsDlg::Read(TClientsRequest& request, QString& problem) const
     if (!ReadClientsWorkload(workload, read.Workload))
         return refuse(QStringLiteral("Workload"), workload, ClientsWorkloadsAllowed());
     request = read;
+    Fill(request);
     return true;
 }
 

@@ -25,10 +25,10 @@ public:
 
     // Shows the request's values in the fields.
     void Fill(const TClientsRequest& request);
-    // Reads the fields into request, checked as the run command checks its options. False, with request
-    // untouched, when a field holds a value that is not allowed: problem names the field, what it holds and
-    // what it allows.
-    bool Read(TClientsRequest& request, QString& problem) const;
+    // Reads the fields into request, checked as the run command checks its options, and shows the values as
+    // read. False, with request and the fields untouched, when a field holds a value that is not allowed:
+    // problem names the field, what it holds and what it allows.
+    bool Read(TClientsRequest& request, QString& problem);
     // Sets the workload offered by its name ("read-write"); false for a name that is not offered.
     bool SelectWorkload(const QString& name);
 

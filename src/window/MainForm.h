@@ -323,7 +323,7 @@ private:
 
     TInputDlg* InputDlg = nullptr;
     TClientsDlg* ClientsDlg = nullptr; // made on first use and kept: it offers the last answers again
-    TClientsRequest clientsRequest_;    // the last accepted answers, which the next clients job runs
+    TClientsRequest clientsRequest_;   // the last accepted answers, which the next clients job runs
     TAboutBox* AboutBox = nullptr;
     TCompareResults* CompareResultsWindow = nullptr; // made on first use, a window of its own
 
