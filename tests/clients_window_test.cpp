@@ -56,6 +56,7 @@ protected:
         dialogs.clientsAnswers.push_back([this, a](TClientsDlg& d) {
             offered = {d.ClientsEdit->text(), d.DurationEdit->text(), d.WarmupEdit->text(),
                        d.WorkloadCombo->currentData().toString()};
+            ShootDialog(d);
             d.ClientsEdit->setText(a.clients);
             d.DurationEdit->setText(a.duration);
             d.WarmupEdit->setText(a.warmup);
@@ -88,6 +89,18 @@ protected:
             EXPECT_LE(memo->fontMetrics().horizontalAdvance(line), room)
                 << "does not fit " << room << " px: " << line.toStdString();
         EXPECT_FALSE(memo->horizontalScrollBar()->isVisible());
+    }
+
+    // With TARNWICK_TEST_GRABS naming a folder, the dialog as it shows is kept there, to be looked at.
+    static void ShootDialog(TClientsDlg& d)
+    {
+        const QString folder = qEnvironmentVariable("TARNWICK_TEST_GRABS");
+        if (folder.isEmpty())
+            return;
+        d.show();
+        Pump();
+        d.grab().save(folder + QStringLiteral("/clients-dialog.png"));
+        d.hide();
     }
 
     Answers offered;

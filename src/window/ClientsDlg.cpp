@@ -31,7 +31,6 @@ QLabel* hint(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
     label->setEnabled(false); // the palette's quieter text
     return label;
 }
