@@ -104,7 +104,8 @@ void PrintClientsWindowLine(const EngineContext& engine)
     samples.swap(EventLoopSamples());
     const bool stopped = f.RunRecorder().LastRecord().clients && f.RunRecorder().LastRecord().clients->stopped;
     if (samples.empty() || stopMs < 0 || !stopped)
-        throw std::runtime_error("ui-clients64: the test ended before Stop: " + dialogs.errors.join(u'\n').toStdString());
+        throw std::runtime_error("ui-clients64: the test ended before Stop: "
+                                 + dialogs.errors.join(u'\n').toStdString());
     std::printf("%s ui-clients64 event_loop_p99_ms=%.1f max_ms=%.1f samples=%zu stop_ms=%lld\n", engine.id.c_str(),
                 Percentile(samples, 99), *std::max_element(samples.begin(), samples.end()), samples.size(),
                 static_cast<long long>(stopMs));

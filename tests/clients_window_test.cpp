@@ -71,11 +71,13 @@ protected:
         return memo->document()->isEmpty() ? QStringList() : memo->toPlainText().split(u'\n');
     }
 
-    // Serves the window until the status bar shows a second of counted figures.
+    // Serves the window until the status bar shows counted figures with the p99 so far.
     void WaitForFigures()
     {
         const QLabel* panel = WindowFrame(*form).statusPanel(0);
-        while (form->QueryThread && !panel->text().contains(QStringLiteral("per sec")))
+        while (
+            form->QueryThread
+            && !(panel->text().contains(QStringLiteral("/s, p99 ")) && panel->text().endsWith(QStringLiteral(" ms"))))
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         ASSERT_TRUE(form->Busy) << "the job ended before it showed figures";
     }

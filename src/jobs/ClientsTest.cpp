@@ -27,6 +27,16 @@ constexpr int kRetryLimit = 100;
 
 QString Ms(uint64_t us) { return FormatFloat(QStringLiteral("#,#0.000"), double(us) / 1000.0); }
 
+// Milliseconds to about four digits, for the live line: "0.029", "12.35", "1,235".
+QString BriefMs(uint64_t us)
+{
+    const double ms = double(us) / 1000.0;
+    return FormatFloat(ms < 10    ? QStringLiteral("0.000")
+                       : ms < 100 ? QStringLiteral("0.00")
+                                  : QStringLiteral("#,#0"),
+                       ms);
+}
+
 const TEngineDescriptor* DescriptorOf(const TEngineBackEnd& engine)
 {
     for (const TEngineDescriptor* d : EngineDescriptors())
@@ -183,13 +193,13 @@ void ClientsTestJob(TJob& job, const TTest& test)
         // The live line fits the status bar beside the progress at the window's smallest size. The p99 so far
         // is known from the second tick on (the clients hand their latencies over a second late).
         o.EverySecond = [&](const TClientsTick& t) {
-            host.ShowStatus(t.WarmingUp
-                                ? QStringLiteral(" %1 clients: %2 sec, warming up").arg(count).arg(t.Second)
-                                : QStringLiteral(" %1 clients: %2 sec, %3 per sec, p99 %4")
-                                      .arg(count)
-                                      .arg(t.Second)
-                                      .arg(FormatFloat(QStringLiteral("#,#0"), t.PerSecond))
-                                      .arg(t.P99Us > 0 ? Ms(t.P99Us) + QStringLiteral(" ms") : QStringLiteral("-")));
+            host.ShowStatus(
+                t.WarmingUp ? QStringLiteral(" %1 clients, %2 s: warming up").arg(count).arg(t.Second)
+                            : QStringLiteral(" %1 clients, %2 s: %3/s, p99 %4")
+                                  .arg(count)
+                                  .arg(t.Second)
+                                  .arg(FormatFloat(QStringLiteral("#,#0"), t.PerSecond))
+                                  .arg(t.P99Us > 0 ? BriefMs(t.P99Us) + QStringLiteral(" ms") : QStringLiteral("-")));
         };
         host.ShowStatus(QStringLiteral(" Connecting %1 clients...").arg(count));
         job.BeginRecord(title, {{QStringLiteral("clients"), count},
