@@ -82,7 +82,7 @@ void PrintClientsWindowLine(const EngineContext& engine)
 
     // Stop in the last counted second, as the status line gives it.
     const QLabel* status = f.findChild<QLabel*>(QStringLiteral("StatusPanel0"));
-    const QString lastSecond = QStringLiteral(" clients: %1 sec,").arg(kWarmupSeconds + kSeconds - 1);
+    const QString lastSecond = QStringLiteral(" clients, %1 s: ").arg(kWarmupSeconds + kSeconds - 1);
     QElapsedTimer sinceStop;
     QTimer watch;
     watch.setInterval(20);
