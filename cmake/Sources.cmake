@@ -147,6 +147,8 @@ set(TARNWICK_JOBS_SOURCES
   src/jobs/TraversalFigures.h
   src/jobs/TraversalTests.cpp
   src/jobs/UpdateDeleteTests.cpp
+  src/results/ClientsFigures.cpp
+  src/results/ClientsFigures.h
   src/results/ClientsRecord.h
   src/results/ClientsRecordJson.cpp
   src/results/ClientsRecordJson.h
@@ -213,6 +215,8 @@ set(TARNWICK_WINDOW_SOURCES
   src/window/WindowThread.cpp
   src/window/compare/ChartLegend.cpp
   src/window/compare/ChartLegend.h
+  src/window/compare/ClientsCharts.cpp
+  src/window/compare/ClientsCharts.h
   src/window/compare/CompareChart.cpp
   src/window/compare/CompareChart.h
   src/window/compare/CompareExport.cpp
