@@ -4,8 +4,8 @@
 #include "results/ClientsFigures.h"
 #include "results/Csv.h"
 
-#include <gtest/gtest.h>
 #include <deque>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -109,20 +109,17 @@ TEST(ClientsFigures, SweepsJoinRunsOfOneEngineAndWorkloadInClientsOrder)
 {
     Records records;
     const std::vector<const TRunRecord*> runs = {
-        records.add({"SQLite", "3.40", "read", 4, 0}),
-        records.add({"SQLite", "3.40", "read", 1, 10}),
-        records.add({"Firebird", "3.0", "read", 2, 15}),
-        records.add({"SQLite", "3.40", "read", 2, 20}),
+        records.add({"SQLite", "3.40", "read", 4, 0}),        records.add({"SQLite", "3.40", "read", 1, 10}),
+        records.add({"Firebird", "3.0", "read", 2, 15}),      records.add({"SQLite", "3.40", "read", 2, 20}),
         records.add({"SQLite", "3.40", "read-write", 8, 25}), // another workload: alone
         records.add({"SQLite", "3.45", "read", 8, 30}),       // another version of the engine: alone
-        records.add({"Firebird", "3.0", "read", 8, 35}),
-        records.addOlder(40),
+        records.add({"Firebird", "3.0", "read", 8, 35}),      records.addOlder(40),
         records.add({"SQLite", "3.40", "read", 1, 50}), // a second sweep of the first: 1 comes again
         records.add({"SQLite", "3.40", "read", 16, 60}),
     };
     // Given out of the order they were made in: the sweeps follow the runs' starts.
-    const std::vector<const TRunRecord*> given = {runs[9], runs[3], runs[0], runs[1], runs[2], runs[4],
-                                                  runs[5], runs[6], runs[7], runs[8]};
+    const std::vector<const TRunRecord*> given = {runs[9], runs[3], runs[0], runs[1], runs[2],
+                                                  runs[4], runs[5], runs[6], runs[7], runs[8]};
     const TCompareFigures compared = CompareFigures(given);
     const TClientsFigures f = ClientsFigures(compared);
 
@@ -178,8 +175,7 @@ TEST(ClientsFigures, EachChartsCsvHoldsItsFigures)
 {
     Records records;
     const std::vector<const TRunRecord*> runs = {records.add({"SQLite", "3.40", "read", 1, 0}),
-                                                 records.add({"SQLite", "3.40", "read", 2, 10}),
-                                                 records.addOlder(20)};
+                                                 records.add({"SQLite", "3.40", "read", 2, 10}), records.addOlder(20)};
     const TClientsFigures f = ClientsFigures(CompareFigures(runs));
     ASSERT_EQ(f.runs.size(), 2u);
 
@@ -205,8 +201,8 @@ TEST(ClientsFigures, EachChartsCsvHoldsItsFigures)
 
     const std::vector<QStringList> sweep = ParseCsv(ClientsFiguresCsv(f, TClientsChart::Sweep));
     ASSERT_EQ(sweep.size(), 3u);
-    EXPECT_EQ(sweep[0], (QStringList{"sweep", "run_id", "run", "engine", "workload", "clients", "transactions_per_s",
-                                     "p99_ms"}));
+    EXPECT_EQ(sweep[0],
+              (QStringList{"sweep", "run_id", "run", "engine", "workload", "clients", "transactions_per_s", "p99_ms"}));
     EXPECT_EQ(sweep[1].mid(0, 2), (QStringList{"SQLite embedded, read", "run-1"}));
     EXPECT_EQ(sweep[2][5], QStringLiteral("2"));
     EXPECT_EQ(sweep[2][7], CsvNumber(f.sweeps[0].points[1].p99Ms));

@@ -52,9 +52,8 @@ void findSweeps(TClientsFigures& f)
 {
     std::vector<size_t> order(f.runs.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return f.runs[a].record->run.start < f.runs[b].record->run.start;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return f.runs[a].record->run.start < f.runs[b].record->run.start; });
     QStringList keys;
     QHash<QString, std::vector<std::vector<size_t>>> cuts;
     for (size_t i : order) {
@@ -93,7 +92,8 @@ void findSweeps(TClientsFigures& f)
     std::set<QString> taken;
     for (auto& [start, sweep] : sweeps) {
         if (named[sweep.label] > 1)
-            sweep.label += QStringLiteral(", from %1").arg(start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+            sweep.label +=
+                QStringLiteral(", from %1").arg(start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
         const QString base = sweep.label;
         for (int n = 2; !taken.insert(sweep.label).second; ++n)
             sweep.label = QStringLiteral("%1 (%2)").arg(base).arg(n);
@@ -108,8 +108,8 @@ QString ms(double value) { return CsvNumber(value); }
 
 const std::vector<TLatencyMark>& LatencyMarks()
 {
-    static const std::vector<TLatencyMark> marks = {{"p50", 50},   {"p90", 90},     {"p95", 95},
-                                                     {"p99", 99},   {"p99.9", 99.9}, {"max", 100}};
+    static const std::vector<TLatencyMark> marks = {{"p50", 50}, {"p90", 90},     {"p95", 95},
+                                                    {"p99", 99}, {"p99.9", 99.9}, {"max", 100}};
     return marks;
 }
 
@@ -145,8 +145,12 @@ QString ClientsFiguresCsv(const TClientsFigures& f, TClientsChart chart)
                 text += CsvLine(runFields(run) << QString::number(s + 1) << QString::number(run.PerSecond()[s]));
         break;
     case TClientsChart::LatencyPercentiles: {
-        QStringList header{QStringLiteral("run_id"),       QStringLiteral("run"),     QStringLiteral("engine"),
-                           QStringLiteral("workload"),     QStringLiteral("clients"), QStringLiteral("transactions"),
+        QStringList header{QStringLiteral("run_id"),
+                           QStringLiteral("run"),
+                           QStringLiteral("engine"),
+                           QStringLiteral("workload"),
+                           QStringLiteral("clients"),
+                           QStringLiteral("transactions"),
                            QStringLiteral("transactions_per_s")};
         for (const TLatencyMark& mark : LatencyMarks())
             header << QStringLiteral("%1_ms").arg(QLatin1String(mark.name));

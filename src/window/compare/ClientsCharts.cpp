@@ -39,7 +39,9 @@ QString someOf(const QStringList& names)
     constexpr qsizetype kMostNamed = 4;
     if (names.size() <= kMostNamed)
         return names.join(QStringLiteral("; "));
-    return QStringLiteral("%1 and %2 more").arg(names.mid(0, kMostNamed).join(QStringLiteral("; "))).arg(names.size() - kMostNamed);
+    return QStringLiteral("%1 and %2 more")
+        .arg(names.mid(0, kMostNamed).join(QStringLiteral("; ")))
+        .arg(names.size() - kMostNamed);
 }
 
 QString runText(const TClientsRun& run)
@@ -130,8 +132,12 @@ std::pair<double, double> addValueAxis(QChart* chart, Qt::Alignment side, const 
     return range;
 }
 
+// A figure as the chart draws it: a record from elsewhere may hold any number, and none beyond the bar
+// chart's ceiling (or none at all) reaches an axis.
+double drawn(double v, double lowest = 0) { return ChartMs(v, lowest); }
+
 // On a log scale a figure below the axis is drawn at its foot.
-double onAxis(double v, double low, bool logScale) { return logScale ? std::max(v, low) : v; }
+double onAxis(double v, double low, bool logScale) { return logScale ? std::max(drawn(v), low) : drawn(v); }
 
 QChart* newChart()
 {
@@ -151,9 +157,10 @@ void buildThroughput(QChart* chart, const TClientsFigures& f, bool logScale, std
     for (const TClientsRun& run : f.runs) {
         seconds = std::max(seconds, run.PerSecond().size());
         for (int64_t n : run.PerSecond()) {
-            top = std::max(top, double(n));
-            if (n > 0 && (least == 0 || double(n) < least))
-                least = double(n);
+            const double v = drawn(double(n));
+            top = std::max(top, v);
+            if (v > 0 && (least == 0 || v < least))
+                least = v;
         }
     }
     for (size_t r = 0; r < f.runs.size(); ++r)
@@ -187,7 +194,7 @@ void buildLatency(QChart* chart, const TClientsFigures& f, std::vector<QLineSeri
     double top = 0, least = 0;
     for (const TClientsRun& run : f.runs)
         for (double v : run.latencyMs) {
-            const double ms = std::max(v, kLeastLatencyMs);
+            const double ms = drawn(v, kLeastLatencyMs);
             top = std::max(top, ms);
             least = least == 0 ? ms : std::min(least, ms);
         }
@@ -209,7 +216,7 @@ void buildLatency(QChart* chart, const TClientsFigures& f, std::vector<QLineSeri
     for (size_t r = 0; r < f.runs.size(); ++r) {
         QList<QPointF> points;
         for (size_t m = 0; m < marks.size(); ++m)
-            points.append(QPointF(double(m), std::max(f.runs[r].latencyMs[m], kLeastLatencyMs)));
+            points.append(QPointF(double(m), drawn(f.runs[r].latencyMs[m], kLeastLatencyMs)));
         lines[r]->replace(points);
     }
 }
@@ -226,10 +233,10 @@ void buildSweep(QChart* chart, const TClientsFigures& f, bool logScale, std::vec
         for (const TSweepPoint& p : s.points) {
             fewest = fewest == 0 ? p.clients : std::min(fewest, p.clients);
             most = std::max(most, p.clients);
-            topThroughput = std::max(topThroughput, p.throughput);
-            topP99 = std::max(topP99, p.p99Ms);
-            least(leastThroughput, p.throughput);
-            least(leastP99, p.p99Ms);
+            topThroughput = std::max(topThroughput, drawn(p.throughput));
+            topP99 = std::max(topP99, drawn(p.p99Ms));
+            least(leastThroughput, drawn(p.throughput));
+            least(leastP99, drawn(p.p99Ms));
         }
     std::vector<QLineSeries*> throughput, p99;
     for (size_t s = 0; s < f.sweeps.size(); ++s) {
@@ -250,12 +257,11 @@ void buildSweep(QChart* chart, const TClientsFigures& f, bool logScale, std::vec
     chart->addAxis(x, Qt::AlignBottom);
     for (QLineSeries* line : lines)
         line->attachAxis(x);
-    const double lowThroughput = addValueAxis(chart, Qt::AlignLeft, QStringLiteral("transactions/s"),
-                                              leastThroughput, topThroughput, logScale, throughput)
+    const double lowThroughput = addValueAxis(chart, Qt::AlignLeft, QStringLiteral("transactions/s"), leastThroughput,
+                                              topThroughput, logScale, throughput)
                                      .first;
-    const double lowP99 = addValueAxis(chart, Qt::AlignRight, QStringLiteral("p99 ms"), leastP99, topP99,
-                                       logScale, p99)
-                              .first;
+    const double lowP99 =
+        addValueAxis(chart, Qt::AlignRight, QStringLiteral("p99 ms"), leastP99, topP99, logScale, p99).first;
     for (size_t s = 0; s < f.sweeps.size(); ++s) {
         QList<QPointF> a, b;
         for (const TSweepPoint& p : f.sweeps[s].points) {
@@ -314,11 +320,9 @@ QString ClientsChartNote(const TClientsFigures& f, TClientsChart chart)
 {
     QStringList lines;
     if (!f.leftOut.isEmpty())
-        lines << QStringLiteral("Not drawn, older records without clients figures: %1.")
-                     .arg(someOf(f.leftOut));
+        lines << QStringLiteral("Not drawn, older records without clients figures: %1.").arg(someOf(f.leftOut));
     if (!f.withoutCounted.isEmpty())
-        lines << QStringLiteral("Not drawn, no transaction counted: %1.")
-                     .arg(someOf(f.withoutCounted));
+        lines << QStringLiteral("Not drawn, no transaction counted: %1.").arg(someOf(f.withoutCounted));
     if (chart == TClientsChart::Sweep && !f.sweeps.empty() && !f.unswept.empty()) {
         QStringList runs;
         for (size_t i : f.unswept)
@@ -410,11 +414,12 @@ QChart* TClientsCharts::Build(const TClientsFigures& figures, TClientsChart char
     figures_ = figures;
     chart_ = chart;
     for (int i = 0; i < int(lines_.size()); ++i)
-        QObject::connect(lines_[size_t(i)], &QLineSeries::hovered, c, [this, i, view](const QPointF& point, bool state) {
-            if (state)
-                QToolTip::showText(QCursor::pos(), ClientsPointToolTip(figures_, chart_, i, point), view);
-            else
-                QToolTip::hideText();
-        });
+        QObject::connect(
+            lines_[size_t(i)], &QLineSeries::hovered, c, [this, i, view](const QPointF& point, bool state) {
+                if (state)
+                    QToolTip::showText(QCursor::pos(), ClientsPointToolTip(figures_, chart_, i, point), view);
+                else
+                    QToolTip::hideText();
+            });
     return c;
 }
