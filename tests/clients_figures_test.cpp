@@ -157,7 +157,7 @@ TEST(ClientsFigures, RunsWithoutFiguresAreLeftOutAndNoSweepOfOneRun)
     Records records;
     // Stopped while warming up: no transaction counted.
     TRunRecord* stopped = records.add({"SQLite", "3.40", "read", 2, 0});
-    stopped->clients = TClientsRecord{};
+    stopped->clients.emplace();
     const std::vector<const TRunRecord*> runs = {records.addOlder(5), stopped,
                                                  records.add({"SQLite", "3.40", "read", 4, 10}),
                                                  records.add({"SQLite", "3.40", "read", 4, 20})};
