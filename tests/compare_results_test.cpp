@@ -1353,6 +1353,8 @@ TEST_F(CompareResults, ClientsFiguresBeyondAnyAxisAreDrawnAtItsCeiling)
         w.SetTicked(i, true);
     ASSERT_TRUE(w.ShowsClientsCharts());
     ASSERT_EQ(w.ClientsShown().runs.size(), 2u);
+    ASSERT_EQ(w.ChartLegend->Entries().size(), 2u);
+    EXPECT_TRUE(w.ChartLegend->Entries()[1].text.endsWith(QStringLiteral(": 2 clients, read, stopped")));
 
     for (const bool logScale : {false, true}) {
         w.LogScaleCB->setChecked(logScale);

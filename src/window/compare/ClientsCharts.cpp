@@ -46,10 +46,12 @@ QString someOf(const QStringList& names)
 
 QString runText(const TClientsRun& run)
 {
-    return QStringLiteral("%1: %2 %3, %4")
+    // A stopped run's figures are of the time it ran, which its line shows short.
+    return QStringLiteral("%1: %2 %3, %4%5")
         .arg(run.label)
         .arg(run.clients)
-        .arg(run.clients == 1 ? QStringLiteral("client") : QStringLiteral("clients"), run.workload);
+        .arg(run.clients == 1 ? QStringLiteral("client") : QStringLiteral("clients"), run.workload,
+             run.record->clients->stopped ? QStringLiteral(", stopped") : QString());
 }
 
 QString sweepText(const TClientsSweep& sweep)
