@@ -25,6 +25,14 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The least height of the chart: a bar chart's upright query labels need more than the clients charts' axes.
+constexpr int kLeastChartHeight = 260;
+constexpr int kLeastClientsChartHeight = 220;
+
+} // namespace
+
 TCompareResults::TCompareResults(TDialogs& dialogs, QWidget* parent) : QWidget(parent, Qt::Window), dialogs_(dialogs)
 {
     setObjectName(QStringLiteral("CompareResults"));
@@ -116,7 +124,7 @@ QWidget* TCompareResults::CreateChartPane(QWidget* parent)
     ResultsChart->setObjectName(QStringLiteral("ResultsChart"));
     ResultsChart->setRenderHint(QPainter::Antialiasing);
     ResultsChart->setFrameShape(QFrame::NoFrame);
-    ResultsChart->setMinimumHeight(260);
+    ResultsChart->setMinimumHeight(kLeastChartHeight);
     ChartScroll->setWidget(ResultsChart);
     AxisStrip = new TFrozenStrip(ChartScroll);
     AxisStrip->setObjectName(QStringLiteral("AxisStrip"));
@@ -296,6 +304,7 @@ void TCompareResults::SetChart(QChart* chart)
 void TCompareResults::BuildChart()
 {
     clientsCharts_.Clear();
+    ResultsChart->setMinimumHeight(kLeastChartHeight);
     ShowChartTexts();
     QChart* chart = chart_.Build(figures_, base_ >= 0 ? &ratios_ : nullptr, LogScaleCB->isChecked());
     connect(chart_.Bars(), &QBarSeries::hovered, this, [this](bool status, int index, QBarSet* set) {
@@ -332,6 +341,7 @@ void TCompareResults::BuildClientsChart()
     SetChart(clientsCharts_.Build(clientsFigures_, clientsChart_, LogScaleCB->isChecked(), ResultsChart));
     // The chart fills the room the window gives it: nothing scrolls sideways.
     ResultsChart->setMinimumWidth(0);
+    ResultsChart->setMinimumHeight(kLeastClientsChartHeight);
     AxisStrip->SetStripWidth(0);
     AxisStrip->Refresh();
 }
