@@ -149,6 +149,8 @@ set(TARNWICK_JOBS_SOURCES
   src/jobs/TraversalFigures.h
   src/jobs/TraversalTests.cpp
   src/jobs/UpdateDeleteTests.cpp
+  src/results/ClientsFigures.cpp
+  src/results/ClientsFigures.h
   src/results/ClientsRecord.h
   src/results/ClientsRecordJson.cpp
   src/results/ClientsRecordJson.h
@@ -217,6 +219,8 @@ set(TARNWICK_WINDOW_SOURCES
   src/window/WindowThread.cpp
   src/window/compare/ChartLegend.cpp
   src/window/compare/ChartLegend.h
+  src/window/compare/ClientsCharts.cpp
+  src/window/compare/ClientsCharts.h
   src/window/compare/CompareChart.cpp
   src/window/compare/CompareChart.h
   src/window/compare/CompareExport.cpp
