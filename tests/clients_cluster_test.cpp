@@ -129,7 +129,7 @@ TEST_F(ClientsCluster, ReadingClientsLandOnTheStandbyAndAWritingWorkloadIsRefuse
                                             "--workload", "read", "--json", json});
     ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
     std::cout << read.out.toStdString();
-    EXPECT_TRUE(read.out.contains(QStringLiteral("  Servers: %1 standby 3 clients").arg(standby)))
+    EXPECT_TRUE(read.out.contains(QStringLiteral("  Server %1 (standby): 3 clients").arg(standby)))
         << read.out.toStdString();
     const TRunRecord r = record(json);
     ASSERT_TRUE(r.clients.has_value());
@@ -148,7 +148,7 @@ TEST_F(ClientsCluster, ReadingClientsLandOnTheStandbyAndAWritingWorkloadIsRefuse
                                            "--workload", "read-write"});
     ASSERT_EQ(any.exitCode, 0) << any.err.toStdString();
     EXPECT_TRUE(
-        any.out.contains(QStringLiteral("  Servers: 127.0.0.1:%1 primary 2 clients").arg(cluster_->PrimaryPort())))
+        any.out.contains(QStringLiteral("  Server 127.0.0.1:%1 (primary): 2 clients").arg(cluster_->PrimaryPort())))
         << any.out.toStdString();
 
     const ProgramOutcome write = RunProgram({"run", "--engine", "postgres", "--database",

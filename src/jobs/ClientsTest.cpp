@@ -28,6 +28,16 @@ constexpr int kRetryLimit = 100;
 
 QString Ms(uint64_t us) { return FormatFloat(QStringLiteral("#,#0.000"), double(us) / 1000.0); }
 
+// Milliseconds to about four digits, for the live line: "0.029", "12.35", "1,235".
+QString BriefMs(uint64_t us)
+{
+    const double ms = double(us) / 1000.0;
+    return FormatFloat(ms < 10    ? QStringLiteral("0.000")
+                       : ms < 100 ? QStringLiteral("0.00")
+                                  : QStringLiteral("#,#0"),
+                       ms);
+}
+
 const TEngineDescriptor* DescriptorOf(const TEngineBackEnd& engine)
 {
     for (const TEngineDescriptor* d : EngineDescriptors())
@@ -94,7 +104,7 @@ TClientsRecord RecordOf(const TClientsResult& r, TClientsWorkload workload, cons
 }
 
 // Where the clients' connections ended up, when the engine chose among servers: a line per server with its
-// role and its clients ("  Servers: 10.0.0.2:5432 standby 3 clients, 10.0.0.1:5432 primary 1 client").
+// role and its clients ("  Server 10.0.0.2:5432 (standby): 3 clients").
 QStringList PlacementLines(const TClientsResult& r)
 {
     QStringList order;
@@ -102,17 +112,20 @@ QStringList PlacementLines(const TClientsResult& r)
     for (const TClientFigures& c : r.Clients) {
         if (c.Server.isEmpty())
             continue;
-        const QString where = QStringLiteral("%1 %2").arg(c.Server, c.ServerRole);
+        const QString where = QStringLiteral("%1 (%2)").arg(c.Server, c.ServerRole);
         if (!clients.count(where))
             order << where;
         ++clients[where];
     }
     if (order.isEmpty())
         return {};
-    QStringList parts;
+    QStringList lines;
     for (const QString& where : order)
-        parts << QStringLiteral("%1 %2 client%3").arg(where).arg(clients[where]).arg(clients[where] == 1 ? "" : "s");
-    return {QStringLiteral("  Servers: %1").arg(parts.join(QLatin1String(", ")))};
+        lines << QStringLiteral("  Server %1: %2 client%3")
+                     .arg(where)
+                     .arg(clients[where])
+                     .arg(clients[where] == 1 ? "" : "s");
+    return lines;
 }
 
 void ShowFigures(TJobHost& host, int count, const TClientsResult& r, const TClientsPacing& pacing)
@@ -131,28 +144,31 @@ void ShowFigures(TJobHost& host, int count, const TClientsResult& r, const TClie
     QString errors = QStringLiteral("retried conflicts %1").arg(r.Retries());
     for (const auto& [kind, n] : r.ErrorsByKind())
         errors += QStringLiteral(", %1 %2").arg(kind).arg(n);
+    // One figure group a line, short enough for the Test Center's pane at the window's smallest size.
     const QStringList lines = {
-        QStringLiteral("Clients: %1, duration %2 sec, transactions %3, %4 per sec")
+        QStringLiteral("Clients: %1, duration %2 sec")
             .arg(count)
-            .arg(FormatFloat(QStringLiteral("#,#0.000"), r.Seconds))
+            .arg(FormatFloat(QStringLiteral("#,#0.000"), r.Seconds)),
+        QStringLiteral("  Transactions: %1, %2 per sec")
             .arg(total)
             .arg(FormatFloat(QStringLiteral("#,#0.0"), r.PerSecondAverage())),
-        QStringLiteral("  Latency (ms): avg %1, p50 %2, p95 %3, p99 %4, p99.9 %5, max %6")
-            .arg(Ms(uint64_t(h.Mean())), Ms(h.ValueAtPercentile(50)), Ms(h.ValueAtPercentile(95)),
-                 Ms(h.ValueAtPercentile(99)), Ms(h.ValueAtPercentile(99.9)), Ms(h.Max())),
-        QStringLiteral("  Fairness: slowest client %1, fastest client %2 of the transactions (even: %3)")
-            .arg(share(fewest), share(most), share(total / std::max(1, count))),
+        QStringLiteral("  Latency (ms): avg %1, p50 %2, p95 %3")
+            .arg(Ms(uint64_t(h.Mean())), Ms(h.ValueAtPercentile(50)), Ms(h.ValueAtPercentile(95))),
+        QStringLiteral("                p99 %1, p99.9 %2, max %3")
+            .arg(Ms(h.ValueAtPercentile(99)), Ms(h.ValueAtPercentile(99.9)), Ms(h.Max())),
+        QStringLiteral("  Fairness: slowest client %1, fastest %2").arg(share(fewest), share(most)),
+        QStringLiteral("            of the transactions (even: %1)").arg(share(total / std::max(1, count))),
         QStringLiteral("  Errors: %1").arg(errors),
     };
     QStringList more;
     if (pacing.Open()) {
         const TLatencyHistogram& lag = r.ScheduleLag;
-        QString skipped = QStringLiteral("no latency limit");
-        if (pacing.LatencyLimitMs > 0)
-            skipped = QStringLiteral("skipped %1 (later than %2 ms)").arg(r.Skipped).arg(pacing.LatencyLimitMs);
-        more << QStringLiteral("  Open loop: %1 per sec asked; schedule lag (ms): p50 %2, p99 %3, max %4; %5")
+        more << QStringLiteral("  Open loop: %1 per sec asked")
                     .arg(FormatFloat(QStringLiteral("#,#0.0"), pacing.RatePerSecond))
-                    .arg(Ms(lag.ValueAtPercentile(50)), Ms(lag.ValueAtPercentile(99)), Ms(lag.Max()), skipped);
+             << QStringLiteral("  Schedule lag (ms): p50 %1, p99 %2, max %3")
+                    .arg(Ms(lag.ValueAtPercentile(50)), Ms(lag.ValueAtPercentile(99)), Ms(lag.Max()));
+        if (pacing.LatencyLimitMs > 0)
+            more << QStringLiteral("  Skipped: %1, later than %2 ms").arg(r.Skipped).arg(pacing.LatencyLimitMs);
     }
     for (const QString& line : lines + more + PlacementLines(r)) {
         host.AddTestLine(line);
@@ -225,17 +241,18 @@ void ClientsTestJob(TJob& job, const TTest& test)
             return client;
         };
         o.StopRequested = [&job] { return job.StopRequested(); };
+        // The live line fits the status bar beside the progress at the window's smallest size. The p99 so far
+        // is known from the second tick on (the clients hand their latencies over a second late).
         o.EverySecond = [&](const TClientsTick& t) {
             host.ShowStatus(
-                t.WarmingUp ? QStringLiteral(" %1 - %2 clients: %3 sec, warming up").arg(title).arg(count).arg(t.Second)
-                            : QStringLiteral(" %1 - %2 clients: %3 sec, %4 per sec, p99 %5 ms")
-                                  .arg(title)
+                t.WarmingUp ? QStringLiteral(" %1 clients, %2 s: warming up").arg(count).arg(t.Second)
+                            : QStringLiteral(" %1 clients, %2 s: %3/s, p99 %4")
                                   .arg(count)
                                   .arg(t.Second)
                                   .arg(FormatFloat(QStringLiteral("#,#0"), t.PerSecond))
-                                  .arg(Ms(t.P99Us)));
+                                  .arg(t.P99Us > 0 ? BriefMs(t.P99Us) + QStringLiteral(" ms") : QStringLiteral("-")));
         };
-        host.ShowStatus(QStringLiteral(" %1 - connecting %2 clients...").arg(title).arg(count));
+        host.ShowStatus(QStringLiteral(" Connecting %1 clients...").arg(count));
         QJsonObject parameters{{QStringLiteral("clients"), count},
                                {QStringLiteral("duration_s"), request.DurationSeconds},
                                {QStringLiteral("warmup_s"), request.WarmupSeconds},
