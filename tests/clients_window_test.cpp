@@ -26,7 +26,13 @@ namespace {
 constexpr const char* kCommand = "ac_TestsClientsTest";
 
 struct Answers {
+    Answers() = default;
+    Answers(QString c, QString d, QString w, QString load, QString r = {}, QString limit = {})
+        : clients(std::move(c)), duration(std::move(d)), warmup(std::move(w)), workload(std::move(load)),
+          rate(std::move(r)), latencyLimit(std::move(limit))
+    {}
     QString clients, duration, warmup, workload;
+    QString rate, latencyLimit; // empty: a closed loop
 };
 
 class ClientsWindow : public WindowFixture, public ::testing::WithParamInterface<EngineContext> {
@@ -61,6 +67,8 @@ protected:
             d.DurationEdit->setText(a.duration);
             d.WarmupEdit->setText(a.warmup);
             EXPECT_TRUE(d.SelectWorkload(a.workload));
+            d.RateEdit->setText(a.rate);
+            d.LatencyLimitEdit->setText(a.latencyLimit);
             return true;
         });
     }
@@ -175,7 +183,9 @@ TEST_P(ClientsWindow, TheDialogsAnswersRunASweepAndAreOfferedAgain)
 TEST_P(ClientsWindow, StopEndsTheTestWithTheFiguresSoFar)
 {
     TMainForm& f = StartOnEngine();
-    Answer({QStringLiteral("2"), QStringLiteral("3600"), QStringLiteral("0"), QStringLiteral("read")});
+    // An open loop, so that its rate goes from the dialog into the run as well.
+    Answer({QStringLiteral("2"), QStringLiteral("3600"), QStringLiteral("0"), QStringLiteral("read"),
+            QStringLiteral("5000"), QStringLiteral("1000")});
     Trigger(kCommand);
     ASSERT_TRUE(f.Busy);
     WaitForFigures();
@@ -199,6 +209,7 @@ TEST_P(ClientsWindow, StopEndsTheTestWithTheFiguresSoFar)
     EXPECT_FALSE(record.run.completed);
     ASSERT_TRUE(record.clients.has_value());
     EXPECT_TRUE(record.clients->stopped);
+    EXPECT_EQ(record.clients->rate, 5000);
     EXPECT_GT(record.clients->Transactions(), 0);
     EXPECT_LT(record.clients->seconds, 3600);
     ExpectLinesFit();
@@ -232,6 +243,10 @@ TEST_P(ClientsDialog, RefusedValuesAndCancelStartNothingAndRestoreTheDatabase)
         {{"4", "30s", "5", "read"}, "Duration: '30s' is not allowed."},
         {{"4", "30", "-1", "read"}, "Warm-up: '-1' is not allowed.\r\nIt takes a whole number from 0 to 3600"},
         {{"4", "30", "3601", "read"}, "Warm-up: '3601' is not allowed."},
+        {{"4", "30", "5", "read", "0"}, "Rate: '0' is not allowed.\r\nIt takes transactions per second above 0"},
+        {{"4", "30", "5", "read", "fast"}, "Rate: 'fast' is not allowed."},
+        {{"4", "30", "5", "read", "100", "0"}, "Latency limit: '0' is not allowed.\r\nIt takes a whole number of ms"},
+        {{"4", "30", "5", "read", "", "50"}, "Latency limit: '50' is not allowed.\r\nIt takes a rate beside it"},
         {{"4", "30", "5", "read"}, QString()},
     };
     for (const auto& c : cases) {

@@ -179,19 +179,13 @@ bool ParseRunArguments(const QStringList& args, TRunArguments& run, QString& err
                 return false;
             }
         } else if (a == QLatin1String("--rate")) {
-            bool ok = false;
-            run.Clients.RatePerSecond = v.trimmed().toDouble(&ok);
-            if (!ok || !(run.Clients.RatePerSecond > 0) || run.Clients.RatePerSecond > kMostClientsRate) {
-                error = QStringLiteral("--rate needs transactions per second above 0 and up to %1, not '%2'")
-                            .arg(kMostClientsRate, 0, 'f', 0)
-                            .arg(v);
+            if (!ReadClientsRate(v, run.Clients.RatePerSecond)) {
+                error = QStringLiteral("--rate needs %1, not '%2'").arg(ClientsRateAllowed(), v);
                 return false;
             }
         } else if (a == QLatin1String("--latency-limit")) {
-            if (!positive(v, run.Clients.LatencyLimitMs) || run.Clients.LatencyLimitMs > kMostLatencyLimitMs) {
-                error = QStringLiteral("--latency-limit needs a whole number of ms from 1 to %1, not '%2'")
-                            .arg(kMostLatencyLimitMs)
-                            .arg(v);
+            if (!ReadClientsLatencyLimit(v, run.Clients.LatencyLimitMs)) {
+                error = QStringLiteral("--latency-limit needs %1, not '%2'").arg(ClientsLatencyLimitAllowed(), v);
                 return false;
             }
         } else if (a == QLatin1String("--start-at")) {

@@ -42,6 +42,28 @@ bool ReadClientsWarmup(const QString& text, int& seconds) { return wholeIn(text,
 
 QString ClientsWarmupAllowed() { return QStringLiteral("a whole number from 0 to %1").arg(kMostWarmupSeconds); }
 
+bool ReadClientsRate(const QString& text, double& rate)
+{
+    bool ok = false;
+    const double r = text.trimmed().toDouble(&ok);
+    if (!ok || !(r > 0) || r > kMostClientsRate)
+        return false;
+    rate = r;
+    return true;
+}
+
+QString ClientsRateAllowed()
+{
+    return QStringLiteral("transactions per second above 0 and up to %1").arg(kMostClientsRate, 0, 'f', 0);
+}
+
+bool ReadClientsLatencyLimit(const QString& text, int& ms) { return wholeIn(text, 1, kMostLatencyLimitMs, ms); }
+
+QString ClientsLatencyLimitAllowed()
+{
+    return QStringLiteral("a whole number of ms from 1 to %1").arg(kMostLatencyLimitMs);
+}
+
 const std::vector<QString>& ClientsWorkloads()
 {
     static const std::vector<QString> names = {QStringLiteral("read"), QStringLiteral("read-write"),

@@ -15,6 +15,12 @@ QString ClientsDurationAllowed();
 // The seconds before them, not counted, from 0 to kMostWarmupSeconds.
 bool ReadClientsWarmup(const QString& text, int& seconds);
 QString ClientsWarmupAllowed();
+// Open loop: the transactions per second of the whole test, above 0 and up to kMostClientsRate.
+bool ReadClientsRate(const QString& text, double& rate);
+QString ClientsRateAllowed();
+// Open loop: how late a transaction may start before it is skipped, whole ms from 1 to kMostLatencyLimitMs.
+bool ReadClientsLatencyLimit(const QString& text, int& ms);
+QString ClientsLatencyLimitAllowed();
 // "read", "read-write" or "queries".
 bool ReadClientsWorkload(const QString& text, QString& workload);
 QString ClientsWorkloadsAllowed();

@@ -53,6 +53,10 @@ TClientsDlg::TClientsDlg(const TClientsRequest& request, QWidget* parent)
     WorkloadCombo->setObjectName(QStringLiteral("WorkloadCombo"));
     for (const QString& name : ClientsWorkloads())
         WorkloadCombo->addItem(workloadCaption(name), name);
+    RateEdit = new QLineEdit(this);
+    RateEdit->setObjectName(QStringLiteral("RateEdit"));
+    LatencyLimitEdit = new QLineEdit(this);
+    LatencyLimitEdit->setObjectName(QStringLiteral("LatencyLimitEdit"));
 
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
@@ -64,6 +68,10 @@ TClientsDlg::TClientsDlg(const TClientsRequest& request, QWidget* parent)
     form->addRow(QStringLiteral("&Warm-up (seconds):"), WarmupEdit);
     form->addRow(QString(), hint(QStringLiteral("before the duration, not counted"), this));
     form->addRow(QStringLiteral("Wor&kload:"), WorkloadCombo);
+    form->addRow(QStringLiteral("&Rate (per second):"), RateEdit);
+    form->addRow(QString(), hint(QStringLiteral("of all clients together; empty: each starts its next at once"), this));
+    form->addRow(QStringLiteral("&Latency limit (ms):"), LatencyLimitEdit);
+    form->addRow(QString(), hint(QStringLiteral("with a rate: a transaction later than this is skipped"), this));
 
     auto* buttons = new QDialogButtonBox(this);
     OKBtn = buttons->addButton(QDialogButtonBox::Ok);
@@ -83,6 +91,8 @@ TClientsDlg::TClientsDlg(const TClientsRequest& request, QWidget* parent)
     setTabOrder(ClientsEdit, DurationEdit);
     setTabOrder(DurationEdit, WarmupEdit);
     setTabOrder(WarmupEdit, WorkloadCombo);
+    setTabOrder(WorkloadCombo, RateEdit);
+    setTabOrder(RateEdit, LatencyLimitEdit);
     Fill(request);
 }
 
@@ -92,6 +102,8 @@ void TClientsDlg::Fill(const TClientsRequest& request)
     DurationEdit->setText(QString::number(request.DurationSeconds));
     WarmupEdit->setText(QString::number(request.WarmupSeconds));
     SelectWorkload(request.Workload);
+    RateEdit->setText(request.RatePerSecond > 0 ? QString::number(request.RatePerSecond) : QString());
+    LatencyLimitEdit->setText(request.LatencyLimitMs > 0 ? QString::number(request.LatencyLimitMs) : QString());
 }
 
 bool TClientsDlg::SelectWorkload(const QString& name)
@@ -122,6 +134,18 @@ bool TClientsDlg::Read(TClientsRequest& request, QString& problem)
                       ClientsWarmupAllowed() + QStringLiteral(" (seconds)"));
     if (!ReadClientsWorkload(workload, read.Workload))
         return refuse(QStringLiteral("Workload"), workload, ClientsWorkloadsAllowed());
+    read.RatePerSecond = 0;
+    if (!RateEdit->text().trimmed().isEmpty() && !ReadClientsRate(RateEdit->text(), read.RatePerSecond))
+        return refuse(QStringLiteral("Rate"), RateEdit->text(), ClientsRateAllowed() + QStringLiteral(", or nothing"));
+    read.LatencyLimitMs = 0;
+    if (!LatencyLimitEdit->text().trimmed().isEmpty()) {
+        if (!ReadClientsLatencyLimit(LatencyLimitEdit->text(), read.LatencyLimitMs))
+            return refuse(QStringLiteral("Latency limit"), LatencyLimitEdit->text(),
+                          ClientsLatencyLimitAllowed() + QStringLiteral(", or nothing"));
+        if (read.RatePerSecond <= 0)
+            return refuse(QStringLiteral("Latency limit"), LatencyLimitEdit->text(),
+                          QStringLiteral("a rate beside it: without one no transaction is late"));
+    }
     request = read;
     Fill(request);
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 // The Concurrent Clients Test's questions before it starts: the number of clients (one count, or a comma
-// list that runs each count in turn), the counted duration, the warm-up before it and the workload. The
+// list that runs each count in turn), the counted duration, the warm-up before it, the workload, and for an
+// open loop the rate of transactions and the latency limit past which a late one is skipped. The
 // window makes the dialog once and keeps it, so that it offers the last answers the next time.
 #include <QDialog>
 
@@ -20,6 +21,8 @@ public:
     QLineEdit* DurationEdit;
     QLineEdit* WarmupEdit;
     QComboBox* WorkloadCombo;
+    QLineEdit* RateEdit;         // empty: a closed loop, each client starts its next transaction at once
+    QLineEdit* LatencyLimitEdit; // empty: no limit
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 
