@@ -43,7 +43,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRows = 10000; // rows of Table1 and Table2
-constexpr int kRetryLimit = 100;
+// Runs of one transaction after conflicts, on both sides. The test stops a client at 100; here a client of
+// SQLite's read-write line that loses the race for the write lock a hundred times in a row (while another
+// client's commit waits for a slow disk) would cost the whole line, so both sides go on.
+constexpr int kRetryLimit = 1000000;
 const char* const kReadSql = "SELECT * FROM Table1 WHERE OrderNo = ?";
 const char* const kUpdateSql = "UPDATE Table2 SET Qty = ? WHERE OrderNo = ? AND ItemNo = ?";
 const char* const kInsertSql = "INSERT INTO ATable (SField1, TLastUpdate) VALUES (?, ?)";
@@ -614,6 +617,7 @@ ClientsSide RunLayerClients(const EngineContext& engine, const QString& clientFo
     o.DurationSeconds = options.seconds;
     o.WarmupSeconds = options.warmup;
     o.Workload = write ? TClientsWorkload::ReadWrite : TClientsWorkload::Read;
+    o.RetryLimit = kRetryLimit;
     o.Seed = 1;
     const TEngineDescriptor* d = engine.engine;
     o.OpenClient = [d, clientFolder] {
@@ -662,6 +666,7 @@ void PrintClientsLines(const EngineContext& engine, const QString& workload, con
         // Rounds of both sides back to back, taking turns at going first: a disk whose syncs slow down for
         // a while under another tenant's writes then slows both sides of a round alike.
         std::vector<double> layerTps, rawTps, ratios, layerP50, layerP99, rawP50, rawP99;
+        int64_t layerRetries = 0, rawRetries = 0;
         for (int round = 0; round < o.rounds; ++round) {
             const bool layerFirst = (n + round) % 2 == 0;
             ClientsSide layer, raw;
@@ -676,16 +681,18 @@ void PrintClientsLines(const EngineContext& engine, const QString& workload, con
             layerP99.push_back(double(layer.p99Us));
             rawP50.push_back(double(raw.p50Us));
             rawP99.push_back(double(raw.p99Us));
+            layerRetries += layer.retries;
+            rawRetries += raw.retries;
         }
         const double ratio = median(ratios);
-        std::printf("%s %s clients=%d layer_tps=%.0f raw_tps=%.0f ratio=%.2f spread=%.2f..%.2f layer_p50_ms=%s "
-                    "layer_p99_ms=%s raw_p50_ms=%s raw_p99_ms=%s%s\n",
-                    engine.id.c_str(), workload.toUtf8().constData(), n, median(layerTps), median(rawTps), ratio,
-                    *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
-                    ms(uint64_t(median(layerP50))).toUtf8().constData(),
-                    ms(uint64_t(median(layerP99))).toUtf8().constData(),
-                    ms(uint64_t(median(rawP50))).toUtf8().constData(),
-                    ms(uint64_t(median(rawP99))).toUtf8().constData(), ratio > 1 / 0.90 ? " suspect" : "");
+        std::printf(
+            "%s %s clients=%d layer_tps=%.0f raw_tps=%.0f ratio=%.2f spread=%.2f..%.2f layer_p50_ms=%s "
+            "layer_p99_ms=%s raw_p50_ms=%s raw_p99_ms=%s retries=%lld/%lld%s\n",
+            engine.id.c_str(), workload.toUtf8().constData(), n, median(layerTps), median(rawTps), ratio,
+            *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+            ms(uint64_t(median(layerP50))).toUtf8().constData(), ms(uint64_t(median(layerP99))).toUtf8().constData(),
+            ms(uint64_t(median(rawP50))).toUtf8().constData(), ms(uint64_t(median(rawP99))).toUtf8().constData(),
+            (long long)layerRetries, (long long)rawRetries, ratio > 1 / 0.90 ? " suspect" : "");
         std::fflush(stdout);
     }
 }

@@ -2,8 +2,9 @@
 // The concurrent clients lines: the Concurrent Clients Test's clients, through the workbench's own path,
 // against an independent client of the same statements on the same tables, at 1, 4 and 16 clients:
 //   <engine> clients-read clients=<n> layer_tps=<n> raw_tps=<n> ratio=<layer/raw> spread=<lo>..<hi>
-//       layer_p50_ms=<n> layer_p99_ms=<n> raw_p50_ms=<n> raw_p99_ms=<n> [suspect]
-// Each figure is the median over the rounds (--clients-rounds), the spread that of the rounds' ratios.
+//       layer_p50_ms=<n> layer_p99_ms=<n> raw_p50_ms=<n> raw_p99_ms=<n> retries=<layer>/<raw> [suspect]
+// Each figure is the median over the rounds (--clients-rounds), the spread that of the rounds' ratios; the
+// retries (conflicts run again) are those of all rounds.
 // The independent client is pgbench for PostgreSQL (scripts of the same statements, prepared, on the same
 // private server), and a loop on the engine's C API on as many threads for SQLite and Firebird. A line
 // whose ratio is above 1/0.90 ends with "suspect": the raw side is then not the engine's fastest path.

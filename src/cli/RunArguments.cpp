@@ -87,6 +87,7 @@ QString RunUsage()
                "    --duration S           clients: the counted seconds of each run (default 30)\n"
                "    --warmup S             clients: the seconds before them, not counted (default 5)\n"
                "    --workload W           clients: read, read-write or queries (default read)\n"
+               "    --busy-timeout MS      clients on SQLite: how long one waits for another's lock (default 5000)\n"
                "    --log FILE             also writes the log lines into FILE\n"
                "    --yes                  deletes filled test tables for createdata instead of refusing\n"
                "    exit codes: 0 every test ran, 1 a test failed, 2 bad arguments, 130 interrupted\n");
@@ -102,9 +103,9 @@ bool ParseRunArguments(const QStringList& args, TRunArguments& run, QString& err
             run.Yes = true;
             continue;
         }
-        static const QStringList withValue = {"--engine",  "--database", "--test",   "--records",
-                                              "--repeat",  "--json",     "--csv",    "--log",
-                                              "--clients", "--duration", "--warmup", "--workload"};
+        static const QStringList withValue = {"--engine", "--database", "--test",        "--records", "--repeat",
+                                              "--json",   "--csv",      "--log",         "--clients", "--duration",
+                                              "--warmup", "--workload", "--busy-timeout"};
         if (!withValue.contains(a)) {
             error = QStringLiteral("unknown argument '%1'").arg(a);
             return false;
@@ -157,6 +158,15 @@ bool ParseRunArguments(const QStringList& args, TRunArguments& run, QString& err
                 return false;
             }
             run.Clients.Workload = v;
+        } else if (a == QLatin1String("--busy-timeout")) {
+            bool ok = false;
+            run.Clients.BusyTimeoutMs = v.trimmed().toInt(&ok, 10);
+            if (!ok || run.Clients.BusyTimeoutMs < 0 || run.Clients.BusyTimeoutMs > kMostBusyTimeoutMs) {
+                error = QStringLiteral("--busy-timeout needs a whole number of milliseconds from 0 to %1, not '%2'")
+                            .arg(kMostBusyTimeoutMs)
+                            .arg(v);
+                return false;
+            }
         } else if (a == QLatin1String("--json"))
             run.JsonFile = v;
         else if (a == QLatin1String("--csv"))

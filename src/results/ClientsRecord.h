@@ -12,6 +12,7 @@
 inline constexpr int kMostClients = 256;
 inline constexpr int kMostClientsSeconds = 86400;
 inline constexpr int kMostWarmupSeconds = 3600;
+inline constexpr int kMostBusyTimeoutMs = 3600000; // an SQLite client's wait for another's lock
 
 struct TClientCount {
     uint64_t seed = 0;        // the client's random numbers came from it
