@@ -43,7 +43,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRows = 10000; // rows of Table1 and Table2
-constexpr int kRetryLimit = 100;
+// Runs of one transaction after conflicts, on both sides. The test stops a client at 100; here a client of
+// SQLite's read-write line that loses the race for the write lock a hundred times in a row (while another
+// client's commit waits for a slow disk) would cost the whole line, so both sides go on.
+constexpr int kRetryLimit = 1000000;
 const char* const kReadSql = "SELECT * FROM Table1 WHERE OrderNo = ?";
 const char* const kUpdateSql = "UPDATE Table2 SET Qty = ? WHERE OrderNo = ? AND ItemNo = ?";
 const char* const kInsertSql = "INSERT INTO ATable (SField1, TLastUpdate) VALUES (?, ?)";
@@ -244,10 +247,10 @@ private:
     int64_t sink_ = 0;
 };
 
-// Firebird: an attachment made as the driver makes it. A client of reads keeps one read-only, read-committed
-// transaction open for all its SELECTs (such a transaction holds no record version back); a read-write
-// client runs each of its transactions in a read-committed write transaction, with the driver's lock
-// timeout.
+// Firebird: an attachment made as the driver makes it. A client of reads runs each SELECT in a read-only,
+// read-committed transaction of its own, started before the cursor opens and committed once the row is
+// read, as the driver runs a SELECT outside a transaction; a read-write client runs each of its
+// transactions in a read-committed write transaction, with the driver's lock timeout.
 class FirebirdClient final : public RawClient {
 public:
     FirebirdClient(const QString& folder, bool write) : write_(write)
@@ -277,14 +280,14 @@ public:
             insert_ = prepare(tx.get(), kInsertSql);
         }
         commit(std::move(tx));
-        if (!write)
-            readTx_ = start();
     }
 
     bool transaction(std::mt19937_64& random) override
     {
         if (!write_) {
-            readOne(readTx_.get(), random);
+            Transaction tx = start();
+            readOne(tx.get(), random);
+            commit(std::move(tx));
             return true;
         }
         Transaction tx = start();
@@ -436,13 +439,14 @@ private:
     db::fb::Handle<IAttachment> att_;
     std::vector<unsigned char> tpb_;
     Prepared read_, update_, insert_;
-    Transaction readTx_;
     std::string text_;
     int64_t sink_ = 0;
 };
 
 // pgbench on the private server: a script of the same statements, prepared, its random keys drawn by
-// \set; a warm-up run first, then the counted run with a log of every transaction's latency.
+// \set, on as many threads as it has clients unless told otherwise (the test's clients are a thread each;
+// two threads serving sixteen clients bound pgbench's throughput, not the server's); a warm-up run first,
+// then the counted run with a log of every transaction's latency.
 ClientsSide runPgbench(bool write, int clients, const ClientsBenchOptions& o)
 {
     auto server = db::PgLocalServer::acquire(PostgresTestFolder());
@@ -477,7 +481,7 @@ ClientsSide runPgbench(bool write, int clients, const ClientsBenchOptions& o)
                                 QStringLiteral("-c"),
                                 QString::number(clients),
                                 QStringLiteral("-j"),
-                                QString::number(std::min(o.pgbenchThreads, clients)),
+                                QString::number(o.pgbenchThreads > 0 ? std::min(o.pgbenchThreads, clients) : clients),
                                 QStringLiteral("-f"),
                                 script};
     auto run = [&](const QStringList& more) {
@@ -545,8 +549,10 @@ bool ParseClientsOption(const QString& arg)
         o.seconds = std::max(1, arg.mid(18).toInt());
     else if (arg.startsWith(QLatin1String("--clients-warmup=")))
         o.warmup = std::max(0, arg.mid(17).toInt());
+    else if (arg.startsWith(QLatin1String("--clients-rounds=")))
+        o.rounds = std::max(1, arg.mid(17).toInt());
     else if (arg.startsWith(QLatin1String("--clients-pgbench-threads=")))
-        o.pgbenchThreads = std::max(1, arg.mid(26).toInt());
+        o.pgbenchThreads = std::max(0, arg.mid(26).toInt());
     else if (arg.startsWith(QLatin1String("--clients-counts="))) {
         o.counts.clear();
         for (const QString& n : arg.mid(17).split(u','))
@@ -611,6 +617,7 @@ ClientsSide RunLayerClients(const EngineContext& engine, const QString& clientFo
     o.DurationSeconds = options.seconds;
     o.WarmupSeconds = options.warmup;
     o.Workload = write ? TClientsWorkload::ReadWrite : TClientsWorkload::Read;
+    o.RetryLimit = kRetryLimit;
     o.Seed = 1;
     const TEngineDescriptor* d = engine.engine;
     o.OpenClient = [d, clientFolder] {
@@ -650,21 +657,42 @@ void PrintClientsLines(const EngineContext& engine, const QString& workload, con
     const ClientsBenchOptions& o = ClientsOptions();
     const bool write = workload == QLatin1String("clients-read-write");
     const QString clientFolder = PrepareClientsTables(engine, folder + QStringLiteral("-clients"));
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
     for (int n : o.counts) {
-        // The sides take turns at going first, count by count.
-        const bool layerFirst = n % 2 == 0;
-        ClientsSide layer, raw;
-        (layerFirst ? layer : raw) = layerFirst ? RunLayerClients(engine, clientFolder, write, n, o)
-                                                : RunRawClients(engine, clientFolder, write, n, o);
-        (layerFirst ? raw : layer) = layerFirst ? RunRawClients(engine, clientFolder, write, n, o)
-                                                : RunLayerClients(engine, clientFolder, write, n, o);
-        const double ratio = raw.perSecond > 0 ? layer.perSecond / raw.perSecond : 0;
-        std::printf("%s %s clients=%d layer_tps=%.0f raw_tps=%.0f ratio=%.2f layer_p50_ms=%s layer_p99_ms=%s "
-                    "raw_p50_ms=%s raw_p99_ms=%s%s\n",
-                    engine.id.c_str(), workload.toUtf8().constData(), n, layer.perSecond, raw.perSecond, ratio,
-                    ms(layer.p50Us).toUtf8().constData(), ms(layer.p99Us).toUtf8().constData(),
-                    ms(raw.p50Us).toUtf8().constData(), ms(raw.p99Us).toUtf8().constData(),
-                    ratio > 1 / 0.90 ? " suspect" : "");
+        // Rounds of both sides back to back, taking turns at going first: a disk whose syncs slow down for
+        // a while under another tenant's writes then slows both sides of a round alike.
+        std::vector<double> layerTps, rawTps, ratios, layerP50, layerP99, rawP50, rawP99;
+        int64_t layerRetries = 0, rawRetries = 0;
+        for (int round = 0; round < o.rounds; ++round) {
+            const bool layerFirst = (n + round) % 2 == 0;
+            ClientsSide layer, raw;
+            (layerFirst ? layer : raw) = layerFirst ? RunLayerClients(engine, clientFolder, write, n, o)
+                                                    : RunRawClients(engine, clientFolder, write, n, o);
+            (layerFirst ? raw : layer) = layerFirst ? RunRawClients(engine, clientFolder, write, n, o)
+                                                    : RunLayerClients(engine, clientFolder, write, n, o);
+            layerTps.push_back(layer.perSecond);
+            rawTps.push_back(raw.perSecond);
+            ratios.push_back(raw.perSecond > 0 ? layer.perSecond / raw.perSecond : 0);
+            layerP50.push_back(double(layer.p50Us));
+            layerP99.push_back(double(layer.p99Us));
+            rawP50.push_back(double(raw.p50Us));
+            rawP99.push_back(double(raw.p99Us));
+            layerRetries += layer.retries;
+            rawRetries += raw.retries;
+        }
+        const double ratio = median(ratios);
+        std::printf(
+            "%s %s clients=%d layer_tps=%.0f raw_tps=%.0f ratio=%.2f spread=%.2f..%.2f layer_p50_ms=%s "
+            "layer_p99_ms=%s raw_p50_ms=%s raw_p99_ms=%s retries=%lld/%lld%s\n",
+            engine.id.c_str(), workload.toUtf8().constData(), n, median(layerTps), median(rawTps), ratio,
+            *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+            ms(uint64_t(median(layerP50))).toUtf8().constData(), ms(uint64_t(median(layerP99))).toUtf8().constData(),
+            ms(uint64_t(median(rawP50))).toUtf8().constData(), ms(uint64_t(median(rawP99))).toUtf8().constData(),
+            (long long)layerRetries, (long long)rawRetries, ratio > 1 / 0.90 ? " suspect" : "");
         std::fflush(stdout);
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The concurrent clients lines: the Concurrent Clients Test's clients, through the workbench's own path,
 // against an independent client of the same statements on the same tables, at 1, 4 and 16 clients:
-//   <engine> clients-read clients=<n> layer_tps=<n> raw_tps=<n> ratio=<layer/raw> layer_p50_ms=<n>
-//       layer_p99_ms=<n> raw_p50_ms=<n> raw_p99_ms=<n> [suspect]
+//   <engine> clients-read clients=<n> layer_tps=<n> raw_tps=<n> ratio=<layer/raw> spread=<lo>..<hi>
+//       layer_p50_ms=<n> layer_p99_ms=<n> raw_p50_ms=<n> raw_p99_ms=<n> retries=<layer>/<raw> [suspect]
+// Each figure is the median over the rounds (--clients-rounds), the spread that of the rounds' ratios; the
+// retries (conflicts run again) are those of all rounds.
 // The independent client is pgbench for PostgreSQL (scripts of the same statements, prepared, on the same
 // private server), and a loop on the engine's C API on as many threads for SQLite and Firebird. A line
 // whose ratio is above 1/0.90 ends with "suspect": the raw side is then not the engine's fastest path.
@@ -16,11 +18,13 @@ struct ClientsBenchOptions {
     int seconds = 10; // the counted time of each side
     int warmup = 2;   // before it, not counted
     std::vector<int> counts{1, 4, 16};
-    int pgbenchThreads = 2; // pgbench's -j (never more than its clients)
+    // pgbench's -j (never more than its clients); 0: a thread per client, as the test's clients are.
+    int pgbenchThreads = 0;
+    int rounds = 1; // runs of both sides per count of clients, their ratios' median and spread printed
 };
 
 // The options the benchmark was given (--clients-seconds=S, --clients-warmup=S, --clients-counts=1,4,16,
-// --clients-pgbench-threads=N, --clients-quick).
+// --clients-pgbench-threads=N, --clients-rounds=N, --clients-quick).
 ClientsBenchOptions& ClientsOptions();
 // Takes one of those options; false for any other argument.
 bool ParseClientsOption(const QString& arg);

@@ -121,7 +121,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr,
                          "usage: tarnwick-bench [--engines=a,b] [--workloads=a,b] [--rows=N] [--runs=N] [--pairs]\n"
                          "       [--clients-seconds=S] [--clients-warmup=S] [--clients-counts=1,4,16]\n"
-                         "       [--clients-pgbench-threads=N] [--clients-quick]\n"
+                         "       [--clients-pgbench-threads=N] [--clients-rounds=N] [--clients-quick]\n"
                          "       tarnwick-bench --instructions [--engines=a,b] [--workloads=a,b] [--rows=N] [--runs=N] "
                          "[--callgrind-out=DIR]\n");
             return 2;

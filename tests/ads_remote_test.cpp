@@ -245,6 +245,37 @@ TEST_F(AdsRemote, ConnectsThroughTheConnectionFileAndRunsWithoutBenchTransaction
     EXPECT_EQ(ads.Database->GetConnectionType(), QStringLiteral("Remote"));
 }
 
+TEST_F(AdsRemote, AServerThatTakesTooFewClientsIsRefusedBeforeAnyConnects)
+{
+    ASSERT_TRUE(server_->started);
+    // The test server keeps initdb's max_connections, far below 256.
+    const QString folder = remoteFolder(server_->connectionString());
+    TAds ads;
+    ASSERT_EQ(connectTo(ads, folder), QString());
+    const int room = ads.ClientRoom();
+    ASSERT_GT(room, 0);
+    ASSERT_LT(room, 256);
+    exec(ads, QStringLiteral("DROP TABLE IF EXISTS Table1"));
+    exec(ads, QStringLiteral("CREATE TABLE Table1 (OrderNo INTEGER PRIMARY KEY)"));
+    exec(ads, QStringLiteral("INSERT INTO Table1 VALUES (1)"));
+    ads.Database->SetIsConnected(false);
+    // The program beside this one, as a terminal would run it.
+    QProcess run;
+    run.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/tarnwick"),
+              {QStringLiteral("run"), QStringLiteral("--engine"), QStringLiteral("postgres"),
+               QStringLiteral("--database"), folder, QStringLiteral("--test"), QStringLiteral("clients"),
+               QStringLiteral("--clients"), QStringLiteral("1,256"), QStringLiteral("--duration"), QStringLiteral("1"),
+               QStringLiteral("--warmup"), QStringLiteral("0")});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    const QString err = QString::fromUtf8(run.readAllStandardError());
+    EXPECT_EQ(run.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("the test needs 256"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Raise max_connections or run fewer clients"))) << err.toStdString();
+    // Refused before the first count ran, not after it.
+    EXPECT_FALSE(out.contains(QStringLiteral("Clients: 1,"))) << out.toStdString();
+}
+
 TEST_F(AdsRemote, KeepsPasswordsOutOfEveryText)
 {
     ASSERT_TRUE(server_->started);

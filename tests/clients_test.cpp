@@ -1,5 +1,6 @@
 // The Concurrent Clients Test's clients on every real engine, each on a back-end of its own as the test
-// makes them, over small tables: the counted read-write transactions are the rows they inserted, a
+// makes them, over small tables: each client is a connection of its own with the engine's settings for
+// many clients, the counted read-write transactions are the rows they inserted, a
 // conflict between clients is run again and counted, a client whose connection goes ends alone and names
 // the error, and a stop keeps the figures counted so far.
 #include "db/Database.h"
@@ -83,6 +84,69 @@ TEST_P(Clients, CountedReadWriteTransactionsAreTheRowsInserted)
     EXPECT_EQ(perSecond, r.Transactions());
     EXPECT_EQ(r.Clients[0].Seed, 42u);
     EXPECT_EQ(r.Clients[1].Seed, 43u);
+}
+
+// The first column of a one-row result, as text.
+QString valueOf(TCustomDatabase& database, const QString& sql)
+{
+    struct First final : db::RowSink {
+        QString text;
+        bool taken = false;
+        void take(const QString& t)
+        {
+            if (!taken)
+                text = t;
+            taken = true;
+        }
+        void beginRow() override {}
+        void putNull() override { take(QString()); }
+        void putInt(int64_t v) override { take(QString::number(v)); }
+        void putFloat(double v) override { take(QString::number(v)); }
+        void putText(const char* s, size_t n) override { take(QString::fromUtf8(s, qsizetype(n)).trimmed()); }
+        void putBlob(const char* s, size_t n) override { putText(s, n); }
+        void putDateTime(int64_t, int) override { take(QString()); }
+        void endRow() override {}
+    } first;
+    std::unique_ptr<db::Statement> st = database.Connection().prepare(db::parseSql(sql));
+    st->execute();
+    while (st->fetch(first)) {
+    }
+    st->reset();
+    return first.text;
+}
+
+TEST_P(Clients, EachClientHasAConnectionOfItsOwnSetForManyAtOnce)
+{
+    // What names a client's connection in the engine: an attachment of the embedded Firebird engine, a
+    // server process of PostgreSQL. SQLite's connections have no name in SQL; their settings are checked.
+    const std::string id = GetParam().id;
+    const QString identity = id == "firebird"   ? QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")
+                             : id == "postgres" ? QStringLiteral("SELECT pg_backend_pid()")
+                                                : QString();
+    TClientsOptions o = options(3, TClientsWorkload::Read);
+    o.BusyTimeoutMs = 1234;
+    QStringList identities;
+    o.Probe.Connected = [&](int, TCustomDatabase& database) {
+        if (!identity.isEmpty())
+            identities << valueOf(database, identity);
+        if (id == "sqlite") {
+            EXPECT_EQ(valueOf(database, QStringLiteral("pragma busy_timeout")), QStringLiteral("1234"));
+            EXPECT_EQ(valueOf(database, QStringLiteral("pragma journal_mode")), QStringLiteral("delete"))
+                << "the clients keep the journal mode every other test runs in";
+        }
+    };
+    const TClientsResult r = RunClients(o);
+    EXPECT_EQ(r.FirstError(), QString());
+    if (!identity.isEmpty()) {
+        ASSERT_EQ(identities.size(), 3);
+        identities << valueOf(*engine->DatabaseComponent(), identity);
+        identities.removeDuplicates();
+        EXPECT_EQ(identities.size(), 4) << identities.join(u' ').toStdString();
+    }
+    // The private server takes the most clients the test runs beside the connections already there.
+    if (id == "postgres") {
+        EXPECT_GE(engine->ClientRoom(), 256);
+    }
 }
 
 TEST_P(Clients, ConflictsBetweenClientsAreRunAgainAndCounted)

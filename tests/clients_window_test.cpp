@@ -27,12 +27,14 @@ constexpr const char* kCommand = "ac_TestsClientsTest";
 
 struct Answers {
     Answers() = default;
-    Answers(QString c, QString d, QString w, QString load, QString r = {}, QString limit = {})
+    Answers(QString c, QString d, QString w, QString load, QString r = {}, QString limit = {},
+            QString busy = QStringLiteral("5000"))
         : clients(std::move(c)), duration(std::move(d)), warmup(std::move(w)), workload(std::move(load)),
-          rate(std::move(r)), latencyLimit(std::move(limit))
+          rate(std::move(r)), latencyLimit(std::move(limit)), busyTimeout(std::move(busy))
     {}
     QString clients, duration, warmup, workload;
     QString rate, latencyLimit; // empty: a closed loop
+    QString busyTimeout;
 };
 
 class ClientsWindow : public WindowFixture, public ::testing::WithParamInterface<EngineContext> {
@@ -69,6 +71,7 @@ protected:
             EXPECT_TRUE(d.SelectWorkload(a.workload));
             d.RateEdit->setText(a.rate);
             d.LatencyLimitEdit->setText(a.latencyLimit);
+            d.BusyTimeoutEdit->setText(a.busyTimeout);
             return true;
         });
     }
@@ -247,6 +250,7 @@ TEST_P(ClientsDialog, RefusedValuesAndCancelStartNothingAndRestoreTheDatabase)
         {{"4", "30", "5", "read", "fast"}, "Rate: 'fast' is not allowed."},
         {{"4", "30", "5", "read", "100", "0"}, "Latency limit: '0' is not allowed.\r\nIt takes a whole number of ms"},
         {{"4", "30", "5", "read", "", "50"}, "Latency limit: '50' is not allowed.\r\nIt takes a rate beside it"},
+        {{"4", "30", "5", "read", "", "", "-1"}, "Busy timeout: '-1' is not allowed.\r\nIt takes a whole number of"},
         {{"4", "30", "5", "read"}, QString()},
     };
     for (const auto& c : cases) {

@@ -62,16 +62,17 @@ TEST_P(RunCommand, AllTestsWriteARecordEachAndExitZero)
     const QString json = folder.sub(QStringLiteral("runs.json"));
     const QString csv = folder.sub(QStringLiteral("runs.csv"));
     const QString log = folder.sub(QStringLiteral("runs.log"));
-    const ProgramOutcome o = run({"--engine",   engineOption(GetParam()),
-                                  "--database", database,
-                                  "--test",     "all",
-                                  "--records",  "50",
-                                  "--clients",  "1,2",
-                                  "--duration", "1",
-                                  "--warmup",   "0",
-                                  "--json",     json,
-                                  "--csv",      csv,
-                                  "--log",      log});
+    const ProgramOutcome o = run({"--engine",       engineOption(GetParam()),
+                                  "--database",     database,
+                                  "--test",         "all",
+                                  "--records",      "50",
+                                  "--clients",      "1,2",
+                                  "--duration",     "1",
+                                  "--warmup",       "0",
+                                  "--busy-timeout", "2500",
+                                  "--json",         json,
+                                  "--csv",          csv,
+                                  "--log",          log});
     ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
     QFile f(json);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -81,8 +82,11 @@ TEST_P(RunCommand, AllTestsWriteARecordEachAndExitZero)
     for (const QJsonValue& r : records) {
         tests << r[QStringLiteral("run")][QStringLiteral("test")].toString();
         // A clients record holds the figures of its count of clients.
-        if (tests.back() == QLatin1String("Concurrent Clients Test"))
+        if (tests.back() == QLatin1String("Concurrent Clients Test")) {
             clientCounts.push_back(int(r[QStringLiteral("clients")][QStringLiteral("per_client")].toArray().size()));
+            EXPECT_EQ(r[QStringLiteral("run")][QStringLiteral("parameters")][QStringLiteral("busy_timeout_ms")].toInt(),
+                      2500);
+        }
         EXPECT_TRUE(r[QStringLiteral("run")][QStringLiteral("completed")].toBool());
     }
     EXPECT_EQ(tests, (QStringList{"Create Test Data", "Query Performance Test", "Live Append Test", "SQL Insert Test",
@@ -216,6 +220,8 @@ TEST(RunCommandArguments, BadArgumentsExitTwoWithUsage)
         {{"--engine", "sqlite", "--test", "clients", "--start-at", inAMinute, "--clients", "1,2"},
          "--start-at takes one count of clients and no --repeat"},
         {{"--engine", "sqlite", "--test", "clients", "--tag", "a/b"}, "--tag needs 1 to 64 letters"},
+        {{"--engine", "sqlite", "--test", "clients", "--busy-timeout", "-5"}, "--busy-timeout needs a whole number"},
+        {{"--engine", "sqlite", "--test", "clients", "--busy-timeout", "5s"}, "--busy-timeout needs a whole number"},
         {{"--engine", "sqlite", "--test", "insert", "--database", folder.sub("file/db")},
          "cannot make or write the database folder"},
         {{"--engine", "sqlite", "--test", "insert", "--json", folder.sub("missing/r.json")}, "cannot write"},

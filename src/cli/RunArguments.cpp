@@ -120,6 +120,7 @@ QString RunUsage()
                "                           clients, no --repeat)\n"
                "    --tag NAME             clients: the name their records are merged by (letters, digits,\n"
                "                           . _ -; at most 64)\n"
+               "    --busy-timeout MS      clients on SQLite: how long one waits for another's lock (default 5000)\n"
                "    --log FILE             also writes the log lines into FILE\n"
                "    --yes                  deletes filled test tables for createdata instead of refusing\n"
                "    exit codes: 0 every test ran, 1 a test failed, 2 bad arguments, 130 interrupted\n");
@@ -136,8 +137,9 @@ bool ParseRunArguments(const QStringList& args, TRunArguments& run, QString& err
             continue;
         }
         static const QStringList withValue = {
-            "--engine",  "--database", "--test",   "--records",  "--repeat",   "--json", "--csv",  "--log",
-            "--clients", "--duration", "--warmup", "--workload", "--start-at", "--tag",  "--rate", "--latency-limit"};
+            "--engine",   "--database", "--test",    "--records",       "--repeat",      "--json",
+            "--csv",      "--log",      "--clients", "--duration",      "--warmup",      "--workload",
+            "--start-at", "--tag",      "--rate",    "--latency-limit", "--busy-timeout"};
         if (!withValue.contains(a)) {
             error = QStringLiteral("unknown argument '%1'").arg(a);
             return false;
@@ -199,6 +201,11 @@ bool ParseRunArguments(const QStringList& args, TRunArguments& run, QString& err
                 return false;
             }
             run.Clients.Tag = v;
+        } else if (a == QLatin1String("--busy-timeout")) {
+            if (!ReadClientsBusyTimeout(v, run.Clients.BusyTimeoutMs)) {
+                error = QStringLiteral("--busy-timeout needs %1, not '%2'").arg(ClientsBusyTimeoutAllowed(), v);
+                return false;
+            }
         } else if (a == QLatin1String("--json"))
             run.JsonFile = v;
         else if (a == QLatin1String("--csv"))

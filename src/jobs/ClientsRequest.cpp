@@ -64,6 +64,13 @@ QString ClientsLatencyLimitAllowed()
     return QStringLiteral("a whole number of ms from 1 to %1").arg(kMostLatencyLimitMs);
 }
 
+bool ReadClientsBusyTimeout(const QString& text, int& ms) { return wholeIn(text, 0, kMostBusyTimeoutMs, ms); }
+
+QString ClientsBusyTimeoutAllowed()
+{
+    return QStringLiteral("a whole number of milliseconds from 0 to %1").arg(kMostBusyTimeoutMs);
+}
+
 const std::vector<QString>& ClientsWorkloads()
 {
     static const std::vector<QString> names = {QStringLiteral("read"), QStringLiteral("read-write"),

@@ -21,6 +21,9 @@ QString ClientsRateAllowed();
 // Open loop: how late a transaction may start before it is skipped, whole ms from 1 to kMostLatencyLimitMs.
 bool ReadClientsLatencyLimit(const QString& text, int& ms);
 QString ClientsLatencyLimitAllowed();
+// SQLite: how long a client waits for another's lock, whole ms from 0 to kMostBusyTimeoutMs.
+bool ReadClientsBusyTimeout(const QString& text, int& ms);
+QString ClientsBusyTimeoutAllowed();
 // "read", "read-write" or "queries".
 bool ReadClientsWorkload(const QString& text, QString& workload);
 QString ClientsWorkloadsAllowed();

@@ -78,6 +78,10 @@ void CheckRequest(const TClientsRequest& r, TClientsWorkload& workload)
         throw Exception(QStringLiteral("The duration is from 1 to %1 seconds and the warm-up from 0 to %2.")
                             .arg(kMostClientsSeconds)
                             .arg(kMostWarmupSeconds));
+    if (r.BusyTimeoutMs < 0 || r.BusyTimeoutMs > kMostBusyTimeoutMs)
+        throw Exception(QStringLiteral("The busy timeout is from 0 to %1 ms, not %2.")
+                            .arg(kMostBusyTimeoutMs)
+                            .arg(r.BusyTimeoutMs));
 }
 
 TClientsRecord RecordOf(const TClientsResult& r, TClientsWorkload workload, const TClientsRequest& request,

@@ -27,6 +27,7 @@ inline constexpr int kLongestRunId = 64;
 // A run's tag: 1 to 64 letters, digits and the characters . _ -
 inline constexpr int kLongestClientsTag = 64;
 bool ValidClientsTag(const QString& tag);
+inline constexpr int kMostBusyTimeoutMs = 3600000; // an SQLite client's wait for another's lock
 
 struct TClientCount {
     uint64_t seed = 0;        // the client's random numbers came from it

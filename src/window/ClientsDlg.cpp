@@ -57,6 +57,8 @@ TClientsDlg::TClientsDlg(const TClientsRequest& request, QWidget* parent)
     RateEdit->setObjectName(QStringLiteral("RateEdit"));
     LatencyLimitEdit = new QLineEdit(this);
     LatencyLimitEdit->setObjectName(QStringLiteral("LatencyLimitEdit"));
+    BusyTimeoutEdit = new QLineEdit(this);
+    BusyTimeoutEdit->setObjectName(QStringLiteral("BusyTimeoutEdit"));
 
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
@@ -72,6 +74,8 @@ TClientsDlg::TClientsDlg(const TClientsRequest& request, QWidget* parent)
     form->addRow(QString(), hint(QStringLiteral("of all clients together; empty: each starts its next at once"), this));
     form->addRow(QStringLiteral("&Latency limit (ms):"), LatencyLimitEdit);
     form->addRow(QString(), hint(QStringLiteral("with a rate: a transaction later than this is skipped"), this));
+    form->addRow(QStringLiteral("&Busy timeout (ms):"), BusyTimeoutEdit);
+    form->addRow(QString(), hint(QStringLiteral("SQLite: how long a client waits for another's lock"), this));
 
     auto* buttons = new QDialogButtonBox(this);
     OKBtn = buttons->addButton(QDialogButtonBox::Ok);
@@ -93,6 +97,7 @@ TClientsDlg::TClientsDlg(const TClientsRequest& request, QWidget* parent)
     setTabOrder(WarmupEdit, WorkloadCombo);
     setTabOrder(WorkloadCombo, RateEdit);
     setTabOrder(RateEdit, LatencyLimitEdit);
+    setTabOrder(LatencyLimitEdit, BusyTimeoutEdit);
     Fill(request);
 }
 
@@ -104,6 +109,7 @@ void TClientsDlg::Fill(const TClientsRequest& request)
     SelectWorkload(request.Workload);
     RateEdit->setText(request.RatePerSecond > 0 ? QString::number(request.RatePerSecond) : QString());
     LatencyLimitEdit->setText(request.LatencyLimitMs > 0 ? QString::number(request.LatencyLimitMs) : QString());
+    BusyTimeoutEdit->setText(QString::number(request.BusyTimeoutMs));
 }
 
 bool TClientsDlg::SelectWorkload(const QString& name)
@@ -146,6 +152,8 @@ bool TClientsDlg::Read(TClientsRequest& request, QString& problem)
             return refuse(QStringLiteral("Latency limit"), LatencyLimitEdit->text(),
                           QStringLiteral("a rate beside it: without one no transaction is late"));
     }
+    if (!ReadClientsBusyTimeout(BusyTimeoutEdit->text(), read.BusyTimeoutMs))
+        return refuse(QStringLiteral("Busy timeout"), BusyTimeoutEdit->text(), ClientsBusyTimeoutAllowed());
     request = read;
     Fill(request);
     return true;

@@ -1,7 +1,8 @@
 #pragma once
 // The Concurrent Clients Test's questions before it starts: the number of clients (one count, or a comma
 // list that runs each count in turn), the counted duration, the warm-up before it, the workload, and for an
-// open loop the rate of transactions and the latency limit past which a late one is skipped. The
+// open loop the rate of transactions and the latency limit past which a late one is skipped, and how long an
+// SQLite client waits for another's lock. The
 // window makes the dialog once and keeps it, so that it offers the last answers the next time.
 #include <QDialog>
 
@@ -23,6 +24,7 @@ public:
     QComboBox* WorkloadCombo;
     QLineEdit* RateEdit;         // empty: a closed loop, each client starts its next transaction at once
     QLineEdit* LatencyLimitEdit; // empty: no limit
+    QLineEdit* BusyTimeoutEdit;  // SQLite: how long a client waits for another's lock, in ms
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 
