@@ -15,7 +15,9 @@ TEST(ProgramFolders, FollowWhereTheExecutableLies)
         TProgramPlace place;
         TProgramFolders expected;
     } cases[] = {
-        {"build tree", {"/work/t/build/bin", true, false, "", "/home/u"}, {"/work/t/build/bin/", "/work/t/build/bin/", false}},
+        {"build tree",
+         {"/work/t/build/bin", true, false, "", "/home/u"},
+         {"/work/t/build/bin/", "/work/t/build/bin/", false}},
         {"build tree, XDG_DATA_HOME set",
          {"/work/t/build/bin/", true, false, "/data/x", "/home/u"},
          {"/work/t/build/bin/", "/work/t/build/bin/", false}},
@@ -25,7 +27,9 @@ TEST(ProgramFolders, FollowWhereTheExecutableLies)
         {"read-only folder, XDG_DATA_HOME set",
          {"/srv/tarnwick", false, false, "/data/x/", "/home/u"},
          {"/data/x/tarnwick/", "/srv/tarnwick/", true}},
-        {"/usr/bin", {"/usr/bin", true, true, "", "/home/u"}, {"/home/u/.local/share/tarnwick/", "/usr/share/tarnwick/", true}},
+        {"/usr/bin",
+         {"/usr/bin", true, true, "", "/home/u"},
+         {"/home/u/.local/share/tarnwick/", "/usr/share/tarnwick/", true}},
         {"/usr/local/bin, XDG_DATA_HOME set",
          {"/usr/local/bin", true, true, "/data/x", "/home/u"},
          {"/data/x/tarnwick/", "/usr/local/share/tarnwick/", true}},

@@ -154,7 +154,7 @@ void TMainForm::ShowDataFolder()
     const QString hint = QStringLiteral("Database: %1\nData folder: %2")
                              .arg(QDir::toNativeSeparators(DatabasePath), DataFolderText(Folders));
     DatabaseCombo->setToolTip(hint);
-    DatabaseCombo->setStatusTip(QStringLiteral("Data folder: %1").arg(DataFolderText(Folders)));
+    DatabaseCombo->setStatusTip(QStringLiteral("Data folder: %1").arg(QDir::toNativeSeparators(Folders.Data)));
 }
 
 void TMainForm::ConnectDatabase()
