@@ -66,9 +66,9 @@ TEST_F(InstalledFolders, TheRunCommandSaysWhichDataFolderItUses)
 {
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
-    const int code = RunRunCommand({QStringLiteral("--engine"), QStringLiteral("sqlite"), QStringLiteral("--test"),
-                                    QStringLiteral("createdata")},
-                                   ProgramFolders(bin()), outStream, errStream);
+    const int code = RunRunCommand(
+        {QStringLiteral("--engine"), QStringLiteral("sqlite"), QStringLiteral("--test"), QStringLiteral("createdata")},
+        ProgramFolders(bin()), outStream, errStream);
     errStream.flush();
     ASSERT_EQ(code, 0) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("tarnwick run: data folder %1 (the user's data folder").arg(data())))
