@@ -7,6 +7,7 @@
 #include "results/RunRecorder.h"
 #include "rtl/Timer.h"
 #include "support/EngineContext.h"
+#include "window/ClientsDlg.h"
 #include "window/InpDlg.h"
 #include "window/MainForm.h"
 #include "window/WindowJobHost.h"
@@ -36,6 +37,12 @@ int BenchDialogs::MessageBox(QWidget*, TMsgType type, const QString&, const QStr
 bool BenchDialogs::ShowInput(TInputDlg& dialog)
 {
     dialog.Edit1->setText(QString::number(count));
+    return true;
+}
+
+bool BenchDialogs::ShowClients(TClientsDlg& dialog)
+{
+    dialog.Fill(clients);
     return true;
 }
 

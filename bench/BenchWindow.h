@@ -1,6 +1,7 @@
 #pragma once
 // What the workloads that drive the real window share: where the window lives and works, and running one
 // of its test commands to the end of its job.
+#include "jobs/Job.h"
 #include "window/Dialogs.h"
 
 #include <QString>
@@ -13,12 +14,13 @@ class QAction;
 
 class TMainForm;
 
-// The window's dialogs in a benchmark. The record-count question is answered with count, and the question
-// about filled test tables with OK when dropFilledTables; every other box is noted in errors (a run that
+// The window's dialogs in a benchmark. The record-count question is answered with count, the Concurrent
+// Clients Test's dialog with clients, and the question about filled test tables with OK when dropFilledTables; every other box is noted in errors (a run that
 // shows one went wrong) and answered with its safest button. File, folder and printer dialogs are cancelled.
 class BenchDialogs : public TDialogs {
 public:
     int count = 0;
+    TClientsRequest clients;
     bool dropFilledTables = false;
     QStringList errors;
 
@@ -27,6 +29,7 @@ public:
     QString SaveFile(QWidget*, const TFileDialogRequest&) override { return QString(); }
     QString BrowseFolder(QWidget*, const QString&) override { return QString(); }
     bool ShowInput(TInputDlg& dialog) override;
+    bool ShowClients(TClientsDlg& dialog) override;
     bool PrintDialog(QWidget*, QPrinter&) override { return false; }
     bool PrinterSetup(QWidget*, QPrinter&) override { return false; }
 };

@@ -5,6 +5,7 @@
 // Options: --engines=sqlite,firebird,postgres  --workloads=insert,append,...  --rows=N  --runs=N  --pairs
 // --instructions counts instructions under callgrind instead (InstructionCount.h).
 #include "BenchWindow.h"
+#include "ClientsWindowProbe.h"
 #include "ClientsWitness.h"
 #include "ConnectProbe.h"
 #include "CreateDataWorkload.h"
@@ -36,9 +37,9 @@ namespace {
 struct Options {
     QStringList engines;
     QStringList workloads = {
-        "insert",     "append",     "update",     "delete",       "traversal",         "exttraversal",
-        "job-append", "job-insert", "job-update", "job-delete",   "job-traversal",     "job-exttraversal",
-        "createdata", "runsql",     "querytest",  "clients-read", "clients-read-write"};
+        "insert",     "append",     "update",     "delete",       "traversal",          "exttraversal",
+        "job-append", "job-insert", "job-update", "job-delete",   "job-traversal",      "job-exttraversal",
+        "createdata", "runsql",     "querytest",  "clients-read", "clients-read-write", "ui-clients64"};
     int rows = 100000;
     int runs = 7;
     bool pairs = false; // a line per pair of runs too
@@ -147,6 +148,10 @@ int main(int argc, char** argv)
             if (engine.id == "postgres")
                 PrintPostgresConnectTimes();
             for (const QString& w : opt.workloads) {
+                if (w == QLatin1String("ui-clients64")) {
+                    PrintClientsWindowLine(engine);
+                    continue;
+                }
                 if (IsClientsWorkload(w)) {
                     PrintClientsLines(engine, w, folder);
                     continue;

@@ -118,6 +118,8 @@ set(TARNWICK_JOBS_SOURCES
   src/engines/EngineSettings.h
   src/engines/SessionBackEnd.h
   src/jobs/AppendInsertTests.cpp
+  src/jobs/ClientsRequest.cpp
+  src/jobs/ClientsRequest.h
   src/jobs/ClientsRunner.cpp
   src/jobs/ClientsRunner.h
   src/jobs/ClientsTest.cpp
@@ -149,6 +151,8 @@ set(TARNWICK_JOBS_SOURCES
   src/jobs/TraversalFigures.h
   src/jobs/TraversalTests.cpp
   src/jobs/UpdateDeleteTests.cpp
+  src/results/ClientsFigures.cpp
+  src/results/ClientsFigures.h
   src/results/ClientsRecord.h
   src/results/ClientsRecordJson.cpp
   src/results/ClientsRecordJson.h
@@ -184,6 +188,8 @@ set(TARNWICK_WINDOW_SOURCES
   src/window/ActionHint.h
   src/window/ApplicationTitle.cpp
   src/window/ApplicationTitle.h
+  src/window/ClientsDlg.cpp
+  src/window/ClientsDlg.h
   src/window/CommandState.cpp
   src/window/Connecting.cpp
   src/window/Dialogs.cpp
@@ -215,6 +221,8 @@ set(TARNWICK_WINDOW_SOURCES
   src/window/WindowThread.cpp
   src/window/compare/ChartLegend.cpp
   src/window/compare/ChartLegend.h
+  src/window/compare/ClientsCharts.cpp
+  src/window/compare/ClientsCharts.h
   src/window/compare/CompareChart.cpp
   src/window/compare/CompareChart.h
   src/window/compare/CompareExport.cpp

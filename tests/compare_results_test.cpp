@@ -2,6 +2,7 @@
 // ticked runs of one test at a time, its legend, its width with many steps, the bars relative to a run, the
 // log scale, the exports, the run list's columns, the deletion of a run, a damaged file in the list, the
 // reading of the records off the window's thread and figures no axis can hold.
+#include "results/ClientsFigures.h"
 #include "results/Csv.h"
 #include "results/RunComparison.h"
 #include "results/RunLabels.h"
@@ -10,6 +11,7 @@
 #include "results/StepStatistics.h"
 #include "support/WindowFixture.h"
 #include "window/compare/ChartLegend.h"
+#include "window/compare/ClientsCharts.h"
 #include "window/compare/CompareResults.h"
 #include "window/compare/FrozenStrip.h"
 
@@ -26,6 +28,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineSeries>
 #include <QLogValueAxis>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -37,6 +40,7 @@
 #include <QValueAxis>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <set>
 #include <sys/stat.h>
 
@@ -155,13 +159,16 @@ protected:
             EXPECT_LT(e->pen().widthF(), bar->width() / 4);
         }
     }
-    // The legend names every run once, each entry whole: inside the legend, on its own room, not cut, and
-    // the legend inside the window.
+    // The legend names every run once (for the sweep chart every sweep), each entry whole: inside the legend,
+    // on its own room, not cut, and the legend inside the window.
     static void expectWholeLegend(const TCompareResults& w, const std::vector<TChartLegend::TPlace>& places,
                                   const QRect& legend)
     {
         const std::vector<TChartLegend::TEntry>& entries = w.ChartLegend->Entries();
-        ASSERT_EQ(entries.size(), w.Figures().runs.size());
+        const size_t named = !w.ShowsClientsCharts()                         ? w.Figures().runs.size()
+                             : w.ShownClientsChart() == TClientsChart::Sweep ? w.ClientsShown().sweeps.size()
+                                                                             : w.ClientsShown().runs.size();
+        ASSERT_EQ(entries.size(), named);
         ASSERT_EQ(places.size(), entries.size());
         std::set<QString> texts;
         const QFontMetrics fm = w.ChartLegend->fontMetrics();
@@ -201,6 +208,39 @@ protected:
         recorder.AddSpan(QStringLiteral("Insert"), TSpanKind::Prepare, 0, 2);
         recorder.AddSpan(QStringLiteral("Insert"), TSpanKind::Batch, 1, 40, 250);
         recorder.AddSpan(QStringLiteral("Insert"), TSpanKind::Batch, 2, 44, 250);
+        return endRun();
+    }
+    // A run of the Concurrent Clients Test as its job stores it: the transactions of each counted second,
+    // shared out among the clients, and the latency of the i-th transaction i * stepUs microseconds. An older
+    // record (withFigures false) has the run's one step and no clients figures.
+    QString storeClientsRun(const char* engine, const QString& workload, int clients,
+                            const std::vector<int64_t>& perSecond, uint64_t stepUs, bool withFigures = true)
+    {
+        recorder.BeginRun(QStringLiteral("Concurrent Clients Test"),
+                          {{QStringLiteral("clients"), clients}, {QStringLiteral("workload"), workload}});
+        TEngineSettings e;
+        e.slot = QStringLiteral("DBISAM");
+        e.engine = QLatin1String(engine);
+        e.version = QStringLiteral("1.0");
+        e.connection = EmbeddedConnection();
+        e.folder = form->DataFolder;
+        recorder.SetEngine(e);
+        TClientsRecord c;
+        c.workload = workload;
+        c.durationSeconds = int(perSecond.size());
+        c.warmupSeconds = 1;
+        c.seconds = double(perSecond.size());
+        c.seed = 100;
+        c.perSecond = perSecond;
+        const int64_t total = std::accumulate(perSecond.begin(), perSecond.end(), int64_t(0));
+        for (int i = 0; i < clients; ++i)
+            c.clients.push_back({c.seed + uint64_t(i), total / clients + (i == 0 ? total % clients : 0), 0, {}, {}});
+        for (int64_t i = 1; i <= total; ++i)
+            c.latency.Record(uint64_t(i) * stepUs);
+        if (withFigures)
+            recorder.SetClients(c);
+        recorder.AddSpan(QStringLiteral("Clients %1").arg(clients), TSpanKind::Execute, 1,
+                         std::chrono::seconds(perSecond.size()), total);
         return endRun();
     }
     QString endRun()
@@ -1093,3 +1133,248 @@ TEST_F(CompareResults, FiguresBeyondAnyAxisAreDrawnAtItsCeiling)
 }
 
 } // namespace
+
+// Runs of the Concurrent Clients Test ticked: in place of the bars of their one step the window draws the
+// Chart combo's three charts, each line carrying the records' figures, runs without clients figures named
+// in a note; each chart goes out as PNG, SVG and the CSV of its figures. Another test's chart is as before.
+TEST_F(CompareResults, ClientsRunsAreChartedOverTimeByPercentileAndAsASweep)
+{
+    Start();
+    const QString query = storeQueryRun(QStringLiteral("SQLite"), 4);
+    const QString read = QStringLiteral("read");
+    const struct {
+        const char* engine;
+        int clients;
+        std::vector<int64_t> perSecond;
+        uint64_t stepUs;
+    } runs[] = {{"SQLite", 1, {100, 120, 110}, 10},
+                {"Firebird", 2, {50, 60, 55}, 50},
+                {"SQLite", 4, {300, 320, 290, 310}, 5},
+                {"SQLite", 2, {200, 230, 210}, 20}};
+    QStringList files;
+    for (const auto& r : runs)
+        files << storeClientsRun(r.engine, read, r.clients, r.perSecond, r.stepUs);
+    const QString older = storeClientsRun("SQLite", read, 8, {500, 500}, 1, false);
+    TCompareResults& w = open();
+    const QStringList ticked = QStringList(files) << older << query;
+    for (const QString& f : ticked)
+        w.SetTicked(indexOf(w, f), true);
+    w.TestCombo->setCurrentIndex(w.TestCombo->findData(QStringLiteral("Concurrent Clients Test")));
+    ASSERT_TRUE(w.ShowsClientsCharts());
+    EXPECT_EQ(w.Bars(), nullptr);
+    EXPECT_FALSE(w.ChartCombo->isHidden());
+    EXPECT_TRUE(w.RelativeToCombo->isHidden());
+    EXPECT_EQ(w.ShownClientsChart(), TClientsChart::ThroughputOverTime);
+    const TClientsFigures& f = w.ClientsShown();
+    ASSERT_EQ(f.runs.size(), 4u);
+    const QString olderLabel = w.Figures().runs.back().label;
+    EXPECT_EQ(f.leftOut, QStringList{olderLabel});
+
+    // The runs in the order they were made; each chart's legend and note as the window shows them.
+    const auto expectTexts = [&](const char* chart) {
+        SCOPED_TRACE(chart);
+        EXPECT_FALSE(w.ChartNote->isHidden());
+        EXPECT_TRUE(
+            w.ChartNote->text().contains(QStringLiteral("older records without clients figures: %1").arg(olderLabel)))
+            << w.ChartNote->text().toStdString();
+        for (const QSize& size : {QSize(1200, 720), kMaximised}) {
+            w.resize(size);
+            settle(w);
+            expectWholeLegend(w);
+            grab(w, QStringLiteral("compare-clients-%1-%2.png").arg(QLatin1String(chart)).arg(size.width()));
+        }
+        w.resize(650, 450);
+        settle(w);
+        grab(w, QStringLiteral("compare-clients-%1-650.png").arg(QLatin1String(chart)));
+        w.resize(1200, 720);
+        settle(w);
+    };
+    // The CSV of the chart shown, and its images with the note and the legend below the title.
+    const auto exportChart = [&](const char* chart) {
+        SCOPED_TRACE(chart);
+        const QString csv = app.sub(QStringLiteral("%1.csv").arg(QLatin1String(chart))),
+                      png = app.sub(QStringLiteral("%1.png").arg(QLatin1String(chart))),
+                      svg = app.sub(QStringLiteral("%1.svg").arg(QLatin1String(chart)));
+        dialogs.fileAnswers = {csv, png, svg};
+        w.ExportCsvBtn->click();
+        w.ExportPngBtn->click();
+        w.ExportSvgBtn->click();
+        EXPECT_TRUE(dialogs.AllUsed());
+        EXPECT_TRUE(dialogs.boxes.empty());
+        QFile csvFile(csv);
+        EXPECT_TRUE(csvFile.open(QIODevice::ReadOnly));
+        const std::vector<QStringList> rows = ParseCsv(QString::fromUtf8(csvFile.readAll()));
+        const QImage image(png);
+        EXPECT_EQ(image.size(), w.ExportSize());
+        EXPECT_GT(image.height(), w.ResultsChart->height() + w.ChartLegend->heightForWidth(image.width())
+                                      + 2 * w.ChartNote->fontMetrics().height());
+        QFile svgFile(svg);
+        EXPECT_TRUE(svgFile.open(QIODevice::ReadOnly));
+        const QString svgText = QString::fromUtf8(svgFile.readAll());
+        EXPECT_TRUE(svgText.contains(QStringLiteral("Not drawn, older records")));
+        for (const TChartLegend::TEntry& e : w.ChartLegend->Entries())
+            EXPECT_TRUE(svgText.contains(e.text)) << e.text.toStdString();
+        keepExport(png, QStringLiteral("compare-clients-export-%1.png").arg(QLatin1String(chart)));
+        return rows;
+    };
+
+    // Throughput over time: a line per run through the transactions of each counted second.
+    const int order[] = {0, 1, 2, 3};
+    ASSERT_EQ(w.ClientsLines().size(), 4u);
+    for (int r : order) {
+        SCOPED_TRACE(r);
+        const QList<QPointF> points = w.ClientsLines()[size_t(r)]->points();
+        ASSERT_EQ(points.size(), qsizetype(runs[r].perSecond.size()));
+        for (qsizetype s = 0; s < points.size(); ++s)
+            EXPECT_EQ(points[s], QPointF(double(s + 1), double(runs[r].perSecond[size_t(s)])));
+        EXPECT_TRUE(w.ChartLegend->Entries()[size_t(r)].text.endsWith(
+            QStringLiteral(": %1 %2, read").arg(runs[r].clients).arg(runs[r].clients == 1 ? "client" : "clients")))
+            << w.ChartLegend->Entries()[size_t(r)].text.toStdString();
+    }
+    EXPECT_TRUE(ClientsPointToolTip(f, TClientsChart::ThroughputOverTime, 3, QPointF(2.2, 215))
+                    .endsWith(QStringLiteral("Second 2: 230 transactions")));
+    expectTexts("throughput");
+    std::vector<QStringList> rows = exportChart("throughput");
+    ASSERT_EQ(rows.size(), 14u);
+    EXPECT_EQ(rows[0][5], QStringLiteral("second"));
+    EXPECT_EQ(rows[13].mid(4), (QStringList{"2", "3", "210"}));
+
+    // Latency percentiles: p50 to max of each run's histogram, always on a log scale.
+    w.ChartCombo->setCurrentIndex(w.ChartCombo->findText(QStringLiteral("Latency percentiles")));
+    ASSERT_EQ(w.ShownClientsChart(), TClientsChart::LatencyPercentiles);
+    EXPECT_FALSE(w.LogScaleCB->isEnabled());
+    EXPECT_NE(qobject_cast<QLogValueAxis*>(w.ResultsChart->chart()->axes(Qt::Vertical).value(0)), nullptr);
+    ASSERT_EQ(w.ClientsLines().size(), 4u);
+    for (int r : order) {
+        SCOPED_TRACE(r);
+        const TLatencyHistogram& h = f.runs[size_t(r)].record->clients->latency;
+        const QList<QPointF> points = w.ClientsLines()[size_t(r)]->points();
+        ASSERT_EQ(points.size(), 6);
+        const double percentiles[] = {50, 90, 95, 99, 99.9};
+        for (int m = 0; m < 5; ++m)
+            EXPECT_DOUBLE_EQ(points[m].y(), double(h.ValueAtPercentile(percentiles[m])) / 1000) << m;
+        // The i-th of n transactions took i * step: p50 within a bucket of n / 2 * step, the maximum exact.
+        const int64_t n = std::accumulate(runs[r].perSecond.begin(), runs[r].perSecond.end(), int64_t(0));
+        EXPECT_NEAR(points[0].y(), double((n + 1) / 2) * double(runs[r].stepUs) / 1000, points[0].y() * 0.01);
+        EXPECT_DOUBLE_EQ(points[5].y(), double(n) * double(runs[r].stepUs) / 1000);
+    }
+    expectTexts("latency");
+    rows = exportChart("latency");
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].last(), QStringLiteral("max_ms"));
+    EXPECT_EQ(rows[2][4], QStringLiteral("2"));
+    EXPECT_EQ(rows[2].last(), CsvNumber(w.ClientsLines()[1]->points()[5].y()));
+
+    // The clients sweep: SQLite's three runs in clients order, throughput on the left axis and p99 on the
+    // right; Firebird's one run is in none.
+    w.ChartCombo->setCurrentIndex(w.ChartCombo->findText(QStringLiteral("Clients sweep")));
+    ASSERT_EQ(w.ShownClientsChart(), TClientsChart::Sweep);
+    EXPECT_TRUE(w.LogScaleCB->isEnabled());
+    ASSERT_EQ(f.sweeps.size(), 1u);
+    ASSERT_EQ(w.ClientsLines().size(), 2u);
+    const QList<QPointF> throughput = w.ClientsLines()[0]->points(), p99 = w.ClientsLines()[1]->points();
+    const int sweepRuns[] = {0, 3, 2}; // 1, 2 and 4 clients
+    ASSERT_EQ(throughput.size(), 3);
+    ASSERT_EQ(p99.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const auto& r = runs[sweepRuns[i]];
+        const int64_t n = std::accumulate(r.perSecond.begin(), r.perSecond.end(), int64_t(0));
+        EXPECT_EQ(throughput[i], QPointF(r.clients, double(n) / double(r.perSecond.size()))) << i;
+        EXPECT_EQ(p99[i].x(), r.clients);
+        EXPECT_DOUBLE_EQ(p99[i].y(), f.runs[size_t(sweepRuns[i])].latencyMs[kP99Mark]);
+        EXPECT_NEAR(p99[i].y(), std::ceil(0.99 * double(n)) * double(r.stepUs) / 1000, p99[i].y() * 0.01);
+    }
+    EXPECT_EQ(w.ClientsLines()[1]->pen().style(), Qt::DashLine);
+    EXPECT_EQ(w.ResultsChart->chart()->axes(Qt::Vertical).size(), 2);
+    ASSERT_EQ(w.ChartLegend->Entries().size(), 1u);
+    EXPECT_EQ(w.ChartLegend->Entries()[0].text, QStringLiteral("SQLite embedded, read: 1, 2, 4 clients"));
+    EXPECT_TRUE(w.ChartNote->text().contains(QStringLiteral("In no sweep: %1: 2 clients, read.").arg(f.runs[1].label)))
+        << w.ChartNote->text().toStdString();
+    expectTexts("sweep");
+    rows = exportChart("sweep");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3].mid(5, 2), (QStringList{"4", "305"}));
+    w.LogScaleCB->setChecked(true);
+    for (QAbstractAxis* axis : w.ResultsChart->chart()->axes(Qt::Vertical))
+        EXPECT_NE(qobject_cast<QLogValueAxis*>(axis), nullptr);
+    ASSERT_EQ(w.ClientsLines().size(), 2u);
+    EXPECT_EQ(w.ClientsLines()[0]->points(), throughput);
+    w.LogScaleCB->setChecked(false);
+
+    // Another test: its bar chart as before, and its CSV of every ticked run's steps.
+    w.TestCombo->setCurrentIndex(w.TestCombo->findData(QStringLiteral("Query Performance Test")));
+    EXPECT_FALSE(w.ShowsClientsCharts());
+    ASSERT_NE(w.Bars(), nullptr);
+    EXPECT_EQ(w.Bars()->count(), 1);
+    EXPECT_TRUE(w.ClientsLines().empty());
+    EXPECT_TRUE(w.ChartCombo->isHidden());
+    EXPECT_FALSE(w.RelativeToCombo->isHidden());
+    EXPECT_TRUE(w.ChartNote->isHidden());
+    EXPECT_TRUE(w.LogScaleCB->isEnabled());
+    dialogs.fileAnswers = {app.sub(QStringLiteral("steps.csv"))};
+    w.ExportCsvBtn->click();
+    QFile steps(app.sub(QStringLiteral("steps.csv")));
+    ASSERT_TRUE(steps.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ParseCsv(QString::fromUtf8(steps.readAll())).size(), 1u + 3 + 5);
+    // Back to the clients: the chart picked last.
+    w.TestCombo->setCurrentIndex(w.TestCombo->findData(QStringLiteral("Concurrent Clients Test")));
+    EXPECT_EQ(w.ShownClientsChart(), TClientsChart::Sweep);
+    EXPECT_EQ(w.ChartCombo->currentText(), QStringLiteral("Clients sweep"));
+}
+
+// A clients record whose figures no run can take (a throughput of 5e300, from a counted time of
+// next to nothing, and a transaction of 2^63 us): every axis and line of the three charts stays finite,
+// on the linear and the log scale.
+TEST_F(CompareResults, ClientsFiguresBeyondAnyAxisAreDrawnAtItsCeiling)
+{
+    Start();
+    storeClientsRun("SQLite", QStringLiteral("read"), 1, {40, 50}, 10);
+    TRunRecord r = recorder.LastRecord();
+    r.run.id = QStringLiteral("6c7f6d1e-1111-4222-8333-944455556666");
+    r.run.start = r.run.start.addSecs(5); // with two clients: a sweep with the normal run
+    TClientsRecord& c = *r.clients;
+    c.clients = {{c.seed, 4, 0, {}, {}}, {c.seed + 1, 1, 0, {}, {}}};
+    c.durationSeconds = 1;
+    c.seconds = 1e-300;
+    c.stopped = true;
+    c.perSecond = {5};
+    c.latency = TLatencyHistogram();
+    for (uint64_t us : {uint64_t(3), uint64_t(1) << 40, uint64_t(1) << 50, uint64_t(1) << 62, uint64_t(1) << 63})
+        c.latency.Record(us);
+    ASSERT_GT(c.Throughput(), 1e300);
+    QString error;
+    const QString file = form->LogFolder + RunFileBaseName(r) + QStringLiteral(".json");
+    ASSERT_TRUE(WriteRunRecord(file, r, error)) << error.toStdString();
+    TCompareResults& w = open();
+    ASSERT_EQ(w.StoredRuns().size(), 2u);
+    for (const TStoredRun& run : w.StoredRuns())
+        ASSERT_TRUE(run.readable) << run.error.toStdString();
+    for (int i = 0; i < 2; ++i)
+        w.SetTicked(i, true);
+    ASSERT_TRUE(w.ShowsClientsCharts());
+    ASSERT_EQ(w.ClientsShown().runs.size(), 2u);
+    ASSERT_EQ(w.ChartLegend->Entries().size(), 2u);
+    EXPECT_TRUE(w.ChartLegend->Entries()[1].text.endsWith(QStringLiteral(": 2 clients, read, stopped")));
+
+    for (const bool logScale : {false, true}) {
+        w.LogScaleCB->setChecked(logScale);
+        for (int chart = 0; chart < w.ChartCombo->count(); ++chart) {
+            w.ChartCombo->setCurrentIndex(chart);
+            SCOPED_TRACE(w.ChartCombo->currentText().toStdString() + (logScale ? ", log scale" : ""));
+            settle(w);
+            for (QAbstractAxis* axis : w.ResultsChart->chart()->axes()) {
+                double low = 0, high = 0;
+                if (auto* v = qobject_cast<QValueAxis*>(axis))
+                    low = v->min(), high = v->max();
+                else if (auto* l = qobject_cast<QLogValueAxis*>(axis))
+                    low = l->min(), high = l->max();
+                EXPECT_TRUE(std::isfinite(low) && std::isfinite(high)) << low << ' ' << high;
+                EXPECT_LE(high, 1e13);
+            }
+            ASSERT_FALSE(w.ClientsLines().empty());
+            for (const QLineSeries* line : w.ClientsLines())
+                for (const QPointF& p : line->points())
+                    EXPECT_TRUE(std::isfinite(p.y()) && p.y() <= 1e12) << p.y();
+        }
+    }
+}

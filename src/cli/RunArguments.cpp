@@ -1,8 +1,8 @@
 #include "cli/RunArguments.h"
 
 #include "engines/EngineDescriptor.h"
+#include "jobs/ClientsRequest.h"
 #include "jobs/TestTable.h"
-#include "results/ClientsRecord.h"
 
 #include <QTextStream>
 
@@ -128,37 +128,25 @@ bool ParseRunArguments(const QStringList& args, TRunArguments& run, QString& err
                 return false;
             }
         } else if (a == QLatin1String("--clients")) {
-            run.Clients.Counts.clear();
-            for (const QString& n : v.split(u',')) {
-                int count = 0;
-                if (!positive(n, count) || count > kMostClients) {
-                    error = QStringLiteral("--clients needs counts from 1 to %1, not '%2'").arg(kMostClients).arg(v);
-                    return false;
-                }
-                run.Clients.Counts.push_back(count);
+            if (!ReadClientCounts(v, run.Clients.Counts)) {
+                error = QStringLiteral("--clients needs %1, not '%2'").arg(ClientCountsAllowed(), v);
+                return false;
             }
         } else if (a == QLatin1String("--duration")) {
-            if (!positive(v, run.Clients.DurationSeconds) || run.Clients.DurationSeconds > kMostClientsSeconds) {
-                error = QStringLiteral("--duration needs a whole number from 1 to %1, not '%2'")
-                            .arg(kMostClientsSeconds)
-                            .arg(v);
+            if (!ReadClientsDuration(v, run.Clients.DurationSeconds)) {
+                error = QStringLiteral("--duration needs %1, not '%2'").arg(ClientsDurationAllowed(), v);
                 return false;
             }
         } else if (a == QLatin1String("--warmup")) {
-            bool ok = false;
-            run.Clients.WarmupSeconds = v.trimmed().toInt(&ok, 10);
-            if (!ok || run.Clients.WarmupSeconds < 0 || run.Clients.WarmupSeconds > kMostWarmupSeconds) {
-                error = QStringLiteral("--warmup needs a whole number from 0 to %1, not '%2'")
-                            .arg(kMostWarmupSeconds)
-                            .arg(v);
+            if (!ReadClientsWarmup(v, run.Clients.WarmupSeconds)) {
+                error = QStringLiteral("--warmup needs %1, not '%2'").arg(ClientsWarmupAllowed(), v);
                 return false;
             }
         } else if (a == QLatin1String("--workload")) {
-            if (v != QLatin1String("read") && v != QLatin1String("read-write") && v != QLatin1String("queries")) {
-                error = QStringLiteral("--workload needs read, read-write or queries, not '%1'").arg(v);
+            if (!ReadClientsWorkload(v, run.Clients.Workload)) {
+                error = QStringLiteral("--workload needs %1, not '%2'").arg(ClientsWorkloadsAllowed(), v);
                 return false;
             }
-            run.Clients.Workload = v;
         } else if (a == QLatin1String("--json"))
             run.JsonFile = v;
         else if (a == QLatin1String("--csv"))

@@ -27,6 +27,16 @@ constexpr int kRetryLimit = 100;
 
 QString Ms(uint64_t us) { return FormatFloat(QStringLiteral("#,#0.000"), double(us) / 1000.0); }
 
+// Milliseconds to about four digits, for the live line: "0.029", "12.35", "1,235".
+QString BriefMs(uint64_t us)
+{
+    const double ms = double(us) / 1000.0;
+    return FormatFloat(ms < 10    ? QStringLiteral("0.000")
+                       : ms < 100 ? QStringLiteral("0.00")
+                                  : QStringLiteral("#,#0"),
+                       ms);
+}
+
 const TEngineDescriptor* DescriptorOf(const TEngineBackEnd& engine)
 {
     for (const TEngineDescriptor* d : EngineDescriptors())
@@ -96,17 +106,20 @@ void ShowFigures(TJobHost& host, int count, const TClientsResult& r)
     QString errors = QStringLiteral("retried conflicts %1").arg(r.Retries());
     for (const auto& [kind, n] : r.ErrorsByKind())
         errors += QStringLiteral(", %1 %2").arg(kind).arg(n);
+    // One figure group a line, short enough for the Test Center's pane at the window's smallest size.
     const QStringList lines = {
-        QStringLiteral("Clients: %1, duration %2 sec, transactions %3, %4 per sec")
+        QStringLiteral("Clients: %1, duration %2 sec")
             .arg(count)
-            .arg(FormatFloat(QStringLiteral("#,#0.000"), r.Seconds))
+            .arg(FormatFloat(QStringLiteral("#,#0.000"), r.Seconds)),
+        QStringLiteral("  Transactions: %1, %2 per sec")
             .arg(total)
             .arg(FormatFloat(QStringLiteral("#,#0.0"), r.PerSecondAverage())),
-        QStringLiteral("  Latency (ms): avg %1, p50 %2, p95 %3, p99 %4, p99.9 %5, max %6")
-            .arg(Ms(uint64_t(h.Mean())), Ms(h.ValueAtPercentile(50)), Ms(h.ValueAtPercentile(95)),
-                 Ms(h.ValueAtPercentile(99)), Ms(h.ValueAtPercentile(99.9)), Ms(h.Max())),
-        QStringLiteral("  Fairness: slowest client %1, fastest client %2 of the transactions (even: %3)")
-            .arg(share(fewest), share(most), share(total / std::max(1, count))),
+        QStringLiteral("  Latency (ms): avg %1, p50 %2, p95 %3")
+            .arg(Ms(uint64_t(h.Mean())), Ms(h.ValueAtPercentile(50)), Ms(h.ValueAtPercentile(95))),
+        QStringLiteral("                p99 %1, p99.9 %2, max %3")
+            .arg(Ms(h.ValueAtPercentile(99)), Ms(h.ValueAtPercentile(99.9)), Ms(h.Max())),
+        QStringLiteral("  Fairness: slowest client %1, fastest %2").arg(share(fewest), share(most)),
+        QStringLiteral("            of the transactions (even: %1)").arg(share(total / std::max(1, count))),
         QStringLiteral("  Errors: %1").arg(errors),
     };
     for (const QString& line : lines) {
@@ -177,17 +190,18 @@ void ClientsTestJob(TJob& job, const TTest& test)
             return client;
         };
         o.StopRequested = [&job] { return job.StopRequested(); };
+        // The live line fits the status bar beside the progress at the window's smallest size. The p99 so far
+        // is known from the second tick on (the clients hand their latencies over a second late).
         o.EverySecond = [&](const TClientsTick& t) {
             host.ShowStatus(
-                t.WarmingUp ? QStringLiteral(" %1 - %2 clients: %3 sec, warming up").arg(title).arg(count).arg(t.Second)
-                            : QStringLiteral(" %1 - %2 clients: %3 sec, %4 per sec, p99 %5 ms")
-                                  .arg(title)
+                t.WarmingUp ? QStringLiteral(" %1 clients, %2 s: warming up").arg(count).arg(t.Second)
+                            : QStringLiteral(" %1 clients, %2 s: %3/s, p99 %4")
                                   .arg(count)
                                   .arg(t.Second)
                                   .arg(FormatFloat(QStringLiteral("#,#0"), t.PerSecond))
-                                  .arg(Ms(t.P99Us)));
+                                  .arg(t.P99Us > 0 ? BriefMs(t.P99Us) + QStringLiteral(" ms") : QStringLiteral("-")));
         };
-        host.ShowStatus(QStringLiteral(" %1 - connecting %2 clients...").arg(title).arg(count));
+        host.ShowStatus(QStringLiteral(" Connecting %1 clients...").arg(count));
         job.BeginRecord(title, {{QStringLiteral("clients"), count},
                                 {QStringLiteral("duration_s"), request.DurationSeconds},
                                 {QStringLiteral("warmup_s"), request.WarmupSeconds},

@@ -15,8 +15,9 @@ const std::vector<TTest>& Tests()
 {
     using S = TTestStart;
     using E = TTestEnd;
+    using A = TTestAsks;
     // Each test: job number, run --test name, title, body;
-    //   before it: what it needs, its table, the verb of the record-count question, RequestLive;
+    //   before it: what it needs, its table, the verb of the record-count question, RequestLive, what it asks;
     //   whether it runs last; after it: the status bar's ending, the time's label and panel width;
     //   its description file; its command: action, caption, hint, button.
     static const std::vector<TTest> tests = {
@@ -24,7 +25,7 @@ const std::vector<TTest>& Tests()
          "createdata",
          "Create Test Data",
          CreateTestDataJob,
-         {S::FreshTables, nullptr, nullptr, false},
+         {S::FreshTables, nullptr, nullptr, false, A::Nothing},
          false,
          {E::NoFigures, nullptr, 0},
          "Testdata.txt",
@@ -33,7 +34,7 @@ const std::vector<TTest>& Tests()
          "querytest",
          "Query Performance Test",
          QueryTestJob,
-         {S::ReadsTable, "Table1", nullptr, true},
+         {S::ReadsTable, "Table1", nullptr, true, A::Nothing},
          false,
          {E::SavesTheLog, nullptr, 0},
          "Benchmarks.txt",
@@ -42,7 +43,7 @@ const std::vector<TTest>& Tests()
          "append",
          "Live Append Test",
          AppendTestJob,
-         {S::AddsRecords, "ATable", "append", true},
+         {S::AddsRecords, "ATable", "append", true, A::Nothing},
          false,
          {E::Figures, "Execution time", 150},
          "Append.txt",
@@ -51,7 +52,7 @@ const std::vector<TTest>& Tests()
          "insert",
          "SQL Insert Test",
          InsertTestJob,
-         {S::AddsRecords, "ATable", "INSERT", false},
+         {S::AddsRecords, "ATable", "INSERT", false, A::Nothing},
          false,
          {E::Figures, "Execution time", 150},
          "Insert.txt",
@@ -60,7 +61,7 @@ const std::vector<TTest>& Tests()
          "update",
          "SQL Update Test",
          UpdateTestJob,
-         {S::ReadsTable, "ATable", nullptr, false},
+         {S::ReadsTable, "ATable", nullptr, false, A::Nothing},
          false,
          {E::Figures, "Execution time", 150},
          "Update.txt",
@@ -69,7 +70,7 @@ const std::vector<TTest>& Tests()
          "delete",
          "SQL Delete Test",
          DeleteTestJob,
-         {S::ReadsTable, "ATable", nullptr, false},
+         {S::ReadsTable, "ATable", nullptr, false, A::Nothing},
          true,
          {E::Figures, "Execution time", 150},
          "Delete.txt",
@@ -78,7 +79,7 @@ const std::vector<TTest>& Tests()
          "traversal",
          "Plain Traversal Test",
          PlainTraversalJob,
-         {S::ReadsTable, "ATable", nullptr, true},
+         {S::ReadsTable, "ATable", nullptr, true, A::Nothing},
          false,
          {E::Figures, "Avg. execution time", 155},
          "Traversal.txt",
@@ -87,7 +88,7 @@ const std::vector<TTest>& Tests()
          "exttraversal",
          "Extended Traversal Test",
          ExtTraversalJob,
-         {S::ReadsTable, "ATable", nullptr, true},
+         {S::ReadsTable, "ATable", nullptr, true, A::Nothing},
          false,
          {E::Figures, "Avg. execution time", 155},
          "ExtTraversal.txt",
@@ -96,7 +97,7 @@ const std::vector<TTest>& Tests()
          "clients",
          "Concurrent Clients Test",
          ClientsTestJob,
-         {S::ReadsTable, "Table1", nullptr, false},
+         {S::ReadsTable, "Table1", nullptr, false, A::ClientsRun},
          false,
          {E::NoFigures, nullptr, 0},
          "Clients.txt",

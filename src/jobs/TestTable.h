@@ -34,12 +34,22 @@ enum class TTestEnd {
     SavesTheLog, // and the Test Log page, whose new log the test wrote, is offered for saving
 };
 
+// What a test asks for, besides a record count, before it starts.
+enum class TTestAsks {
+    Nothing,
+    // Its clients: the window asks for their counts, the duration, the warm-up and the workload in a dialog
+    // (and keeps the answers for the next time), the run command takes --clients, --duration, --warmup and
+    // --workload. Both check the values alike.
+    ClientsRun,
+};
+
 struct TTestBefore {
     TTestStart Start;
     const char* Table;     // the table checked: "ATable", "Table1"; nullptr for none
     const char* CountVerb; // AddsRecords: what the record-count question asks to do ("append", "INSERT")
     bool RequestLive;      // the test runs on a live result: the window turns RequestLive on, the run command
                            // sets it to this
+    TTestAsks Asks;
 };
 
 struct TTestAfter {

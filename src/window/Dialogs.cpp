@@ -1,5 +1,6 @@
 #include "window/Dialogs.h"
 
+#include "window/ClientsDlg.h"
 #include "window/InpDlg.h"
 
 #include <QFileDialog>
@@ -96,6 +97,8 @@ QString TQtDialogs::BrowseFolder(QWidget* parent, const QString& startFolder)
 }
 
 bool TQtDialogs::ShowInput(TInputDlg& dialog) { return dialog.exec() == QDialog::Accepted; }
+
+bool TQtDialogs::ShowClients(TClientsDlg& dialog) { return dialog.exec() == QDialog::Accepted; }
 
 bool TQtDialogs::PrintDialog(QWidget* parent, QPrinter& printer)
 {

@@ -6,6 +6,7 @@
 
 class QWidget;
 class QPrinter;
+class TClientsDlg;
 class TInputDlg;
 
 enum class TMsgType { Warning, Error, Information, Confirmation };
@@ -34,6 +35,8 @@ public:
     virtual QString BrowseFolder(QWidget* parent, const QString& startFolder) = 0;
     // Shows the input dialog modally; true on OK.
     virtual bool ShowInput(TInputDlg& dialog) = 0;
+    // Shows the Concurrent Clients Test's dialog modally; true on OK.
+    virtual bool ShowClients(TClientsDlg& dialog) = 0;
     // Printing: the print dialog and the printer setup dialog; true on OK.
     virtual bool PrintDialog(QWidget* parent, QPrinter& printer) = 0;
     virtual bool PrinterSetup(QWidget* parent, QPrinter& printer) = 0;
@@ -48,6 +51,7 @@ public:
     QString SaveFile(QWidget* parent, const TFileDialogRequest& request) override;
     QString BrowseFolder(QWidget* parent, const QString& startFolder) override;
     bool ShowInput(TInputDlg& dialog) override;
+    bool ShowClients(TClientsDlg& dialog) override;
     bool PrintDialog(QWidget* parent, QPrinter& printer) override;
     bool PrinterSetup(QWidget* parent, QPrinter& printer) override;
 };

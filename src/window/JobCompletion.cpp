@@ -44,6 +44,7 @@ void TMainForm::StartJob(TQueryJob job)
     params.EngineTitle = EngineTitle;
     params.Recorder = runRecorder_.get();
     params.LogFolder = LogFolder;
+    params.Clients = clientsRequest_;
     QueryThread = new TQueryThread(
         std::make_unique<TJob>(*jobHost_, *statements_, std::move(params)), job,
         [job](TJob& run) { RunJobBody(job, run); }, this,

@@ -7,6 +7,7 @@
 // bar (window/CommandState.cpp), the window's frame (window/MainFormLayout.cpp), documents (window/Documents.cpp),
 // and so on.
 #include "engines/EngineOperations.h"
+#include "jobs/Job.h"
 #include "jobs/QueryJob.h"
 #include "jobs/StatementState.h"
 #include "jobs/Statements.h"
@@ -38,6 +39,7 @@ class TCompareResults;
 class TDataSet;
 class TDataSource;
 class TEngineBackEnd;
+class TClientsDlg;
 class TInputDlg;
 class TPage;
 class TPrintControl;
@@ -323,6 +325,8 @@ private:
     std::map<TQueryJob, QAction*> testActions_; // by the test's job number
 
     TInputDlg* InputDlg = nullptr;
+    TClientsDlg* ClientsDlg = nullptr; // made on first use and kept: it offers the last answers again
+    TClientsRequest clientsRequest_;   // the last accepted answers, which the next clients job runs
     TAboutBox* AboutBox = nullptr;
     TCompareResults* CompareResultsWindow = nullptr; // made on first use, a window of its own
 
@@ -361,6 +365,11 @@ private:
     // The number of records to add, asked with the table's count: RecordCount := the answer; false when the
     // user cancelled. A text that is no record count raises a conversion error.
     bool AskRecordCount(const TTest& test, int tableCount);
+    // What the test asks for before it starts (its table's checks aside), asked before the documents or the
+    // Test Center change; false when the user cancelled or an answer was refused (the reason told).
+    bool AskTestParameters(const TTest& test);
+    // The Concurrent Clients Test's dialog: the accepted answers go to the next job.
+    bool AskClientsRun();
     // A test that makes its tables afresh: filled tables go only when the user agrees (false: not, the
     // database in use before comes back). Its record count is the tables' count.
     bool ConfirmFreshTables(const TTest& test);

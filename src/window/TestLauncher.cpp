@@ -1,6 +1,7 @@
 // The test commands, one for every test of the test table: refuse while a job runs, move to the engine's test
-// database, reset the documents and the Test Center, check the tables the test needs, ask for a record count
-// where the test needs one, and start the test's job.
+// database, ask what the test asks for (the clients of the Concurrent Clients Test), reset the documents and
+// the Test Center, check the tables the test needs, ask for a record count where the test needs one, and
+// start the test's job.
 #include "window/MainForm.h"
 
 #include "engines/EngineBackEnd.h"
@@ -8,6 +9,7 @@
 #include "jobs/TestChecks.h"
 #include "jobs/TestTable.h"
 #include "rtl/Exceptions.h"
+#include "window/ClientsDlg.h"
 #include "window/InpDlg.h"
 #include "window/pages/TestCenterPage.h"
 
@@ -110,6 +112,10 @@ void TMainForm::TestCommandExecute(const TTest& test)
 {
     if (!BeginTestCommand())
         return;
+    if (!AskTestParameters(test)) {
+        SelectDatabase(SavedDatabasePath);
+        return;
+    }
     if (test.Before.RequestLive && !ac_DataRequestLive->isChecked())
         ac_DataRequestLiveExecute();
     if (!ConfirmFreshTables(test))
@@ -190,5 +196,30 @@ bool TMainForm::AskRecordCount(const TTest& test, int tableCount)
     if (count < 1)
         throw EConvertError(QStringLiteral("'%1' is not a valid record count").arg(InputDlg->Edit1->text()));
     statement_.RecordCount = count;
+    return true;
+}
+
+bool TMainForm::AskTestParameters(const TTest& test)
+{
+    switch (test.Before.Asks) {
+    case TTestAsks::Nothing:
+        return true;
+    case TTestAsks::ClientsRun:
+        return AskClientsRun();
+    }
+    return true;
+}
+
+bool TMainForm::AskClientsRun()
+{
+    if (!ClientsDlg)
+        ClientsDlg = new TClientsDlg(clientsRequest_, this);
+    if (!dialogs_->ShowClients(*ClientsDlg))
+        return false;
+    QString problem;
+    if (!ClientsDlg->Read(clientsRequest_, problem)) {
+        dialogs_->MessageBox(this, TMsgType::Warning, QCoreApplication::applicationName(), problem, mbOK, mbOK);
+        return false;
+    }
     return true;
 }

@@ -66,6 +66,17 @@ bool ScriptedDialogs::ShowInput(TInputDlg& dialog)
     return answer(dialog);
 }
 
+bool ScriptedDialogs::ShowClients(TClientsDlg& dialog)
+{
+    if (clientsAnswers.empty()) {
+        ADD_FAILURE() << "unexpected clients dialog";
+        return false;
+    }
+    auto answer = clientsAnswers.front();
+    clientsAnswers.pop_front();
+    return answer(dialog);
+}
+
 bool ScriptedDialogs::PrintDialog(QWidget*, QPrinter&)
 {
     if (printAnswers.empty()) {

@@ -21,6 +21,7 @@ public:
     std::deque<QString> fileAnswers;   // open and save dialogs; empty text = Cancel
     std::deque<QString> folderAnswers; // folder picker; empty text = Cancel
     std::deque<std::function<bool(TInputDlg&)>> inputAnswers;
+    std::deque<std::function<bool(TClientsDlg&)>> clientsAnswers; // the Concurrent Clients Test's dialog
     std::deque<bool> printAnswers;
     // Runs while a message box is open, before it is answered (a test that looks at the window meanwhile).
     std::function<void(const AskedBox&)> whileAsking;
@@ -35,6 +36,7 @@ public:
     QString SaveFile(QWidget*, const TFileDialogRequest& request) override;
     QString BrowseFolder(QWidget*, const QString& startFolder) override;
     bool ShowInput(TInputDlg& dialog) override;
+    bool ShowClients(TClientsDlg& dialog) override;
     bool PrintDialog(QWidget*, QPrinter&) override;
     bool PrinterSetup(QWidget*, QPrinter&) override;
 
@@ -42,6 +44,6 @@ public:
     bool AllUsed() const
     {
         return boxAnswers.empty() && fileAnswers.empty() && folderAnswers.empty() && inputAnswers.empty()
-               && printAnswers.empty();
+               && clientsAnswers.empty() && printAnswers.empty();
     }
 };

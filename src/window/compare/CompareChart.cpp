@@ -193,6 +193,17 @@ QChart* TCompareChart::Build(const TCompareFigures& figures, const TCompareRatio
     return chart;
 }
 
+void TCompareChart::Clear()
+{
+    chart_ = nullptr;
+    bars_ = nullptr;
+    errorBars_.clear();
+    spreads_.clear();
+    oneLine_ = nullptr;
+    categories_.clear();
+    runs_ = 0;
+}
+
 void TCompareChart::FitWidth(QWidget* view) const
 {
     if (!chart_ || !bars_)

@@ -25,6 +25,9 @@ public:
     // needs is kept here, so that the figures may change before the next chart is made.
     QChart* Build(const TCompareFigures& figures, const TCompareRatios* ratios, bool logScale);
 
+    // Forgets the chart, which its view has dropped for another: nothing is placed on it any more.
+    void Clear();
+
     QChart* Chart() const { return chart_; }
     QBarSeries* Bars() const { return bars_; }
     // The spread over each bar whose step has several spans: a vertical line with a cap at each end.

@@ -17,32 +17,50 @@ constexpr int kTitleMargin = 8;
 
 } // namespace
 
-int TChartExport::TitleHeight(int width) const
+namespace {
+
+// The height of a label's text over an export of that width, with a margin above it and below.
+int textHeight(const QLabel* label, int width)
 {
-    if (title->text().isEmpty())
+    if (!label || label->text().isEmpty())
         return 0;
     const QRect room(0, 0, std::max(1, width - 2 * kTitleMargin), 1 << 20);
-    return title->fontMetrics().boundingRect(room, kTitleFlags, title->text()).height() + 2 * kTitleMargin;
+    return label->fontMetrics().boundingRect(room, kTitleFlags, label->text()).height() + 2 * kTitleMargin;
 }
+
+void drawText(QPainter& painter, const QLabel* label, int top, int width, int height)
+{
+    painter.save();
+    painter.setFont(label->font());
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(kTitleMargin, top + kTitleMargin, width - 2 * kTitleMargin, height), kTitleFlags,
+                     label->text());
+    painter.restore();
+}
+
+} // namespace
+
+int TChartExport::TitleHeight(int width) const { return textHeight(title, width); }
+
+int TChartExport::NoteHeight(int width) const { return note && !note->isHidden() ? textHeight(note, width) : 0; }
 
 QSize TChartExport::Size() const
 {
     const int width = chart->width();
-    return QSize(width,
-                 TitleHeight(width) + chart->height() + (legend->isVisible() ? legend->heightForWidth(width) : 0));
+    return QSize(width, TitleHeight(width) + NoteHeight(width) + chart->height()
+                            + (legend->isVisible() ? legend->heightForWidth(width) : 0));
 }
 
 void TChartExport::Render(QPainter& painter) const
 {
     const QSize size = Size();
-    const int top = TitleHeight(size.width());
+    const int titleHeight = TitleHeight(size.width());
+    const int noteHeight = NoteHeight(size.width());
+    const int top = titleHeight + noteHeight;
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    painter.save();
-    painter.setFont(title->font());
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(kTitleMargin, kTitleMargin, size.width() - 2 * kTitleMargin, top), kTitleFlags,
-                     title->text());
-    painter.restore();
+    drawText(painter, title, 0, size.width(), titleHeight);
+    if (noteHeight > 0)
+        drawText(painter, note, titleHeight, size.width(), noteHeight);
     // The whole chart, also where the scroll area does not show it, and the legend laid out for its width.
     chart->QWidget::render(&painter, QPoint(0, top), QRegion(), QWidget::DrawChildren);
     if (legend->isVisible()) {

@@ -1,6 +1,6 @@
 #pragma once
-// The images the Compare Results window exports: its title, the whole chart however much of it the window
-// shows, and the legend below it, laid out for the chart's width, on white. Each is made whole in memory;
+// The images the Compare Results window exports: its title and the note below it, the whole chart however
+// much of it the window shows, and the legend below it, laid out for the chart's width, on white. Each is made whole in memory;
 // an empty result means nothing could be drawn.
 #include <QByteArray>
 #include <QSize>
@@ -16,6 +16,7 @@ struct TChartExport {
     const QLabel* title = nullptr;
     QChartView* chart = nullptr;
     const TChartLegend* legend = nullptr;
+    const QLabel* note = nullptr; // none, or a label whose text is drawn when it is not hidden
 
     // The size of the image.
     QSize Size() const;
@@ -27,6 +28,7 @@ struct TChartExport {
     QByteArray Svg(int dpi, const QString& title) const;
 
 private:
-    // The height of the title over an export of that width.
+    // The height of the title (or the note) over an export of that width.
     int TitleHeight(int width) const;
+    int NoteHeight(int width) const;
 };

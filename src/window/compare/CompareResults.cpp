@@ -25,6 +25,14 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The least height of the chart: a bar chart's upright query labels need more than the clients charts' axes.
+constexpr int kLeastChartHeight = 260;
+constexpr int kLeastClientsChartHeight = 220;
+
+} // namespace
+
 TCompareResults::TCompareResults(TDialogs& dialogs, QWidget* parent) : QWidget(parent, Qt::Window), dialogs_(dialogs)
 {
     setObjectName(QStringLiteral("CompareResults"));
@@ -101,6 +109,12 @@ QWidget* TCompareResults::CreateChartPane(QWidget* parent)
     bold.setBold(true);
     ChartTitle->setFont(bold);
     side->addWidget(ChartTitle);
+    ChartNote = new QLabel(pane);
+    ChartNote->setObjectName(QStringLiteral("ChartNote"));
+    ChartNote->setAlignment(Qt::AlignCenter);
+    ChartNote->setWordWrap(true);
+    ChartNote->hide();
+    side->addWidget(ChartNote);
     ChartScroll = new QScrollArea(pane);
     ChartScroll->setObjectName(QStringLiteral("ChartScroll"));
     ChartScroll->setWidgetResizable(true);
@@ -110,7 +124,7 @@ QWidget* TCompareResults::CreateChartPane(QWidget* parent)
     ResultsChart->setObjectName(QStringLiteral("ResultsChart"));
     ResultsChart->setRenderHint(QPainter::Antialiasing);
     ResultsChart->setFrameShape(QFrame::NoFrame);
-    ResultsChart->setMinimumHeight(260);
+    ResultsChart->setMinimumHeight(kLeastChartHeight);
     ChartScroll->setWidget(ResultsChart);
     AxisStrip = new TFrozenStrip(ChartScroll);
     AxisStrip->setObjectName(QStringLiteral("AxisStrip"));
@@ -132,9 +146,17 @@ QGridLayout* TCompareResults::CreateChartControls(QWidget* pane)
         label->setBuddy(target);
         controls->addWidget(label, row, 0);
         controls->addWidget(target, row, 1);
+        return label;
     };
     combo(TestCombo, "TestCombo", QStringLiteral("&Test:"), 0);
-    combo(RelativeToCombo, "RelativeToCombo", QStringLiteral("Relati&ve to:"), 1);
+    relativeLabel_ = combo(RelativeToCombo, "RelativeToCombo", QStringLiteral("Relati&ve to:"), 1);
+    // The clients charts have no run to stand relative to: their picker takes the place of that one.
+    chartLabel_ = combo(ChartCombo, "ChartCombo", QStringLiteral("C&hart:"), 1);
+    for (const TClientsChart chart :
+         {TClientsChart::ThroughputOverTime, TClientsChart::LatencyPercentiles, TClientsChart::Sweep})
+        ChartCombo->addItem(ClientsChartName(chart), int(chart));
+    chartLabel_->hide();
+    ChartCombo->hide();
     LogScaleCB = new QCheckBox(QStringLiteral("&Log scale"), pane);
     LogScaleCB->setObjectName(QStringLiteral("LogScaleCB"));
     controls->addWidget(LogScaleCB, 0, 2);
@@ -150,6 +172,12 @@ QGridLayout* TCompareResults::CreateChartControls(QWidget* pane)
         if (fillingControls_ || index < 0)
             return;
         baseFile_[shownTest_] = RelativeToCombo->itemData(index).toString();
+        RebuildChart();
+    });
+    connect(ChartCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
+        if (fillingControls_ || index < 0)
+            return;
+        clientsChart_ = TClientsChart(ChartCombo->itemData(index).toInt());
         RebuildChart();
     });
     return controls;
@@ -213,8 +241,13 @@ void TCompareResults::RebuildChart()
                 shownFiles_ << t.second;
     base_ = baseFile_.value(shownTest_).isEmpty() ? -1 : int(shownFiles_.indexOf(baseFile_.value(shownTest_)));
     ratios_ = base_ >= 0 ? RelativeFigures(figures_, size_t(base_)) : TCompareRatios();
+    clientsShown_ = !figures_.runs.empty() && HasClientsCharts(shownTest_);
+    clientsFigures_ = clientsShown_ ? ClientsFigures(figures_) : TClientsFigures();
     FillChartControls(tests);
-    BuildChart();
+    if (clientsShown_)
+        BuildClientsChart();
+    else
+        BuildChart();
 }
 
 void TCompareResults::ChooseShownTest(const QStringList& tests)
@@ -251,11 +284,27 @@ void TCompareResults::FillChartControls(const QStringList& tests)
         RelativeToCombo->addItem(figures_.runs[r].label, shownFiles_.value(qsizetype(r)));
     RelativeToCombo->setCurrentIndex(base_ + 1);
     RelativeToCombo->setEnabled(figures_.runs.size() > 1 || base_ >= 0);
+    relativeLabel_->setVisible(!clientsShown_);
+    RelativeToCombo->setVisible(!clientsShown_);
+    chartLabel_->setVisible(clientsShown_);
+    ChartCombo->setVisible(clientsShown_);
+    ChartCombo->setCurrentIndex(ChartCombo->findData(int(clientsChart_)));
+    // The percentiles are always on a log scale.
+    LogScaleCB->setEnabled(!clientsShown_ || clientsChart_ != TClientsChart::LatencyPercentiles);
     fillingControls_ = false;
+}
+
+void TCompareResults::SetChart(QChart* chart)
+{
+    QChart* old = ResultsChart->chart();
+    ResultsChart->setChart(chart);
+    delete old;
 }
 
 void TCompareResults::BuildChart()
 {
+    clientsCharts_.Clear();
+    ResultsChart->setMinimumHeight(kLeastChartHeight);
     ShowChartTexts();
     QChart* chart = chart_.Build(figures_, base_ >= 0 ? &ratios_ : nullptr, LogScaleCB->isChecked());
     connect(chart_.Bars(), &QBarSeries::hovered, this, [this](bool status, int index, QBarSet* set) {
@@ -272,16 +321,34 @@ void TCompareResults::BuildChart()
         AxisStrip->Refresh();
     });
 
-    QChart* old = ResultsChart->chart();
-    ResultsChart->setChart(chart);
-    delete old;
+    SetChart(chart);
     chart_.FitWidth(ResultsChart);
     chart_.PlaceErrorBars();
     AxisStrip->Refresh();
 }
 
+void TCompareResults::BuildClientsChart()
+{
+    chart_.Clear();
+    ChartTitle->setText(ClientsChartTitle(shownTest_, clientsFigures_, clientsChart_));
+    const QString note = ClientsChartNote(clientsFigures_, clientsChart_);
+    ChartNote->setText(note);
+    ChartNote->setToolTip(clientsChart_ == TClientsChart::Sweep ? ClientsSweepHint() : QString());
+    ChartNote->setVisible(!note.isEmpty());
+    std::vector<TChartLegend::TEntry> entries = ClientsLegendEntries(clientsFigures_, clientsChart_);
+    ChartLegend->setVisible(!entries.empty());
+    ChartLegend->SetEntries(std::move(entries));
+    SetChart(clientsCharts_.Build(clientsFigures_, clientsChart_, LogScaleCB->isChecked(), ResultsChart));
+    // The chart fills the room the window gives it: nothing scrolls sideways.
+    ResultsChart->setMinimumWidth(0);
+    ResultsChart->setMinimumHeight(kLeastClientsChartHeight);
+    AxisStrip->SetStripWidth(0);
+    AxisStrip->Refresh();
+}
+
 void TCompareResults::ShowChartTexts()
 {
+    ChartNote->hide();
     const bool relative = base_ >= 0;
     ChartTitle->setText(
         !figures_.runs.empty()

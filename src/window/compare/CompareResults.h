@@ -3,11 +3,15 @@
 // the runs the user ticks a bar chart of their steps with the spread of each step drawn over its bar. The
 // chart shows the ticked runs of one test, which the Test combo picks, each step's bars side by side; it
 // scrolls sideways rather than thinning its bars, and its legend stands below it, entries in rows. The bars
-// may stand relative to one of the runs instead of in ms. The chart goes out as PNG or SVG, legend included,
-// the figures of every ticked run as CSV; a run can be deleted with its files. The records are read on a
+// may stand relative to one of the runs instead of in ms. Runs of the Concurrent Clients Test have charts of
+// their own instead (ClientsCharts.h), which the Chart combo picks. The chart goes out as PNG or SVG, legend
+// included, the figures of every ticked run as CSV (of the clients charts, the figures of the chart shown); a
+// run can be deleted with its files. The records are read on a
 // thread of their own: the list shows every file at once and fills in as the runs are read.
+#include "results/ClientsFigures.h"
 #include "results/CompareFigures.h"
 #include "results/StoredRuns.h"
+#include "window/compare/ClientsCharts.h"
 #include "window/compare/CompareChart.h"
 
 #include <QHash>
@@ -16,11 +20,13 @@
 
 class QBarSeries;
 class QChartView;
+class QChart;
 class QCheckBox;
 class QComboBox;
 class QGraphicsPathItem;
 class QGridLayout;
 class QLabel;
+class QLineSeries;
 class QPushButton;
 class QScrollArea;
 class QTreeWidget;
@@ -40,8 +46,10 @@ public:
     QTreeWidget* RunList = nullptr;
     QComboBox* TestCombo = nullptr;       // the test whose runs the chart shows
     QComboBox* RelativeToCombo = nullptr; // "None", or the run the others are set against
+    QComboBox* ChartCombo = nullptr;      // which clients chart is shown; in place of RelativeToCombo for that test
     QCheckBox* LogScaleCB = nullptr;
     QLabel* ChartTitle = nullptr;       // what the chart shows, above it
+    QLabel* ChartNote = nullptr;        // below the title: the runs the chart leaves out; hidden when none
     QScrollArea* ChartScroll = nullptr; // holds the chart, which is wider than it when the bars need it
     QChartView* ResultsChart = nullptr;
     TFrozenStrip* AxisStrip = nullptr; // the chart's vertical axis, in sight while the chart scrolls sideways
@@ -74,7 +82,14 @@ public:
     QString ShownTest() const { return shownTest_; }
     // The run of Figures() the bars are relative to, -1 when they are in ms.
     int RelativeTo() const { return base_; }
+    // The bars of the bar chart; nullptr while the clients charts are shown.
     QBarSeries* Bars() const { return chart_.Bars(); }
+    // Whether the clients charts are shown (ticked runs of the Concurrent Clients Test are), which one, the
+    // figures it draws and its lines (see TClientsCharts::Lines).
+    bool ShowsClientsCharts() const { return clientsShown_; }
+    TClientsChart ShownClientsChart() const { return clientsChart_; }
+    const TClientsFigures& ClientsShown() const { return clientsFigures_; }
+    const std::vector<QLineSeries*>& ClientsLines() const { return clientsCharts_.Lines(); }
     // The spread drawn over each bar whose step has several spans: a vertical line with a cap at each end.
     // None is drawn while the bars are relative to a run.
     const std::vector<QGraphicsPathItem*>& ErrorBars() const { return chart_.ErrorBars(); }
@@ -114,6 +129,9 @@ private:
     void ChooseShownTest(const QStringList& tests);
     void FillChartControls(const QStringList& tests);
     void BuildChart();
+    void BuildClientsChart();
+    // Shows the chart made in place of the one shown.
+    void SetChart(QChart* chart);
     // The title over the chart and the legend's entries, for the figures shown.
     void ShowChartTexts();
     QString AskFileName(const QString& title, const QString& ext, const QString& filter);
@@ -132,5 +150,11 @@ private:
     int base_ = -1;                    // the run of figures_ the bars are relative to
     TCompareRatios ratios_;            // per run and category, while relative
     TCompareChart chart_;              // the chart the view shows, and what places its spread lines
+    bool clientsShown_ = false;        // the clients charts are shown instead of the bars
+    TClientsChart clientsChart_ = TClientsChart::ThroughputOverTime;
+    TClientsFigures clientsFigures_; // of the shown test, while its clients charts are shown
+    TClientsCharts clientsCharts_;
+    QLabel* relativeLabel_ = nullptr;
+    QLabel* chartLabel_ = nullptr;
     bool fillingControls_ = false;
 };

@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-QSize TCompareResults::ExportSize() const { return TChartExport{ChartTitle, ResultsChart, ChartLegend}.Size(); }
+QSize TCompareResults::ExportSize() const
+{
+    return TChartExport{ChartTitle, ResultsChart, ChartLegend, ChartNote}.Size();
+}
 
 QString TCompareResults::AskFileName(const QString& title, const QString& ext, const QString& filter)
 {
@@ -34,7 +37,7 @@ void TCompareResults::ExportPng()
                                      QStringLiteral("PNG images (*.png)"));
     if (name.isEmpty())
         return;
-    const TChartExport image{ChartTitle, ResultsChart, ChartLegend};
+    const TChartExport image{ChartTitle, ResultsChart, ChartLegend, ChartNote};
     WriteExport(name, image.Png(devicePixelRatioF(), logicalDpiX(), logicalDpiY()), QStringLiteral("The chart"));
 }
 
@@ -44,7 +47,7 @@ void TCompareResults::ExportSvg()
                                      QStringLiteral("SVG images (*.svg)"));
     if (name.isEmpty())
         return;
-    const TChartExport image{ChartTitle, ResultsChart, ChartLegend};
+    const TChartExport image{ChartTitle, ResultsChart, ChartLegend, ChartNote};
     WriteExport(name, image.Svg(logicalDpiX(), CompareCaption()), QStringLiteral("The chart"));
 }
 
@@ -54,7 +57,10 @@ void TCompareResults::ExportCsv()
                                      QStringLiteral("CSV files (*.csv)"));
     if (name.isEmpty())
         return;
-    WriteExport(name, CompareFiguresCsv(tickedFigures_).toUtf8(), QStringLiteral("The figures"));
+    // The clients charts draw figures of their own: the CSV holds those of the chart shown.
+    const QString csv =
+        clientsShown_ ? ClientsFiguresCsv(clientsFigures_, clientsChart_) : CompareFiguresCsv(tickedFigures_);
+    WriteExport(name, csv.toUtf8(), QStringLiteral("The figures"));
 }
 
 void TCompareResults::WriteExport(const QString& fileName, const QByteArray& bytes, const QString& what)
