@@ -28,7 +28,8 @@ TEST(ManPage, DescribesEveryCommandAndOptionOfTheUsageTexts)
     int commands = 0;
     for (const QRegularExpressionMatch& m : command.globalMatch(usage)) {
         ++commands;
-        EXPECT_TRUE(page.contains(QStringLiteral(".SS \"tarnwick %1 ").arg(m.captured(1)))) << m.captured(1).toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral(".SS \"tarnwick %1 ").arg(m.captured(1))))
+            << m.captured(1).toStdString();
     }
     EXPECT_GE(commands, 2);
     static const QRegularExpression option(QStringLiteral("(--[a-z][a-z-]*)"));
