@@ -39,9 +39,12 @@ TEST(ProgramFolders, FollowWhereTheExecutableLies)
         {"a prefix the user owns",
          {"/home/u/.local/bin", true, true, "", "/home/u"},
          {"/home/u/.local/share/tarnwick/", "/home/u/.local/share/tarnwick/", true}},
-        {"/usr without the shared files beside",
-         {"/usr/lib/tarnwick", true, false, "", "/home/u"},
-         {"/home/u/.local/share/tarnwick/", "/usr/lib/tarnwick/", true}},
+        {"/usr/local/bin without the shared files beside",
+         {"/usr/local/bin", true, false, "", "/home/u"},
+         {"/home/u/.local/share/tarnwick/", "/usr/local/bin/", true}},
+        {"a build tree under /usr",
+         {"/usr/local/src/t/build/bin", true, false, "", "/home/u"},
+         {"/usr/local/src/t/build/bin/", "/usr/local/src/t/build/bin/", false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,10 +7,13 @@ namespace {
 
 QString withSeparator(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
-bool underSystemPrefix(const QString& folder)
+// The program folder of a system prefix (/usr, /usr/local, or / with its /bin); a build tree that lies
+// somewhere under /usr (say /usr/local/src) is still a build tree.
+bool systemBinFolder(const QString& folder)
 {
     const QString clean = QDir::cleanPath(folder);
-    return clean.startsWith(QLatin1String("/usr/")) || clean == QLatin1String("/bin");
+    return clean == QLatin1String("/usr/bin") || clean == QLatin1String("/usr/local/bin")
+           || clean == QLatin1String("/bin");
 }
 
 } // namespace
@@ -19,7 +22,7 @@ TProgramFolders WorkOutProgramFolders(const TProgramPlace& place)
 {
     const QString exe = withSeparator(place.ExeFolder);
     TProgramFolders folders;
-    folders.Installed = !place.ExeFolderWritable || underSystemPrefix(exe) || place.SharedFilesBeside;
+    folders.Installed = !place.ExeFolderWritable || systemBinFolder(exe) || place.SharedFilesBeside;
     if (!folders.Installed) {
         folders.Data = exe;
         folders.Shared = exe;

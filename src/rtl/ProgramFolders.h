@@ -21,9 +21,9 @@ struct TProgramPlace {
     QString Home;                   // the user's home folder
 };
 
-// The program counts as installed when its folder is not writable, lies under /usr (a system prefix,
-// also /usr/local) or /bin, or has the install layout's share/tarnwick beside it (an install into a
-// prefix the user owns). The data folder is then XdgDataHome + "/tarnwick/" when XdgDataHome is an
+// The program counts as installed when its folder is not writable, is the bin folder of a system prefix
+// (/usr/bin, /usr/local/bin, /bin), or has the install layout's share/tarnwick beside it (an install into
+// a prefix the user owns). The data folder is then XdgDataHome + "/tarnwick/" when XdgDataHome is an
 // absolute path (a relative one is ignored, as the XDG base directory rules say), else
 // Home + "/.local/share/tarnwick/"; the read-only files are under ../share/tarnwick/ when it is there,
 // else beside the executable.
