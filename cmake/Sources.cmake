@@ -89,6 +89,8 @@ set(TARNWICK_DB_SOURCES
   src/rtl/Format.h
   src/rtl/LocalTime.cpp
   src/rtl/LocalTime.h
+  src/rtl/ProgramFolders.cpp
+  src/rtl/ProgramFolders.h
   src/rtl/Strings.cpp
   src/rtl/Strings.h
   src/rtl/Termination.cpp

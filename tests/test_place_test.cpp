@@ -245,7 +245,7 @@ TEST_F(Place, TheRunCommandPrintsTheDatabaseLineItsRecordAgreesWith)
     const int code = RunRunCommand({QStringLiteral("--engine"), QStringLiteral("dbisam"), QStringLiteral("--database"),
                                     database, QStringLiteral("--test"), QStringLiteral("insert"),
                                     QStringLiteral("--records"), QStringLiteral("5"), QStringLiteral("--json"), json},
-                                   appFolder(), outStream, errStream);
+                                   ProgramFolders(appFolder()), outStream, errStream);
     ASSERT_EQ(code, 0) << err.toStdString();
     const QString line = QStringLiteral("  Database: %1/tarnwick.sqlite3 (embedded)").arg(database);
     EXPECT_TRUE(out.startsWith(QStringLiteral("[ SQL Insert Test ]\n%1\n").arg(line))) << out.toStdString();

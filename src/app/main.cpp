@@ -5,6 +5,7 @@
 #include "cli/MergeCommand.h"
 #include "cli/RunCommand.h"
 #include "rtl/LocalTime.h"
+#include "rtl/ProgramFolders.h"
 #include "rtl/Termination.h"
 #include "rtl/VersionInfo.h"
 #include "window/ApplicationTitle.h"
@@ -83,8 +84,8 @@ int runCommand(int argc, char** argv)
             out << usage();
             return 0;
         }
-        // The program's folder: the database, scripts and Log folders hang off it, as in the window.
-        return RunRunCommand(args, QCoreApplication::applicationDirPath() + u'/', out, err);
+        // The program's folders: the database, scripts and Log folders hang off them, as in the window.
+        return RunRunCommand(args, ProgramFolders(QCoreApplication::applicationDirPath()), out, err);
     }
     out << usage();
     return 0;
@@ -101,6 +102,8 @@ int main(int argc, char** argv)
         return status;
     QApplication app(argc, argv);
     TitleApplication();
+    // A termination signal ends the program as closing its window does: the form's end closes the engine.
+    QuitOnTermination();
     TMainForm form;
     form.show();
     return QApplication::exec();

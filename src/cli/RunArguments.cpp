@@ -89,8 +89,8 @@ QString RunUsage()
     return QStringLiteral("  tarnwick run --engine E --test T[,T...] [options]\n"
                           "                           runs benchmark tests without a window\n"
                           "    --engine E             %1 (or %2)\n"
-                          "    --database DIR         the database folder (default: Data/<engine folder> beside the "
-                          "program);\n"
+                          "    --database DIR         the database folder (default: Data/<engine folder> in the data "
+                          "folder);\n"
                           "                           a folder holding connection.conf means the remote server it "
                           "names\n"
                           "    --test T,...|all       %3\n")
@@ -123,6 +123,8 @@ QString RunUsage()
                "    --busy-timeout MS      clients on SQLite: how long one waits for another's lock (default 5000)\n"
                "    --log FILE             also writes the log lines into FILE\n"
                "    --yes                  deletes filled test tables for createdata instead of refusing\n"
+               "    the data folder: beside the program in its build tree; installed, $XDG_DATA_HOME/tarnwick\n"
+               "                           (by default ~/.local/share/tarnwick)\n"
                "    exit codes: 0 every test ran, 1 a test failed, 2 bad arguments, 130 interrupted\n");
 }
 

@@ -7,6 +7,8 @@
 // Exit codes: 0 every test ran, 1 a test failed or could not start (the reason on standard error),
 // 2 bad arguments, 130 stopped by an interrupt (SIGINT, held back by HoldInterrupts before the program's
 // first thread starts, and taken up here between tests and every 100 ms while a test runs).
+#include "rtl/ProgramFolders.h"
+
 #include <QStringList>
 
 class QTextStream;
@@ -14,6 +16,7 @@ class QTextStream;
 // The lines of the usage text that describe the command.
 QString RunUsage();
 
-// args are the command's own arguments (after "run"); appFolder is the program's folder (with a
-// separator at its end): the default database, scripts and Log folders hang off it.
-int RunRunCommand(const QStringList& args, const QString& appFolder, QTextStream& out, QTextStream& err);
+// args are the command's own arguments (after "run"); folders are the program's (ProgramFolders): the
+// default database and the Log folder hang off its data folder, the scripts off its shared one. When the
+// run uses either, a line on err says which data folder that is.
+int RunRunCommand(const QStringList& args, const TProgramFolders& folders, QTextStream& out, QTextStream& err);

@@ -21,7 +21,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
-TRunLoop::TRunLoop(const TRunArguments& run, const QString& appFolder) : run_(run), appFolder_(appFolder) {}
+TRunLoop::TRunLoop(const TRunArguments& run, const TProgramFolders& folders) : run_(run), folders_(folders) {}
 
 TRunLoop::~TRunLoop()
 {
@@ -33,7 +33,7 @@ int TRunLoop::Connect(QTextStream& err)
 {
     engine_ = CreateBackEnd(QLatin1String(run_.Engine->Slot));
     database_ =
-        run_.Database.isEmpty() ? QStringLiteral("%1Data/%2").arg(appFolder_, engine_->EngineName) : run_.Database;
+        run_.Database.isEmpty() ? QStringLiteral("%1Data/%2").arg(folders_.Data, engine_->EngineName) : run_.Database;
     database_ = QDir(database_).absolutePath();
     if (!QDir().mkpath(database_) || !QFileInfo(database_).isWritable())
         return RunBadArguments(err, QStringLiteral("cannot make or write the database folder %1").arg(database_));
@@ -71,7 +71,7 @@ int TRunLoop::RunTests(TConsoleHost& host, TRunOutputs& outputs, QTextStream& er
             TJobParams params;
             params.TestName = QLatin1String(test->Title);
             params.RecordCount = start.RecordCount;
-            params.ScriptsFolder = appFolder_ + QStringLiteral("SQL/AppScripts/");
+            params.ScriptsFolder = folders_.Shared + QStringLiteral("SQL/AppScripts/");
             params.EngineFolderName = engine_->EngineName;
             params.EngineTitle = engine_->Title();
             params.Clients = run_.Clients;

@@ -4,6 +4,7 @@
 // back by HoldInterrupts before the program's first thread starts) is taken up between tests and every
 // 100 ms while a test runs: it stops the test as the window's Stop does, and ends the run.
 #include "engines/EngineOperations.h"
+#include "rtl/ProgramFolders.h"
 
 #include <QString>
 #include <memory>
@@ -16,7 +17,7 @@ struct TRunArguments;
 
 class TRunLoop {
 public:
-    TRunLoop(const TRunArguments& run, const QString& appFolder);
+    TRunLoop(const TRunArguments& run, const TProgramFolders& folders);
     // Closing the back-end stops a private server it started.
     ~TRunLoop();
     TRunLoop(const TRunLoop&) = delete;
@@ -32,7 +33,7 @@ public:
 
 private:
     const TRunArguments& run_;
-    const QString appFolder_;
+    const TProgramFolders folders_;
     std::unique_ptr<TEngineBackEnd> engine_;
     QString database_;
     TEngineOperations ops_;

@@ -51,10 +51,10 @@ QString spansOfAll(const std::vector<TRunRecord>& records)
 
 } // namespace
 
-TRunOutputs::TRunOutputs(const TRunArguments& run, const QString& appFolder)
+TRunOutputs::TRunOutputs(const TRunArguments& run, const QString& dataFolder)
     : run_(run), gather_(!run.JsonFile.isEmpty() || !run.CsvFile.isEmpty()),
       recorder_([this](const QString& message) { recordFailures_ << message; }),
-      logFolder_(gather_ ? scratch_.path() : appFolder + QStringLiteral("Log"))
+      logFolder_(gather_ ? scratch_.path() : dataFolder + QStringLiteral("Log"))
 {
     // The job's thread hands the records over while the run's thread waits for the job to end.
     if (gather_)

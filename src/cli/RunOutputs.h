@@ -1,6 +1,6 @@
 #pragma once
 // What the run leaves: the log file (--log), and the run records, gathered into the --json and --csv files
-// or, without those, each written by its job into the Log folder beside the program.
+// or, without those, each written by its job into the Log folder of the data folder.
 #include "results/RunRecord.h"
 #include "results/RunRecorder.h"
 
@@ -16,7 +16,7 @@ struct TRunArguments;
 
 class TRunOutputs {
 public:
-    TRunOutputs(const TRunArguments& run, const QString& appFolder);
+    TRunOutputs(const TRunArguments& run, const QString& dataFolder);
 
     // Looks at every output file before any test takes its time (only a new file or a regular one is
     // written) and opens the log file. Empty text when all can be written, else why not.

@@ -117,6 +117,7 @@ void TMainForm::SelectDatabase(const QString& folder)
     }
     DatabaseCombo->setCurrentIndex(index);
     DatabasePath = path;
+    ShowDataFolder();
     QDir::setCurrent(path);
     try {
         ConnectDatabase();
@@ -135,6 +136,7 @@ void TMainForm::SelectDatabase(const QString& folder)
                 break;
             }
         DatabasePath = previous;
+        ShowDataFolder();
         QDir::setCurrent(previous);
         try {
             ConnectDatabase();
@@ -143,6 +145,16 @@ void TMainForm::SelectDatabase(const QString& folder)
         }
         throw;
     }
+}
+
+// The Database field names the folder in use; its hint says where the data folder is and why (beside the
+// program, or the user's data folder of an installed program), as the field may be too narrow for the path.
+void TMainForm::ShowDataFolder()
+{
+    const QString hint = QStringLiteral("Database: %1\nData folder: %2")
+                             .arg(QDir::toNativeSeparators(DatabasePath), DataFolderText(Folders));
+    DatabaseCombo->setToolTip(hint);
+    DatabaseCombo->setStatusTip(QStringLiteral("Data folder: %1").arg(QDir::toNativeSeparators(Folders.Data)));
 }
 
 void TMainForm::ConnectDatabase()

@@ -11,6 +11,7 @@
 #include "jobs/QueryJob.h"
 #include "jobs/StatementState.h"
 #include "jobs/Statements.h"
+#include "rtl/ProgramFolders.h"
 #include "window/Dialogs.h"
 
 #include <QElapsedTimer>
@@ -77,6 +78,7 @@ public:
     int EngineIndex = -1;
     int QueryIndex = -1;
     QString HintText;
+    TProgramFolders Folders; // where the user's folders and the read-only ones are (AppFolder is Folders.Data)
     QString AppFolder;
     QString DataFolder;
     QString EngineFolderName;
@@ -144,6 +146,7 @@ public:
     // The user's database switch after NewSQL: SelectDatabase, and the SQL document back when the switch
     // does not happen.
     void SwitchDatabaseKeepingSQL(const QString& folder);
+    void ShowDataFolder(); // the Database field's hint: the folder in use and the data folder
     void ConnectDatabase();
     QString QueryScriptFolder(int n) const;
     void SetPasteAttached(bool attached);

@@ -1,4 +1,4 @@
-// Start-up, the folders beside the executable, closing and resizing of the main window.
+// Start-up, the program's folders, closing and resizing of the main window.
 #include "window/MainForm.h"
 #include "window/WindowJobHost.h"
 
@@ -7,6 +7,7 @@
 #include "engines/EngineBackEnd.h"
 #include "results/RunRecorder.h"
 #include "rtl/Exceptions.h"
+#include "rtl/ProgramFolders.h"
 #include "window/About.h"
 #include "window/InpDlg.h"
 #include "window/PrntMemo.h"
@@ -82,13 +83,15 @@ void TMainForm::FormCreate()
     // 3. Status panel 3 has a fixed width.
     StatusPanels[3]->setFixedWidth(155);
     // 4. Print stays enabled without a handler of its own (menu and tool bar items carry theirs).
-    // 5. The program folder.
-    AppFolder = WorkOutAppFolder(
-        QDir::currentPath(), ExeFolderOverride.isEmpty() ? QCoreApplication::applicationDirPath() : ExeFolderOverride);
+    // 5. The program folder: the executable's, in the current directory's letter case. Installed, the
+    // user's folders hang off the user's data folder instead, and the read-only ones off the install prefix.
+    Folders = ProgramFolders(WorkOutAppFolder(
+        QDir::currentPath(), ExeFolderOverride.isEmpty() ? QCoreApplication::applicationDirPath() : ExeFolderOverride));
+    AppFolder = Folders.Data;
     // 6. The folders hanging off it, each created when missing.
     DataFolder = QStringLiteral("%1Data/").arg(AppFolder);
     ensureFolder(DataFolder);
-    DocsFolder = QStringLiteral("%1Docs/").arg(AppFolder);
+    DocsFolder = QStringLiteral("%1Docs/").arg(Folders.Shared);
     ensureFolder(DocsFolder);
     sqlCenter_->SetDocsFolder(DocsFolder);
     testCenter_->SetDocsFolder(DocsFolder);
@@ -96,7 +99,7 @@ void TMainForm::FormCreate()
     ensureFolder(LogFolder);
     SQLFolder = QStringLiteral("%1SQL/").arg(AppFolder);
     ensureFolder(SQLFolder);
-    ScriptsFolder = QStringLiteral("%1AppScripts/").arg(SQLFolder);
+    ScriptsFolder = QStringLiteral("%1SQL/AppScripts/").arg(Folders.Shared);
     ensureFolder(ScriptsFolder);
     // 7., 8.
     DatabasePath = DataFolder;
