@@ -1,6 +1,7 @@
 // The manual page keeps up with the commands: every command and option that the usage texts of the
 // commands give has its entry in packaging/man/tarnwick.1.
 #include "cli/CompareCommand.h"
+#include "cli/MergeCommand.h"
 #include "cli/RunCommand.h"
 #include "rtl/Files.h"
 
@@ -22,7 +23,7 @@ QString manPage()
 TEST(ManPage, DescribesEveryCommandAndOptionOfTheUsageTexts)
 {
     const QString page = manPage();
-    const QString usage = RunUsage() + CompareUsage();
+    const QString usage = RunUsage() + CompareUsage() + MergeUsage();
     static const QRegularExpression command(QStringLiteral("^  tarnwick ([a-z]+)"),
                                             QRegularExpression::MultilineOption);
     int commands = 0;
@@ -31,7 +32,7 @@ TEST(ManPage, DescribesEveryCommandAndOptionOfTheUsageTexts)
         EXPECT_TRUE(page.contains(QStringLiteral(".SS \"tarnwick %1 ").arg(m.captured(1))))
             << m.captured(1).toStdString();
     }
-    EXPECT_GE(commands, 2);
+    EXPECT_GE(commands, 3);
     static const QRegularExpression option(QStringLiteral("(--[a-z][a-z-]*)"));
     for (const QRegularExpressionMatch& m : option.globalMatch(usage)) {
         // An option's entry: an item (.TP) whose tag starts with the option's name in bold.
