@@ -115,14 +115,16 @@ private:
         return otherFieldValue(col);
     }
     QVariant otherFieldValue(int col) const;
-    void setFieldValue(int col, QVariant&& v) // col is a field's index, so always in range
+    // The value of the record being edited that a field's setter writes; col is a field's index, so always
+    // in range.
+    db::Value& editValue(int col)
     {
         if (state_ != dsEdit && state_ != dsInsert)
             raiseNotEditing();
         if (writeNames_[size_t(col)].isEmpty())
             raiseReadOnly(col);
-        editValues_[size_t(col)] = std::move(v);
         editAssigned_[size_t(col)] = 1;
+        return editValues_[size_t(col)];
     }
     [[noreturn]] void raiseNotEditing() const;
     [[noreturn]] void raiseReadOnly(int col) const;
@@ -181,7 +183,7 @@ private:
     std::vector<int64_t> spareKeys_;
     size_t spareKeyAt_ = 0;
     int keyBlock_ = 1;
-    std::vector<QVariant> editValues_;
+    std::vector<db::Value> editValues_;
     std::vector<unsigned char> editAssigned_; // 1 where the edit set the column, 2 for a key drawn ahead
     std::map<std::vector<unsigned char>, std::unique_ptr<db::Statement>> insertStatements_;
 

@@ -19,7 +19,8 @@ public:
     ~PostgresStatement() override;
 
     int paramCount() const override { return int(values_.size()); }
-    void bind(int param, const QVariant& v) override;
+    using Statement::bind;
+    void bind(int param, const Value& v) override;
     void execute() override;
     const std::vector<Column>& columns() const override { return columns_; }
     bool fetch(RowSink& sink) override;
