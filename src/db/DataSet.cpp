@@ -45,6 +45,7 @@ TDataSet::~TDataSet()
     for (TDataSource* s : sources_)
         s->dataSet_ = nullptr;
     insertStatements_.clear();
+    lastInsert_ = nullptr;
     statement_.reset();
     if (boundTo_)
         boundTo_->detach(this);
@@ -91,6 +92,7 @@ void TDataSet::releaseStatement()
     affectedPending_ = false;
     fieldsFor_ = nullptr;
     insertStatements_.clear();
+    lastInsert_ = nullptr;
     statement_.reset();
     prepared_ = false;
     liveResolved_ = false;
@@ -432,7 +434,11 @@ void TDataSet::Insert()
     checkLive();
     if (state_ == dsEdit || state_ == dsInsert)
         Post();
-    editValues_.assign(columns_.size(), db::Value());
+    // The values of the record before are emptied in place: a run of appends then makes no values anew,
+    // and copies no text that the records share.
+    editValues_.resize(columns_.size());
+    for (db::Value& v : editValues_)
+        v.resetKeepingContent();
     editAssigned_.assign(columns_.size(), 0);
     state_ = dsInsert;
     notify(int(TDataEvent::StateChanged));
@@ -494,9 +500,13 @@ QString TDataSet::keyFilter(int firstParam) const
 
 void TDataSet::checkEditValues()
 {
-    for (size_t i = 0; i < columns_.size(); ++i)
-        if (editAssigned_[i] == 1)
-            db::checkColumnValue(fields_[i]->FieldName, columns_[i].type, editValues_[i]);
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        // Text, binary and unknown columns take any value as it is, and a null goes into any column.
+        const db::FieldType type = columns_[i].type;
+        if (editAssigned_[i] == 1 && !editValues_[i].isNull() && type != db::FieldType::Text
+            && type != db::FieldType::Blob && type != db::FieldType::Unknown)
+            db::checkColumnValue(fields_[i]->FieldName, type, editValues_[i]);
+    }
 }
 
 void TDataSet::Post()
@@ -522,8 +532,13 @@ void TDataSet::Post()
             editAssigned_[size_t(drawnFor)] = 2;
             editValues_[size_t(drawnFor)].setInt(drawn);
         }
-        // One statement per set of assigned columns, prepared once for this result.
-        std::unique_ptr<db::Statement>& st = insertStatements_[editAssigned_];
+        // One statement per set of assigned columns, prepared once for this result; records appended in a
+        // run usually set the same columns as the one before.
+        if (!lastInsert_ || lastInsertKey_ != editAssigned_) {
+            lastInsert_ = &insertStatements_[editAssigned_];
+            lastInsertKey_ = editAssigned_;
+        }
+        std::unique_ptr<db::Statement>& st = *lastInsert_;
         if (!st) {
             QString cols, values, keys;
             int n = 0;
@@ -595,8 +610,7 @@ void TDataSet::Post()
             rows_.replaceRow(cursor_, editValues_);
         }
     }
-    state_ = dsBrowse;
-    editValues_.clear();
+    state_ = dsBrowse; // the edit values stay for the next record's (Insert empties them)
     eof_ = false;
     notify(int(TDataEvent::DataSetChanged));
 }

@@ -61,7 +61,7 @@ public:
     void Last();
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
-    bool IsEmpty() const { return rows_.rowCount() == 0; }
+    bool IsEmpty() const { return rows_.empty(); }
 
     int FieldCount() const { return int(fields_.size()); }
     TField* Fields(int i) { return fields_.at(size_t(i)).get(); }
@@ -110,7 +110,7 @@ private:
 
     QVariant fieldValue(int col) const // read for every field of every record walked: the usual case inline
     {
-        if (state_ == dsBrowse && rows_.rowCount() != 0)
+        if (state_ == dsBrowse && !rows_.empty())
             return rows_.value(cursor_, col);
         return otherFieldValue(col);
     }
@@ -186,6 +186,8 @@ private:
     std::vector<db::Value> editValues_;
     std::vector<unsigned char> editAssigned_; // 1 where the edit set the column, 2 for a key drawn ahead
     std::map<std::vector<unsigned char>, std::unique_ptr<db::Statement>> insertStatements_;
+    std::unique_ptr<db::Statement>* lastInsert_ = nullptr; // the one used last, and its assigned columns
+    std::vector<unsigned char> lastInsertKey_;
 
     int disableCount_ = 0;
     std::vector<TDataSource*> sources_;

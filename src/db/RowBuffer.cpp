@@ -272,13 +272,11 @@ QVariant RowBuffer::value(int row, int col) const
     }
 }
 
-// The text is decoded straight into the variant: QVariant takes a QString only by copy, and the copy of a
-// new string would cost a count up and a count down of its shared characters for every text read.
+// A variant made from a new string costs a count up and a count down of its characters, far less than a
+// variant made of its type and then filled (which constructs it through the type's interface and detaches).
 QVariant RowBuffer::textVariant(const char* utf8, size_t size)
 {
-    QVariant v{QMetaType::fromType<QString>()};
-    *static_cast<QString*>(v.data()) = QString::fromUtf8(utf8, qsizetype(size));
-    return v;
+    return QVariant(QString::fromUtf8(utf8, qsizetype(size)));
 }
 
 QDateTime RowBuffer::localDateTime(const char* p) const

@@ -27,6 +27,7 @@ public:
     void setColumnCount(int n) { columns_ = n; }
     int columnCount() const { return columns_; }
     int rowCount() const { return int(rows_.size()); }
+    bool empty() const { return rows_.empty(); } // cheaper than counting the rows of a deque
 
     // RowSink: appends one row.
     void beginRow() override;

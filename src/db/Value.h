@@ -29,6 +29,15 @@ public:
     QVariant toVariant() const;
 
     void setNull() { release(ValueKind::Null); }
+    // Becomes null for the next record of a run: a text or date-time held stays (unread while the value is
+    // null), so that the same one set again is not copied again.
+    void resetKeepingContent()
+    {
+        if (kind_ != ValueKind::Text && kind_ != ValueKind::DateTime && kind_ != ValueKind::Int
+            && kind_ != ValueKind::Float)
+            other_ = QVariant();
+        kind_ = ValueKind::Null;
+    }
     void setInt(int64_t v)
     {
         release(ValueKind::Int);
