@@ -64,33 +64,13 @@ void Value::releaseContent()
     }
 }
 
-Value& Value::operator=(const Value& o)
+Value& Value::assignOther(const Value& o)
 {
     if (this == &o)
         return *this;
-    switch (o.kind_) {
-    case ValueKind::Null:
-        release(o.kind_);
-        if (o.other_.isValid() || other_.isValid())
-            other_ = o.other_;
-        break;
-    case ValueKind::Int:
-        setInt(o.int_);
-        break;
-    case ValueKind::Float:
-        setFloat(o.float_);
-        break;
-    case ValueKind::Text:
-        setText(o.text_);
-        break;
-    case ValueKind::DateTime:
-        setDateTime(o.dateTime_);
-        break;
-    default:
-        release(o.kind_);
+    release(o.kind_);
+    if (o.other_.isValid() || other_.isValid())
         other_ = o.other_;
-        break;
-    }
     return *this;
 }
 

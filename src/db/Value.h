@@ -71,7 +71,25 @@ public:
     // Copies only what the value's kind uses.
     Value(const Value& o) { *this = o; }
     Value(Value&& o) noexcept { *this = std::move(o); }
-    Value& operator=(const Value& o);
+    Value& operator=(const Value& o)
+    {
+        switch (o.kind_) { // the kinds every record carries, in place
+        case ValueKind::Int:
+            setInt(o.int_);
+            return *this;
+        case ValueKind::Float:
+            setFloat(o.float_);
+            return *this;
+        case ValueKind::Text:
+            setText(o.text_);
+            return *this;
+        case ValueKind::DateTime:
+            setDateTime(o.dateTime_);
+            return *this;
+        default:
+            return assignOther(o);
+        }
+    }
     Value& operator=(Value&& o) noexcept;
 
 private:
@@ -83,6 +101,7 @@ private:
         kind_ = next;
     }
     void releaseContent();
+    Value& assignOther(const Value& o); // a null or a value kept as a variant
 
     ValueKind kind_ = ValueKind::Null;
     int64_t int_ = 0;

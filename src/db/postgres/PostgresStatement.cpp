@@ -34,8 +34,8 @@ enum : Oid {
 } // namespace
 
 PostgresStatement::PostgresStatement(PostgresConnection& conn, QByteArray text, int params)
-    : conn_(&conn), text_(std::move(text)), values_(size_t(params)), isNull_(size_t(params), true),
-      formats_(size_t(params), 0), pointers_(size_t(params)), lengths_(size_t(params))
+    : conn_(&conn), text_(std::move(text)), values_(size_t(params)), heldTexts_(size_t(params)),
+      isNull_(size_t(params), true), formats_(size_t(params), 0), pointers_(size_t(params)), lengths_(size_t(params))
 {
     conn.statements_.add(this);
 }
@@ -72,6 +72,9 @@ void PostgresStatement::bind(int param, const Value& v)
     QByteArray& value = values_[p];
     formats_[p] = 0;
     isNull_[p] = false;
+    QString& held = heldTexts_[p];
+    if (v.kind() != ValueKind::Text && !held.isNull())
+        held = QString();
     switch (v.kind()) {
     case ValueKind::Null:
         isNull_[p] = true;
@@ -97,6 +100,9 @@ void PostgresStatement::bind(int param, const Value& v)
     }
     case ValueKind::Text: {
         const QString& text = v.text();
+        if (!held.isNull() && held.constData() == text.constData() && held.size() == text.size())
+            break;
+        held = text;
         value.resize(text.size());
         if (!narrowAscii(text, value.data()))
             value = text.toUtf8();

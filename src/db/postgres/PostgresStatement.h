@@ -58,6 +58,9 @@ private:
     QByteArray name_; // the prepared statement on the server, once there is one
     int executions_ = 0;
     std::vector<QByteArray> values_;
+    // Per parameter, the text whose bytes values_ holds; null when it holds another kind's. The same string
+    // bound again (it shares its characters with the one held) is not encoded again.
+    std::vector<QString> heldTexts_;
     std::vector<bool> isNull_;
     std::vector<int> formats_;
     std::vector<const char*> pointers_;
