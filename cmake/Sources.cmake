@@ -32,6 +32,8 @@ set(TARNWICK_DB_SOURCES
   src/db/SessionQuery.h
   src/db/SqlParams.cpp
   src/db/SqlParams.h
+  src/db/Value.cpp
+  src/db/Value.h
   src/db/Values.h
   src/db/firebird/BDEComponents.cpp
   src/db/firebird/BDEComponents.h

@@ -185,7 +185,7 @@ TEST_F(BDEConnected, ANameUsedTwiceBindsEveryPlaceAndValuesMayChangeTheirKind)
         {QVariant(QStringLiteral("7")), 1},
     };
     for (const auto& c : cases) {
-        q.Params[0].Value = c.value;
+        q.Params[0].SetAsVariant(c.value);
         if (c.count < 0) {
             EXPECT_THROW(q.Open(), EDatabaseError);
             continue;
@@ -245,7 +245,7 @@ TEST_F(BDEConnected, ValuesOfEveryColumnTypeGoInAndComeBack)
                                longText,
                                true};
     for (int i = 0; i < 12; ++i)
-        q.Params[i].Value = values[i];
+        q.Params[i].SetAsVariant(values[i]);
     q.ExecSQL();
     EXPECT_EQ(q.RowsAffected(), 1);
 

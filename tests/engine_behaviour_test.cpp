@@ -222,13 +222,13 @@ TEST_P(EngineBehaviour, ValuesOfEveryKindBindAlike)
     // date-time (null), a number beyond 64 signed bits in a text column.
     q().SetSQLText(QStringLiteral("INSERT INTO ATable (SField1, SField2, TLastUpdate) VALUES (:a, :b, :c)"));
     q().Prepare();
-    q().Params[0].Value = QVariant::fromValue(short(12));
-    q().Params[1].Value = QVariant(qulonglong(7));
-    q().Params[2].Value = QVariant(QDate(2024, 2, 29));
+    q().Params[0].SetAsVariant(QVariant::fromValue(short(12)));
+    q().Params[1].SetAsVariant(QVariant(qulonglong(7)));
+    q().Params[2].SetAsVariant(QVariant(QDate(2024, 2, 29)));
     q().ExecSQL();
-    q().Params[0].Value = QVariant(QStringLiteral("second"));
-    q().Params[1].Value = QVariant();
-    q().Params[2].Value = QVariant(QDateTime());
+    q().Params[0].SetAsVariant(QVariant(QStringLiteral("second")));
+    q().Params[1].SetAsVariant(QVariant());
+    q().Params[2].SetAsVariant(QVariant(QDateTime()));
     q().ExecSQL();
     q().UnPrepare();
     q().SetSQLText(QStringLiteral("SELECT SField1, SField2, TLastUpdate FROM ATable ORDER BY ID"));

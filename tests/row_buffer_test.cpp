@@ -74,8 +74,8 @@ TEST(RowBuffer, ValuesOfEveryKindComeBackAsTheyWentIn)
         EXPECT_EQ(rows.isNull(i, 0), cases[i].expected.isNull()) << i;
     }
     // Live edits keep what they are given, strings of any length included.
-    rows.replaceRow(0, {QVariant(QString(200, u'z'))});
-    rows.insertRow(0, {QVariant(QString(1000, u'w'))});
+    rows.replaceRow(0, {db::Value(QVariant(QString(200, u'z')))});
+    rows.insertRow(0, {db::Value(QVariant(QString(1000, u'w')))});
     EXPECT_EQ(rows.text(0, 0), QString(1000, u'w'));
     EXPECT_EQ(rows.text(1, 0), QString(200, u'z'));
     EXPECT_EQ(rows.integer(2, 0), 0);
@@ -102,7 +102,7 @@ TEST(RowBuffer, DateTimesSharedOrNotComeBackForTheirOwnRecord)
     const int order[] = {0, 1, 2, 3, 4, 5, 6, 6, 0, 3, 2, 5, 1};
     for (int row : order)
         EXPECT_EQ(rows.value(row, 0).toDateTime(), expected(stamps[row].first, stamps[row].second)) << row;
-    rows.replaceRow(1, {QVariant(expected(day + 2, 5))});
+    rows.replaceRow(1, {db::Value(QVariant(expected(day + 2, 5)))});
     EXPECT_EQ(rows.value(0, 0).toDateTime(), expected(day, 1000));
     EXPECT_EQ(rows.value(1, 0).toDateTime(), expected(day + 2, 5));
     EXPECT_EQ(rows.value(5, 0).toDateTime(), expected(day, 1000));
@@ -125,7 +125,7 @@ TEST(RowBuffer, LiveEditsKeepTextsOfAnyLengthAndCharacters)
             }
     }
     for (const QString& t : texts)
-        rows.insertRow(rows.rowCount(), {QVariant(t)});
+        rows.insertRow(rows.rowCount(), {db::Value(QVariant(t))});
     for (int i = 0; i < int(texts.size()); ++i)
         EXPECT_EQ(rows.text(i, 0), texts[size_t(i)]) << i;
 }

@@ -1,6 +1,7 @@
 // The data layer's one reading of values: the kind of a bound value, and the date-time text the drivers,
 // the fields and the grids read and write.
 #include "db/DateTimeText.h"
+#include "db/Value.h"
 #include "db/Values.h"
 
 #include <QDateTime>
@@ -111,9 +112,46 @@ TEST(ValueKind, EveryTypeHasOneKind)
         {QVariant(QByteArray("\x01\x02", 2)), ValueKind::Bytes},
         {QVariant(QStringList{QStringLiteral("a")}), ValueKind::Other},
     };
-    for (const auto& [value, kind] : cases)
+    for (const auto& [value, kind] : cases) {
         EXPECT_EQ(int(db::valueKind(value)), int(kind)) << value.typeName();
+        // The typed value keeps the kind and gives the same value back, through a copy as well.
+        const db::Value typed(value);
+        const db::Value copied = typed;
+        EXPECT_EQ(int(copied.kind()), int(kind)) << value.typeName();
+        const QVariant back = copied.toVariant();
+        EXPECT_EQ(int(db::valueKind(back)), int(kind)) << value.typeName();
+        if (kind == ValueKind::Int)
+            EXPECT_EQ(back.toLongLong(), value.toLongLong()) << value.typeName();
+        else if (kind == ValueKind::Float)
+            EXPECT_EQ(back.toDouble(), value.toDouble()) << value.typeName();
+        else
+            EXPECT_EQ(back, value) << value.typeName();
+    }
     EXPECT_EQ(db::textOf(QVariant(QStringLiteral("abc"))), QStringLiteral("abc"));
+}
+
+TEST(Value, SettersChangeTheKindAndAnotherTextOfTheSameLengthReplacesTheOld)
+{
+    db::Value v;
+    const QString first = QStringLiteral("first");
+    v.setText(first);
+    EXPECT_EQ(v.text().constData(), first.constData()); // shared, not copied
+    v.setText(QString(first).replace(u'f', u'F'));      // a text of the same length in other characters
+    EXPECT_EQ(v.text(), QStringLiteral("First"));
+    v.setText(QString());
+    EXPECT_EQ(int(v.kind()), int(db::ValueKind::Text));
+    EXPECT_TRUE(v.text().isNull());
+    v.setInt(7);
+    EXPECT_EQ(int(v.kind()), int(db::ValueKind::Int));
+    EXPECT_TRUE(v.text().isNull()); // the text given up
+    v.setVariant(QVariant(QByteArray("ab")));
+    EXPECT_EQ(v.bytes(), QByteArray("ab"));
+    v.setDateTime(QDateTime(QDate(2024, 2, 29), QTime(1, 2)));
+    EXPECT_FALSE(v.variant().isValid());
+    db::Value moved = std::move(v);
+    EXPECT_EQ(moved.dateTime(), QDateTime(QDate(2024, 2, 29), QTime(1, 2)));
+    v.setNull();
+    EXPECT_TRUE(v.isNull());
 }
 
 } // namespace

@@ -26,61 +26,61 @@ bool isDateOrBytes(ValueKind kind)
            || kind == ValueKind::Bytes;
 }
 
-[[noreturn]] void refuse(const QVariant& value, const char* what, const QString& fieldName)
+[[noreturn]] void refuse(const Value& value, const char* what, const QString& fieldName)
 {
-    throw EDatabaseError(
-        QStringLiteral("'%1' is not a valid %2 for field '%3'.").arg(value.toString(), QLatin1String(what), fieldName));
+    throw EDatabaseError(QStringLiteral("'%1' is not a valid %2 for field '%3'.")
+                             .arg(value.toVariant().toString(), QLatin1String(what), fieldName));
 }
 
 } // namespace
 
-QVariant checkedColumnValue(const QString& fieldName, FieldType type, const QVariant& value)
+void checkColumnValue(const QString& fieldName, FieldType type, Value& value)
 {
-    const ValueKind kind = valueKind(value);
+    const ValueKind kind = value.kind();
     if (kind == ValueKind::Null)
-        return value;
+        return;
     switch (type) {
     case FieldType::Integer:
     case FieldType::Float: {
         const bool integer = type == FieldType::Integer;
         if (kind == ValueKind::Text) {
             bool ok = false;
-            const QString s = textOf(value).trimmed();
+            const QString s = value.text().trimmed();
             if (integer) {
                 const qlonglong n = s.toLongLong(&ok);
                 if (ok)
-                    return n;
+                    return value.setInt(n);
             } else {
                 const double d = s.toDouble(&ok);
                 if (ok && std::isfinite(d))
-                    return d;
+                    return value.setFloat(d);
             }
         } else if (integer && kind == ValueKind::Float) {
-            const double d = value.toDouble();
+            const double d = value.number();
             if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18)
-                return qlonglong(d);
+                return value.setInt(qlonglong(d));
         } else if (!isDateOrBytes(kind)) {
-            return value;
+            return;
         }
         refuse(value, integer ? "integer value" : "number", fieldName);
     }
     case FieldType::DateTime:
         switch (kind) {
         case ValueKind::DateTime:
-            if (dateTimeOf(value).isValid())
-                return value;
+            if (value.dateTime().isValid())
+                return;
             break;
         case ValueKind::Date:
-            if (value.toDate().isValid())
-                return value;
+            if (value.variant().toDate().isValid())
+                return;
             break;
         case ValueKind::Text: {
-            const QString s = textOf(value).trimmed();
+            const QString s = value.text().trimmed();
             const QDateTime dt = dateTimeFromText(s);
             if (dt.isValid())
-                return dt;
+                return value.setDateTime(dt);
             if (isTimeOfDay(s))
-                return s;
+                return value.setText(s);
             break;
         }
         default:
@@ -92,7 +92,6 @@ QVariant checkedColumnValue(const QString& fieldName, FieldType type, const QVar
     case FieldType::Unknown:
         break;
     }
-    return value;
 }
 
 } // namespace db

@@ -45,6 +45,7 @@ TDataSet::~TDataSet()
     for (TDataSource* s : sources_)
         s->dataSet_ = nullptr;
     insertStatements_.clear();
+    lastInsert_ = nullptr;
     statement_.reset();
     if (boundTo_)
         boundTo_->detach(this);
@@ -91,6 +92,7 @@ void TDataSet::releaseStatement()
     affectedPending_ = false;
     fieldsFor_ = nullptr;
     insertStatements_.clear();
+    lastInsert_ = nullptr;
     statement_.reset();
     prepared_ = false;
     liveResolved_ = false;
@@ -99,7 +101,7 @@ void TDataSet::releaseStatement()
 void TDataSet::bindParams(db::Statement& st)
 {
     for (int i = 0; i < Params.Count(); ++i)
-        st.bind(i, Params.Items(i).Value);
+        st.bind(i, Params.Items(i).value());
 }
 
 void TDataSet::Prepare()
@@ -318,7 +320,7 @@ QVariant TDataSet::CellValue(int row, int col) const { return rows_.value(row, c
 QVariant TDataSet::otherFieldValue(int col) const
 {
     if (state_ == dsEdit || state_ == dsInsert)
-        return editValues_.at(size_t(col));
+        return editValues_.at(size_t(col)).toVariant();
     if (state_ == dsInactive || rows_.rowCount() == 0)
         return QVariant();
     return rows_.value(cursor_, col);
@@ -432,7 +434,11 @@ void TDataSet::Insert()
     checkLive();
     if (state_ == dsEdit || state_ == dsInsert)
         Post();
-    editValues_.assign(columns_.size(), QVariant());
+    // The values of the record before are emptied in place: a run of appends then makes no values anew,
+    // and copies no text that the records share.
+    editValues_.resize(columns_.size());
+    for (db::Value& v : editValues_)
+        v.resetKeepingContent();
     editAssigned_.assign(columns_.size(), 0);
     state_ = dsInsert;
     notify(int(TDataEvent::StateChanged));
@@ -494,9 +500,13 @@ QString TDataSet::keyFilter(int firstParam) const
 
 void TDataSet::checkEditValues()
 {
-    for (size_t i = 0; i < columns_.size(); ++i)
-        if (editAssigned_[i] == 1)
-            editValues_[i] = db::checkedColumnValue(fields_[i]->FieldName, columns_[i].type, editValues_[i]);
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        // Text, binary and unknown columns take any value as it is, and a null goes into any column.
+        const db::FieldType type = columns_[i].type;
+        if (editAssigned_[i] == 1 && !editValues_[i].isNull() && type != db::FieldType::Text
+            && type != db::FieldType::Blob && type != db::FieldType::Unknown)
+            db::checkColumnValue(fields_[i]->FieldName, type, editValues_[i]);
+    }
 }
 
 void TDataSet::Post()
@@ -510,7 +520,7 @@ void TDataSet::Post()
     if (state_ == dsInsert) {
         // A column left empty is not written, so that the table fills it (a generated key, a default).
         for (size_t i = 0; i < columns_.size(); ++i)
-            if (db::valueKind(editValues_[i]) == db::ValueKind::Null)
+            if (editValues_[i].isNull())
                 editAssigned_[i] = 0;
         // A key the table would draw from its generator is drawn here beforehand, so that the insert
         // need not ask for it back. It is marked 2 among the assigned columns: a key the user gave is
@@ -520,10 +530,15 @@ void TDataSet::Post()
         const bool keyDrawn = drawnFor >= 0 && !keyIsRowId_ && drawKey(conn, drawn);
         if (keyDrawn) {
             editAssigned_[size_t(drawnFor)] = 2;
-            editValues_[size_t(drawnFor)] = qlonglong(drawn);
+            editValues_[size_t(drawnFor)].setInt(drawn);
         }
-        // One statement per set of assigned columns, prepared once for this result.
-        std::unique_ptr<db::Statement>& st = insertStatements_[editAssigned_];
+        // One statement per set of assigned columns, prepared once for this result; records appended in a
+        // run usually set the same columns as the one before.
+        if (!lastInsert_ || lastInsertKey_ != editAssigned_) {
+            lastInsert_ = &insertStatements_[editAssigned_];
+            lastInsertKey_ = editAssigned_;
+        }
+        std::unique_ptr<db::Statement>& st = *lastInsert_;
         if (!st) {
             QString cols, values, keys;
             int n = 0;
@@ -550,16 +565,16 @@ void TDataSet::Post()
         try {
             st->execute();
             if (keyIsRowId_)
-                editValues_[size_t(keyColumns_[0])] = qlonglong(conn.lastInsertId());
+                editValues_[size_t(keyColumns_[0])].setInt(conn.lastInsertId());
             else if (!keyDrawn && st->fetch(returned))
                 for (size_t i = 0; i < keyColumns_.size() && i < returned.values.size(); ++i)
-                    editValues_[size_t(keyColumns_[i])] = returned.values[i];
+                    editValues_[size_t(keyColumns_[i])].setVariant(returned.values[i]);
             st->reset();
         } catch (...) {
             st->reset();
             if (keyDrawn) { // the drawn key stays for the next try
                 editAssigned_[size_t(drawnFor)] = 0;
-                editValues_[size_t(drawnFor)] = QVariant();
+                editValues_[size_t(drawnFor)].setNull();
             }
             throw; // the record stays in insert state for correction
         }
@@ -570,7 +585,7 @@ void TDataSet::Post()
         cursor_ = at;
     } else {
         QString sets;
-        std::vector<QVariant> values;
+        std::vector<db::Value> values;
         for (size_t i = 0; i < columns_.size(); ++i) {
             if (!editAssigned_[i])
                 continue;
@@ -581,7 +596,7 @@ void TDataSet::Post()
         if (!values.empty()) {
             const int first = int(values.size());
             for (const QVariant& k : keyValues(cursor_))
-                values.push_back(k);
+                values.emplace_back(k);
             const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(liveTable_, sets, keyFilter(first));
             std::unique_ptr<db::Statement> st = conn.prepare(db::parseSql(sql, Dialect()));
             for (int i = 0; i < int(values.size()); ++i)
@@ -595,8 +610,7 @@ void TDataSet::Post()
             rows_.replaceRow(cursor_, editValues_);
         }
     }
-    state_ = dsBrowse;
-    editValues_.clear();
+    state_ = dsBrowse; // the edit values stay for the next record's (Insert empties them)
     eof_ = false;
     notify(int(TDataEvent::DataSetChanged));
 }

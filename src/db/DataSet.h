@@ -61,7 +61,7 @@ public:
     void Last();
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
-    bool IsEmpty() const { return rows_.rowCount() == 0; }
+    bool IsEmpty() const { return rows_.empty(); }
 
     int FieldCount() const { return int(fields_.size()); }
     TField* Fields(int i) { return fields_.at(size_t(i)).get(); }
@@ -110,19 +110,21 @@ private:
 
     QVariant fieldValue(int col) const // read for every field of every record walked: the usual case inline
     {
-        if (state_ == dsBrowse && rows_.rowCount() != 0)
+        if (state_ == dsBrowse && !rows_.empty())
             return rows_.value(cursor_, col);
         return otherFieldValue(col);
     }
     QVariant otherFieldValue(int col) const;
-    void setFieldValue(int col, QVariant&& v) // col is a field's index, so always in range
+    // The value of the record being edited that a field's setter writes; col is a field's index, so always
+    // in range.
+    db::Value& editValue(int col)
     {
         if (state_ != dsEdit && state_ != dsInsert)
             raiseNotEditing();
         if (writeNames_[size_t(col)].isEmpty())
             raiseReadOnly(col);
-        editValues_[size_t(col)] = std::move(v);
         editAssigned_[size_t(col)] = 1;
+        return editValues_[size_t(col)];
     }
     [[noreturn]] void raiseNotEditing() const;
     [[noreturn]] void raiseReadOnly(int col) const;
@@ -181,9 +183,11 @@ private:
     std::vector<int64_t> spareKeys_;
     size_t spareKeyAt_ = 0;
     int keyBlock_ = 1;
-    std::vector<QVariant> editValues_;
+    std::vector<db::Value> editValues_;
     std::vector<unsigned char> editAssigned_; // 1 where the edit set the column, 2 for a key drawn ahead
     std::map<std::vector<unsigned char>, std::unique_ptr<db::Statement>> insertStatements_;
+    std::unique_ptr<db::Statement>* lastInsert_ = nullptr; // the one used last, and its assigned columns
+    std::vector<unsigned char> lastInsertKey_;
 
     int disableCount_ = 0;
     std::vector<TDataSource*> sources_;

@@ -2,6 +2,7 @@
 // The one interface the three engine drivers implement. Drivers sit directly on each engine's C API;
 // everything above them (datasets, back-ends, jobs) is engine-neutral.
 #include "db/SqlParams.h"
+#include "db/Value.h"
 
 #include <QDateTime>
 #include <QString>
@@ -63,7 +64,8 @@ public:
     Statement& operator=(const Statement&) = delete;
     virtual int paramCount() const = 0;
     // Null, integer, float, text (QString) and date-time (QDateTime) values bind; others raise.
-    virtual void bind(int param, const QVariant& value) = 0;
+    virtual void bind(int param, const Value& value) = 0;
+    void bind(int param, const QVariant& value) { bind(param, Value(value)); }
     // Runs the statement with the bound values. A statement that returns rows can be fetched afterwards.
     virtual void execute() = 0;
     // Result columns; empty for a statement that returns no rows.

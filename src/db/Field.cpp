@@ -5,8 +5,6 @@
 #include "db/DateTimeText.h"
 #include "db/Values.h"
 
-#include <utility>
-
 bool TField::IsNull() const { return dataSet_->fieldValue(Index).isNull(); }
 
 QVariant TField::AsVariant() const
@@ -47,4 +45,12 @@ double TField::AsFloat() const { return dataSet_->fieldValue(Index).toDouble(); 
 
 QDateTime TField::AsDateTime() const { return AsVariant().toDateTime(); }
 
-void TField::SetAsVariant(QVariant v) { dataSet_->setFieldValue(Index, std::move(v)); }
+void TField::SetAsVariant(const QVariant& v) { dataSet_->editValue(Index).setVariant(v); }
+
+void TField::SetAsString(const QString& v) { dataSet_->editValue(Index).setText(v); }
+
+void TField::SetAsInteger(int v) { dataSet_->editValue(Index).setInt(v); }
+
+void TField::SetAsDateTime(const QDateTime& v) { dataSet_->editValue(Index).setDateTime(v); }
+
+void TField::Clear() { dataSet_->editValue(Index).setNull(); }

@@ -27,11 +27,11 @@ public:
     QDateTime AsDateTime() const;
 
     // Writes go to the record being edited or inserted (raises when the dataset is not in that state).
-    void SetAsVariant(QVariant v);
-    void SetAsString(const QString& v) { SetAsVariant(v); }
-    void SetAsInteger(int v) { SetAsVariant(v); }
-    void SetAsDateTime(const QDateTime& v) { SetAsVariant(v); }
-    void Clear() { SetAsVariant(QVariant()); }
+    void SetAsVariant(const QVariant& v);
+    void SetAsString(const QString& v);
+    void SetAsInteger(int v);
+    void SetAsDateTime(const QDateTime& v);
+    void Clear();
 
 private:
     TDataSet* dataSet_;

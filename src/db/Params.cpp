@@ -30,15 +30,13 @@ void TParams::Reset(const QStringList& names)
     std::vector<TParam> next;
     next.reserve(size_t(names.size()));
     for (const QString& n : names) {
-        TParam p;
-        p.Name = n;
         const TParam* was = nullptr;
         if (old.isEmpty())
             was = FindParam(n);
         else
             was = old.value(n.toCaseFolded(), nullptr);
-        if (was)
-            p.Value = was->Value;
+        TParam p = was ? *was : TParam();
+        p.Name = n;
         next.push_back(std::move(p));
     }
     items_ = std::move(next);

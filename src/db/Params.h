@@ -1,5 +1,7 @@
 #pragma once
 // The parameter list of a statement: one entry per distinct ":name", in order of first appearance.
+#include "db/Value.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -8,28 +10,24 @@
 class TParam {
 public:
     QString Name;
-    QVariant Value;
 
-    int AsInteger() const { return Value.toInt(); }
-    QString AsString() const { return Value.toString(); }
-    QDateTime AsDateTime() const { return Value.toDateTime(); }
-    bool IsNull() const { return Value.isNull(); }
-    void SetAsInteger(int v) { set(v); }
-    void SetAsString(const QString& v) { set(v); }
-    void SetAsDateTime(const QDateTime& v) { set(v); }
-    void Clear() { Value = QVariant(); }
+    int AsInteger() const { return AsVariant().toInt(); }
+    QString AsString() const { return AsVariant().toString(); }
+    QDateTime AsDateTime() const { return AsVariant().toDateTime(); }
+    QVariant AsVariant() const { return value_.toVariant(); }
+    bool IsNull() const { return value_.isNull(); }
+    void SetAsInteger(int v) { value_.setInt(v); }
+    // The same text set again (a test sets the same parameters for every record) is not copied again.
+    void SetAsString(const QString& v) { value_.setText(v); }
+    void SetAsDateTime(const QDateTime& v) { value_.setDateTime(v); }
+    void SetAsVariant(const QVariant& v) { value_.setVariant(v); }
+    void Clear() { value_.setNull(); }
+
+    // The value as the drivers bind it.
+    const db::Value& value() const { return value_; }
 
 private:
-    // A value of the type the parameter holds already is written in place (a test sets the same parameters
-    // for every record); data() marks the value as not null.
-    template <typename T>
-    void set(const T& v)
-    {
-        if (Value.metaType() == QMetaType::fromType<T>())
-            *static_cast<T*>(Value.data()) = v;
-        else
-            Value = QVariant::fromValue(v);
-    }
+    db::Value value_;
 };
 
 class TParams {

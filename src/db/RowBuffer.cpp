@@ -272,13 +272,11 @@ QVariant RowBuffer::value(int row, int col) const
     }
 }
 
-// The text is decoded straight into the variant: QVariant takes a QString only by copy, and the copy of a
-// new string would cost a count up and a count down of its shared characters for every text read.
+// A variant made from a new string costs a count up and a count down of its characters, far less than a
+// variant made of its type and then filled (which constructs it through the type's interface and detaches).
 QVariant RowBuffer::textVariant(const char* utf8, size_t size)
 {
-    QVariant v{QMetaType::fromType<QString>()};
-    *static_cast<QString*>(v.data()) = QString::fromUtf8(utf8, qsizetype(size));
-    return v;
+    return QVariant(QString::fromUtf8(utf8, qsizetype(size)));
 }
 
 QDateTime RowBuffer::localDateTime(const char* p) const
@@ -312,55 +310,55 @@ int64_t RowBuffer::integer(int row, int col) const
     return value(row, col).toLongLong();
 }
 
-std::vector<QVariant> RowBuffer::rowValues(int row) const
+std::vector<Value> RowBuffer::rowValues(int row) const
 {
-    std::vector<QVariant> out;
+    std::vector<Value> out;
     out.reserve(size_t(columns_));
     for (int c = 0; c < columns_; ++c)
-        out.push_back(value(row, c));
+        out.emplace_back(value(row, c));
     return out;
 }
 
-void RowBuffer::append(const std::vector<QVariant>& values)
+void RowBuffer::append(const std::vector<Value>& values)
 {
     beginRow();
-    for (const QVariant& v : values) {
-        switch (valueKind(v)) {
+    for (const Value& v : values) {
+        switch (v.kind()) {
         case ValueKind::Null:
             putNull();
             break;
         case ValueKind::Int:
-            putInt(v.toLongLong());
+            putInt(v.integer());
             break;
         case ValueKind::Float:
-            putFloat(v.toDouble());
+            putFloat(v.number());
             break;
         case ValueKind::Bytes: {
-            const QByteArray& b = bytesOf(v);
+            const QByteArray& b = v.bytes();
             putBlob(b.constData(), size_t(b.size()));
             break;
         }
         case ValueKind::DateTime: {
-            const QDateTime& dt = dateTimeOf(v);
+            const QDateTime& dt = v.dateTime();
             putDateTime(dt.date().toJulianDay(), dt.time().msecsSinceStartOfDay());
             break;
         }
         case ValueKind::Date:
-            putDateTime(v.toDate().toJulianDay(), 0);
+            putDateTime(v.variant().toDate().toJulianDay(), 0);
             break;
         case ValueKind::Text:
-            putString(textOf(v));
+            putString(v.text());
             break;
         case ValueKind::Time:
         case ValueKind::Other:
-            putString(v.toString());
+            putString(v.variant().toString());
             break;
         }
     }
     endRow();
 }
 
-void RowBuffer::replaceRow(int row, const std::vector<QVariant>& values)
+void RowBuffer::replaceRow(int row, const std::vector<Value>& values)
 {
     append(values);
     rows_[size_t(row)] = rows_.back();
@@ -368,7 +366,7 @@ void RowBuffer::replaceRow(int row, const std::vector<QVariant>& values)
     cachedRow_ = -1;
 }
 
-void RowBuffer::insertRow(int row, const std::vector<QVariant>& values)
+void RowBuffer::insertRow(int row, const std::vector<Value>& values)
 {
     append(values);
     const uint64_t off = rows_.back();

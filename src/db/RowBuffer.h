@@ -4,6 +4,7 @@
 // The arena is a list of blocks that are filled in turn and never moved, so that reading a result copies
 // nothing twice and needs no more memory than the result itself; a result read again can keep them.
 #include "db/Driver.h"
+#include "db/Value.h"
 
 #include <QVariant>
 #include <deque>
@@ -26,6 +27,7 @@ public:
     void setColumnCount(int n) { columns_ = n; }
     int columnCount() const { return columns_; }
     int rowCount() const { return int(rows_.size()); }
+    bool empty() const { return rows_.empty(); } // cheaper than counting the rows of a deque
 
     // RowSink: appends one row.
     void beginRow() override;
@@ -41,11 +43,11 @@ public:
     QVariant value(int row, int col) const; // Integer -> qlonglong, Float -> double, Text -> QString, ...
     QString text(int row, int col) const;
     int64_t integer(int row, int col) const;
-    std::vector<QVariant> rowValues(int row) const;
+    std::vector<Value> rowValues(int row) const;
 
     // Live edits: the new values of a row, in column order.
-    void replaceRow(int row, const std::vector<QVariant>& values);
-    void insertRow(int row, const std::vector<QVariant>& values);
+    void replaceRow(int row, const std::vector<Value>& values);
+    void insertRow(int row, const std::vector<Value>& values);
     void removeRow(int row);
 
     size_t memoryUsed() const;
@@ -69,7 +71,7 @@ private:
         return cachedBase_ + cachedOffsets_[size_t(col)];
     }
     void locate(int row) const; // makes the row the one whose column offsets are kept
-    void append(const std::vector<QVariant>& values);
+    void append(const std::vector<Value>& values);
     void putString(const QString& s);
     void putSized(Tag tag, const char* data, size_t size);
     void putBytes(Tag tag, const char* data, size_t size);

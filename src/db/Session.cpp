@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -12,6 +13,8 @@ struct Registry {
     std::mutex lock;
     std::map<QString, std::vector<TCustomDatabase*>> databases; // by session name
 };
+
+std::atomic<uint64_t> generation{0};
 
 Registry& registry()
 {
@@ -44,6 +47,7 @@ void TSessionBase::RegisterDatabase(const QString& sessionName, TCustomDatabase*
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     r.databases[sessionName].push_back(db);
+    generation.fetch_add(1, std::memory_order_release);
 }
 
 void TSessionBase::UnregisterDatabase(TCustomDatabase* db)
@@ -55,4 +59,7 @@ void TSessionBase::UnregisterDatabase(TCustomDatabase* db)
         v.erase(std::remove(v.begin(), v.end(), db), v.end());
         it = v.empty() ? r.databases.erase(it) : std::next(it);
     }
+    generation.fetch_add(1, std::memory_order_release);
 }
+
+uint64_t TSessionBase::RegistryGeneration() { return generation.load(std::memory_order_acquire); }

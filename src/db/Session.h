@@ -4,6 +4,7 @@
 #include "rtl/Component.h"
 
 #include <QString>
+#include <cstdint>
 
 class TCustomDatabase;
 
@@ -20,6 +21,9 @@ public:
     static TCustomDatabase* FindDatabase(const QString& sessionName, const QString& databaseName);
     static void RegisterDatabase(const QString& sessionName, TCustomDatabase* db);
     static void UnregisterDatabase(TCustomDatabase* db);
+    // Counts the registrations and unregistrations so far: a database found under names stays the one
+    // found while it is unchanged (and the names and the database's own name are).
+    static uint64_t RegistryGeneration();
 
 private:
     QString sessionName_;

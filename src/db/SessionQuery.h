@@ -11,4 +11,14 @@ public:
     QString DatabaseName;
 
     TCustomDatabase& Database() override;
+
+private:
+    // The database found last and what it was found by, so that a query run once per record does not
+    // search the registry each time. The copies of the names share their characters with the names they
+    // were taken from, so an unchanged name is told by its characters' address alone.
+    TCustomDatabase* found_ = nullptr;
+    uint64_t foundGeneration_ = 0;
+    QString foundSession_;
+    QString foundDatabase_;
+    QString foundName_; // the database's own name when it was found
 };

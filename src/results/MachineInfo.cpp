@@ -4,6 +4,9 @@
 #include <QStorageInfo>
 #include <QThread>
 
+#include <map>
+#include <mutex>
+#include <optional>
 #include <sys/statfs.h>
 
 namespace {
@@ -50,9 +53,7 @@ QString fileSystemName(const QString& folder)
     return QStringLiteral("0x%1").arg(magic, 0, 16);
 }
 
-} // namespace
-
-TMachineInfo ReadMachineInfo(const QString& folder)
+TMachineInfo readMachine()
 {
     TMachineInfo m;
     const QByteArray cpu = readSmallFile("/proc/cpuinfo");
@@ -69,7 +70,27 @@ TMachineInfo ReadMachineInfo(const QString& folder)
     const QString type = QString::fromUtf8(readSmallFile("/proc/sys/kernel/ostype").trimmed());
     const QString release = QString::fromUtf8(readSmallFile("/proc/sys/kernel/osrelease").trimmed());
     m.kernel = QStringList{type, release}.join(u' ').trimmed();
-    if (!folder.isEmpty())
-        m.fileSystem = fileSystemName(folder);
+    return m;
+}
+
+} // namespace
+
+// The machine does not change while the program runs: it is read once, and each folder's file system once,
+// so that a run's record costs no reading of /proc.
+TMachineInfo ReadMachineInfo(const QString& folder)
+{
+    static std::mutex lock;
+    static std::optional<TMachineInfo> machine;
+    static std::map<QString, QString> fileSystems;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!machine)
+        machine = readMachine();
+    TMachineInfo m = *machine;
+    if (!folder.isEmpty()) {
+        auto it = fileSystems.find(folder);
+        if (it == fileSystems.end())
+            it = fileSystems.emplace(folder, fileSystemName(folder)).first;
+        m.fileSystem = it->second;
+    }
     return m;
 }

@@ -3,6 +3,6 @@
 // that holds the database folder. Read from /proc, /etc/os-release and the file system itself.
 #include "results/RunRecord.h"
 
-// The machine; the file system is that of folder (empty folder: none is looked up). A fact that cannot
-// be read stays empty (or 0).
+// The machine, read once per process; the file system is that of folder (empty folder: none is looked up),
+// read once per folder. A fact that cannot be read stays empty (or 0).
 TMachineInfo ReadMachineInfo(const QString& folder);

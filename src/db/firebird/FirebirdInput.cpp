@@ -68,14 +68,14 @@ void InputMessage::describe(CheckStatusWrapper& st, IMessageMetadata* described,
     layOut(st);
 }
 
-ValueKind InputMessage::kindOf(const QVariant& v)
+ValueKind InputMessage::kindOf(const Value& v)
 {
-    const ValueKind kind = valueKind(v);
+    const ValueKind kind = v.kind();
     switch (kind) {
     case ValueKind::DateTime:
-        return dateTimeOf(v).isValid() ? kind : ValueKind::Null;
+        return v.dateTime().isValid() ? kind : ValueKind::Null;
     case ValueKind::Date:
-        return v.toDate().isValid() ? kind : ValueKind::Null;
+        return v.variant().toDate().isValid() ? kind : ValueKind::Null;
     case ValueKind::Time:
     case ValueKind::Other:
         return ValueKind::Text;
@@ -84,7 +84,7 @@ ValueKind InputMessage::kindOf(const QVariant& v)
     }
 }
 
-bool InputMessage::write(Slot& slot, const QVariant& v, ValueKind kind)
+bool InputMessage::write(Slot& slot, const Value& v, ValueKind kind)
 {
     unsigned char* p = data() + slot.offset;
     store<int16_t>(data() + slot.nullOffset, kind == ValueKind::Null ? -1 : 0);
@@ -92,7 +92,7 @@ bool InputMessage::write(Slot& slot, const QVariant& v, ValueKind kind)
     case ValueKind::Null:
         return true;
     case ValueKind::Int: {
-        const int64_t i = v.toLongLong();
+        const int64_t i = v.integer();
         switch (slot.type) {
         case SlotType::Int64:
             store<int64_t>(p, i);
@@ -120,7 +120,7 @@ bool InputMessage::write(Slot& slot, const QVariant& v, ValueKind kind)
     case ValueKind::Float:
         if (slot.type != SlotType::Double)
             return false;
-        store<double>(p, v.toDouble());
+        store<double>(p, v.number());
         return true;
     case ValueKind::DateTime:
     case ValueKind::Date: {
@@ -128,9 +128,9 @@ bool InputMessage::write(Slot& slot, const QVariant& v, ValueKind kind)
             return false;
         ISC_TIMESTAMP ts;
         if (kind == ValueKind::Date) {
-            toTimestamp(v.toDate().toJulianDay(), 0, ts);
+            toTimestamp(v.variant().toDate().toJulianDay(), 0, ts);
         } else {
-            const QDateTime& dt = dateTimeOf(v);
+            const QDateTime& dt = v.dateTime();
             toTimestamp(dt.date().toJulianDay(), dt.time().msecsSinceStartOfDay(), ts);
         }
         store(p, ts);
@@ -143,10 +143,10 @@ bool InputMessage::write(Slot& slot, const QVariant& v, ValueKind kind)
         if (slot.type != SlotType::Text)
             return false;
         size_t n;
-        if (v.typeId() == QMetaType::QString)
-            n = encodeUtf8(textOf(v), reinterpret_cast<char*>(p + 2), slot.capacity);
+        if (v.kind() == ValueKind::Text)
+            n = encodeUtf8(v.text(), reinterpret_cast<char*>(p + 2), slot.capacity);
         else
-            n = encodeUtf8(v.toString(), reinterpret_cast<char*>(p + 2), slot.capacity);
+            n = encodeUtf8(v.variant().toString(), reinterpret_cast<char*>(p + 2), slot.capacity);
         if (n > slot.capacity) {
             slot.capacity = unsigned(std::min<size_t>(std::max<size_t>(n, size_t(slot.capacity) * 2), kMaxVarying));
             if (n > kMaxVarying)
@@ -159,7 +159,7 @@ bool InputMessage::write(Slot& slot, const QVariant& v, ValueKind kind)
     case ValueKind::Bytes: {
         if (slot.type != SlotType::Text)
             return false;
-        const QByteArray& b = bytesOf(v);
+        const QByteArray& b = v.bytes();
         if (size_t(b.size()) > slot.capacity) {
             if (size_t(b.size()) > kMaxVarying)
                 throw EDatabaseError(QStringLiteral("A parameter can hold at most %1 bytes.").arg(kMaxVarying));
@@ -174,7 +174,7 @@ bool InputMessage::write(Slot& slot, const QVariant& v, ValueKind kind)
     return false;
 }
 
-void InputMessage::bind(CheckStatusWrapper& st, int param, const QVariant& value)
+void InputMessage::bind(CheckStatusWrapper& st, int param, const Value& value)
 {
     if (param < 0 || size_t(param) >= values_.size())
         throw EDatabaseError(QStringLiteral("No parameter %1 in the statement.").arg(param + 1));

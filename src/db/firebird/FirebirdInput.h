@@ -3,7 +3,7 @@
 // described for it until a value of another kind is bound there (the slot then takes the value's own form
 // and the engine converts it to the column's type).
 #include "db/SqlParams.h"
-#include "db/Values.h"
+#include "db/Value.h"
 #include "db/firebird/FirebirdHandles.h"
 #include "db/firebird/FirebirdText.h"
 
@@ -21,7 +21,7 @@ public:
     void setParamCount(size_t params);
     size_t paramCount() const { return values_.size(); }
 
-    void bind(Firebird::CheckStatusWrapper& st, int param, const QVariant& value);
+    void bind(Firebird::CheckStatusWrapper& st, int param, const Value& value);
 
     Firebird::IMessageMetadata* meta() const { return meta_.get(); }
     unsigned char* data() { return reinterpret_cast<unsigned char*>(buffer_.data()); }
@@ -38,14 +38,14 @@ private:
     };
 
     // The one classification of values, as this engine binds them.
-    static ValueKind kindOf(const QVariant& v);
+    static ValueKind kindOf(const Value& v);
     // Puts the value into the slot; false when the slot cannot carry it as laid out.
-    bool write(Slot& slot, const QVariant& v, ValueKind kind);
+    bool write(Slot& slot, const Value& v, ValueKind kind);
     void layOut(Firebird::CheckStatusWrapper& st);
 
     std::vector<Slot> slots_;              // one per "?" of the text
     std::vector<std::vector<int>> places_; // per parameter: its slots
-    std::vector<QVariant> values_;         // per parameter: the value last bound
+    std::vector<Value> values_;            // per parameter: the value last bound
     Ref<Firebird::IMessageMetadata> meta_;
     std::vector<uint64_t> buffer_;
 };

@@ -81,7 +81,7 @@ void FirebirdStatement::describe(const ParsedSql& sql)
     output_.describe(st, std::move(meta));
 }
 
-void FirebirdStatement::bind(int param, const QVariant& value) { input_.bind(status(), param, value); }
+void FirebirdStatement::bind(int param, const Value& value) { input_.bind(status(), param, value); }
 
 void FirebirdStatement::finish(bool commit)
 {

@@ -16,7 +16,8 @@ public:
     ~FirebirdStatement() override;
 
     int paramCount() const override { return int(input_.paramCount()); }
-    void bind(int param, const QVariant& value) override;
+    using Statement::bind;
+    void bind(int param, const Value& value) override;
     void execute() override;
     const std::vector<Column>& columns() const override { return output_.columns(); }
     bool fetch(RowSink& sink) override;

@@ -34,8 +34,8 @@ enum : Oid {
 } // namespace
 
 PostgresStatement::PostgresStatement(PostgresConnection& conn, QByteArray text, int params)
-    : conn_(&conn), text_(std::move(text)), values_(size_t(params)), isNull_(size_t(params), true),
-      formats_(size_t(params), 0), pointers_(size_t(params)), lengths_(size_t(params))
+    : conn_(&conn), text_(std::move(text)), values_(size_t(params)), heldTexts_(size_t(params)),
+      isNull_(size_t(params), true), formats_(size_t(params), 0), pointers_(size_t(params)), lengths_(size_t(params))
 {
     conn.statements_.add(this);
 }
@@ -63,7 +63,7 @@ void PostgresStatement::orphan()
     conn_ = nullptr;
 }
 
-void PostgresStatement::bind(int param, const QVariant& v)
+void PostgresStatement::bind(int param, const Value& v)
 {
     conn();
     if (param < 0 || param >= paramCount())
@@ -72,19 +72,22 @@ void PostgresStatement::bind(int param, const QVariant& v)
     QByteArray& value = values_[p];
     formats_[p] = 0;
     isNull_[p] = false;
-    switch (valueKind(v)) {
+    QString& held = heldTexts_[p];
+    if (v.kind() != ValueKind::Text && !held.isNull())
+        held = QString();
+    switch (v.kind()) {
     case ValueKind::Null:
         isNull_[p] = true;
         value.clear();
         break;
     case ValueKind::Int:
-        value.setNum(v.toLongLong());
+        value.setNum(v.integer());
         break;
     case ValueKind::Float:
-        value.setNum(v.toDouble(), 'g', 17);
+        value.setNum(v.number(), 'g', 17);
         break;
     case ValueKind::DateTime: {
-        const QDateTime& dt = dateTimeOf(v);
+        const QDateTime& dt = v.dateTime();
         if (!dt.isValid()) {
             isNull_[p] = true;
             value.clear();
@@ -96,25 +99,28 @@ void PostgresStatement::bind(int param, const QVariant& v)
         break;
     }
     case ValueKind::Text: {
-        const QString& text = textOf(v);
+        const QString& text = v.text();
+        if (!held.isNull() && held.constData() == text.constData() && held.size() == text.size())
+            break;
+        held = text;
         value.resize(text.size());
         if (!narrowAscii(text, value.data()))
             value = text.toUtf8();
         break;
     }
     case ValueKind::Date: {
-        const QDate d = v.toDate();
+        const QDate d = v.variant().toDate();
         isNull_[p] = !d.isValid();
         value = isNull_[p] ? QByteArray() : d.toString(Qt::ISODate).toLatin1();
         break;
     }
     case ValueKind::Bytes: // raw bytes go in binary form
-        value = bytesOf(v);
+        value = v.bytes();
         formats_[p] = 1;
         break;
     case ValueKind::Time:
     case ValueKind::Other:
-        value = v.toString().toUtf8();
+        value = v.variant().toString().toUtf8();
         break;
     }
 }

@@ -19,7 +19,8 @@ public:
     ~PostgresStatement() override;
 
     int paramCount() const override { return int(values_.size()); }
-    void bind(int param, const QVariant& v) override;
+    using Statement::bind;
+    void bind(int param, const Value& v) override;
     void execute() override;
     const std::vector<Column>& columns() const override { return columns_; }
     bool fetch(RowSink& sink) override;
@@ -57,6 +58,9 @@ private:
     QByteArray name_; // the prepared statement on the server, once there is one
     int executions_ = 0;
     std::vector<QByteArray> values_;
+    // Per parameter, the text whose bytes values_ holds; null when it holds another kind's. The same string
+    // bound again (it shares its characters with the one held) is not encoded again.
+    std::vector<QString> heldTexts_;
     std::vector<bool> isNull_;
     std::vector<int> formats_;
     std::vector<const char*> pointers_;

@@ -73,7 +73,7 @@ void SqliteStatement::orphan()
     conn_ = nullptr;
 }
 
-void SqliteStatement::bind(int param, const QVariant& v)
+void SqliteStatement::bind(int param, const Value& v)
 {
     SqliteConnection& c = conn();
     sqlite3_stmt* st = stmt_.get();
@@ -81,18 +81,18 @@ void SqliteStatement::bind(int param, const QVariant& v)
         return;
     const int at = param + 1;
     int rc;
-    switch (valueKind(v)) {
+    switch (v.kind()) {
     case ValueKind::Null:
         rc = sqlite3_bind_null(st, at);
         break;
     case ValueKind::Int:
-        rc = sqlite3_bind_int64(st, at, v.toLongLong());
+        rc = sqlite3_bind_int64(st, at, v.integer());
         break;
     case ValueKind::Float:
-        rc = sqlite3_bind_double(st, at, v.toDouble());
+        rc = sqlite3_bind_double(st, at, v.number());
         break;
     case ValueKind::DateTime: {
-        const QDateTime& dt = dateTimeOf(v);
+        const QDateTime& dt = v.dateTime();
         if (!dt.isValid()) {
             rc = sqlite3_bind_null(st, at);
             break;
@@ -102,14 +102,14 @@ void SqliteStatement::bind(int param, const QVariant& v)
         break;
     }
     case ValueKind::Bytes: {
-        const QByteArray& b = bytesOf(v);
+        const QByteArray& b = v.bytes();
         rc = sqlite3_bind_blob(st, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         break;
     }
     case ValueKind::Text: {
         // The text stays with the statement until the next bind of the parameter. The same string bound
         // again (it shares its characters with the one held) is not encoded again.
-        const QString& text = textOf(v);
+        const QString& text = v.text();
         QString& held = heldTexts_[size_t(param)];
         QByteArray& b = texts_[size_t(param)];
         if (held.isNull() || held.constData() != text.constData() || held.size() != text.size()) {
@@ -120,14 +120,14 @@ void SqliteStatement::bind(int param, const QVariant& v)
         break;
     }
     case ValueKind::Date:
-        if (!v.toDate().isValid()) {
+        if (!v.variant().toDate().isValid()) {
             rc = sqlite3_bind_null(st, at);
             break;
         }
         [[fallthrough]];
     case ValueKind::Time:
     case ValueKind::Other: {
-        const QByteArray b = v.toString().toUtf8();
+        const QByteArray b = v.variant().toString().toUtf8();
         rc = sqlite3_bind_text(st, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         break;
     }

@@ -18,7 +18,8 @@ public:
     ~SqliteStatement() override;
 
     int paramCount() const override { return params_; }
-    void bind(int param, const QVariant& v) override;
+    using Statement::bind;
+    void bind(int param, const Value& v) override;
     void execute() override;
     const std::vector<Column>& columns() const override { return columns_; }
     bool fetch(RowSink& sink) override;
