@@ -51,7 +51,7 @@ private:
     void takeColumns(const pg_result* res);
     void finish(pg::ResultHandle res);
     [[noreturn]] void fail(pg::ResultHandle res);
-    void putRow(const pg_result* res, RowSink& sink);
+    void putRow(const pg_result* res, int row, RowSink& sink);
 
     PostgresConnection* conn_;
     QByteArray text_;
@@ -76,7 +76,9 @@ private:
     std::vector<DateTimeTextReader> dateTimes_; // by column
     QByteArray bytes_;
     DateTimeText dateTexts_;
-    pg::ResultHandle pending_; // the row fetch hands over next
+    pg::ResultHandle pending_; // the row fetch hands over next: a single row, or a whole result's row pendingRow_
+    int pendingRow_ = 0;
+    bool noRows_ = false; // the first run brought no result columns: later runs do without single-row mode
     std::deque<pg::ResultHandle> buffered_;
     bool onWire_ = false; // results of this statement still to be read from the connection
     bool copyRefused_ = false;
