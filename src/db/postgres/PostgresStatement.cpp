@@ -370,8 +370,14 @@ void PostgresStatement::takeColumns(const PGresult* res)
 void PostgresStatement::finish(pg::ResultHandle res)
 {
     const char* status = PQcmdStatus(res.get());
-    if (std::strncmp(status, "SELECT", 6) != 0 && std::strncmp(status, "FETCH", 5) != 0)
-        affected_ = std::atoll(PQcmdTuples(res.get()));
+    const bool read = (status[0] == 'S' && std::strncmp(status, "SELECT", 6) == 0)
+                      || (status[0] == 'F' && std::strncmp(status, "FETCH", 5) == 0);
+    if (!read) {
+        const char* tuples = PQcmdTuples(res.get()); // digits, or empty for a command that counts none
+        int64_t n = 0;
+        std::from_chars(tuples, tuples + std::strlen(tuples), n);
+        affected_ = n;
+    }
     res.reset();
     reset();
 }
