@@ -59,6 +59,7 @@ void PostgresStatement::orphan()
     // The session ends with the connection, and its prepared statements with it.
     pending_.reset();
     buffered_.clear();
+    bufferedHead_ = 0;
     onWire_ = false;
     conn_ = nullptr;
 }
@@ -276,10 +277,13 @@ void PostgresStatement::takeRestOffTheWire()
 
 pg::ResultHandle PostgresStatement::next()
 {
-    if (buffered_.empty())
+    if (bufferedHead_ == buffered_.size())
         return readWire();
-    pg::ResultHandle res = std::move(buffered_.front());
-    buffered_.pop_front();
+    pg::ResultHandle res = std::move(buffered_[bufferedHead_]);
+    if (++bufferedHead_ == buffered_.size()) {
+        buffered_.clear();
+        bufferedHead_ = 0;
+    }
     return res;
 }
 

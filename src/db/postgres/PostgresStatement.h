@@ -6,7 +6,6 @@
 #include "db/postgres/PgHandles.h"
 
 #include <QByteArray>
-#include <deque>
 #include <vector>
 
 namespace db {
@@ -79,7 +78,10 @@ private:
     pg::ResultHandle pending_; // the row fetch hands over next: a single row, or a whole result's row pendingRow_
     int pendingRow_ = 0;
     bool noRows_ = false; // the first run brought no result columns: later runs do without single-row mode
-    std::deque<pg::ResultHandle> buffered_;
+    // Results taken off the wire for another statement's sake, handed over from bufferedHead_ on. A vector,
+    // unlike a deque, costs nothing while empty: a statement is made per line of a script.
+    std::vector<pg::ResultHandle> buffered_;
+    size_t bufferedHead_ = 0;
     bool onWire_ = false; // results of this statement still to be read from the connection
     bool copyRefused_ = false;
     int64_t affected_ = 0;
