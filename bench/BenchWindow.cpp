@@ -60,7 +60,7 @@ QString BenchAppFolder()
 
 namespace {
 
-// What writing a run's record took, against the time of the job that wrote it (writing included).
+// What writing a run's record took, against the time of the job's body that wrote it (the writing follows it).
 struct RecordShare {
     double recordMs;
     uint32_t jobMs;
@@ -85,21 +85,27 @@ uint32_t RunJobCommand(TMainForm& f, QAction* action, const std::string& what, c
     action->trigger();
     if (!f.QueryThread)
         throw std::runtime_error(what + ": no job started: " + errors.join(u'\n').toStdString());
+    // The body ends where the job starts to write its run's record (its log line follows): the record and
+    // the line are the job's report, not its work, and the raw side has neither. A job without a record
+    // ends its body with its thread.
     std::atomic<uint32_t> end{0};
-    QObject::connect(
-        f.QueryThread, &QThread::finished, f.QueryThread,
-        [&end] {
-            end = TickCount();
-            EndCountedSpan();
-        },
-        Qt::DirectConnection);
+    std::atomic<bool> ended{false};
+    auto endBody = [&end, &ended] {
+        if (ended.exchange(true))
+            return;
+        end = TickCount();
+        EndCountedSpan();
+    };
+    TRunRecorder& recorder = f.RunRecorder();
+    recorder.SetEndingReport(endBody);
+    QObject::connect(f.QueryThread, &QThread::finished, f.QueryThread, endBody, Qt::DirectConnection);
     // The worker waits for the window's first hand-off, which the loop below serves.
     BeginCountedSpan();
     const uint32_t start = TickCount();
     QEventLoop loop;
     QObject::connect(&f, &TMainForm::JobCompleted, &loop, &QEventLoop::quit);
     loop.exec();
-    const TRunRecorder& recorder = f.RunRecorder();
+    recorder.SetEndingReport({});
     recordShares()[what].push_back(
         {recorder.LastEndMs(), end - start, recorder.LastRecord().spans.size(), f.JobHost().ProgressCost()});
     return end - start;

@@ -495,6 +495,47 @@ TEST_F(PostgresDriver, RepeatedRunsPrepareOnceAndReleaseTheServerStatement)
     EXPECT_EQ(count(), 0);
 }
 
+TEST_F(PostgresDriver, RepeatedWritesCountTheirRowsAndReportTheirErrors)
+{
+    exec(ads(), QStringLiteral("DROP TABLE IF EXISTS Written"));
+    exec(ads(), QStringLiteral("CREATE TABLE Written (ID INTEGER PRIMARY KEY, Name VARCHAR(20))"));
+    std::unique_ptr<db::Statement> st =
+        conn().prepare(db::parseSql(QStringLiteral("INSERT INTO Written VALUES (:id, :name)")));
+    db::RowBuffer rows;
+    auto insert = [&](int id) {
+        st->bind(0, id);
+        st->bind(1, QStringLiteral("row %1").arg(id));
+        st->execute();
+        EXPECT_EQ(st->rowsAffected(), 1) << id;
+        EXPECT_FALSE(st->fetch(rows)) << id;
+    };
+    // The first run learns that the statement brings no rows; the later ones run prepared on that.
+    for (int id : {1, 2, 3})
+        insert(id);
+    try {
+        insert(2);
+        ADD_FAILURE() << "a second row 2";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message.contains(QLatin1String("Key (id)=(2) already exists."))) << e.what();
+    }
+    insert(4);
+    EXPECT_EQ(value(ads(), QStringLiteral("select string_agg(Name, ',' order by ID) from Written")).toString(),
+              QStringLiteral("row 1,row 2,row 3,row 4"));
+    // A statement that brings rows still hands each one over when it runs again.
+    std::unique_ptr<db::Statement> returning =
+        conn().prepare(db::parseSql(QStringLiteral("UPDATE Written SET Name = Name WHERE ID > :n RETURNING ID")));
+    for (int n : {0, 2}) {
+        returning->bind(0, n);
+        returning->execute();
+        db::RowBuffer got;
+        got.setColumnCount(1);
+        while (returning->fetch(got)) {
+        }
+        EXPECT_EQ(got.rowCount(), 4 - n) << n;
+        EXPECT_EQ(returning->rowsAffected(), 4 - n) << n;
+    }
+}
+
 TEST_F(PostgresDriver, AnotherStatementDuringAReadLeavesTheResultWhole)
 {
     exec(ads(), QStringLiteral("DROP TABLE IF EXISTS Numbers"));

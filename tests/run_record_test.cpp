@@ -212,6 +212,10 @@ TEST(RunRecorder, ReportsAFolderThatCannotBeWrittenOnceAndGoesOn)
     f.close();
     QStringList reports;
     TRunRecorder recorder([&](const QString& message) { reports << message; });
+    // The end of a run's own work is told once per run, before its record is built, written or not.
+    QStringList order;
+    recorder.SetEndingReport([&] { order << QStringLiteral("ending"); });
+    recorder.SetEndedReport([&](const TRunRecord&) { order << QStringLiteral("ended"); });
     for (int run = 0; run < 2; ++run) {
         recorder.BeginRun(QStringLiteral("SQL Insert Test"));
         recorder.AddSpan(QStringLiteral("Insert"), TSpanKind::Batch, 1, 5, 250);
@@ -225,6 +229,7 @@ TEST(RunRecorder, ReportsAFolderThatCannotBeWrittenOnceAndGoesOn)
     recorder.AddSpan(QStringLiteral("Insert"), TSpanKind::Batch, 2, 5, 250);
     EXPECT_EQ(recorder.EndRun(folder.path()), QString());
     EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("*.json")}).isEmpty());
+    EXPECT_EQ(order, QStringList({"ending", "ended", "ending", "ended"}));
 }
 
 // A host that keeps nothing but the log lines and errors: enough to run a job's body on the test's own thread.

@@ -29,25 +29,6 @@ T load(const char* p)
     return v;
 }
 
-size_t payloadSize(const char* p)
-{
-    switch (p[0]) {
-    case 1:
-    case 2:
-    case 5:
-        return 8; // Int, Float, DateTime
-    case 3:
-    case 4:
-        return 4 + load<uint32_t>(p + 1); // Text, Blob
-    case 6:
-        return 4; // Int32
-    case 7:
-        return 1 + uint8_t(p[1]); // ShortText
-    default:
-        return 0;
-    }
-}
-
 std::atomic<size_t> memoryLimit{std::numeric_limits<size_t>::max()};
 
 char* allocateBlock(size_t capacity)
@@ -238,11 +219,22 @@ void RowBuffer::locate(int row) const
     const uint64_t at = rows_[size_t(row)];
     const char* base = blocks_[size_t(at >> 32)].data + (at & 0xffffffffu);
     cachedBase_ = base;
-    cachedOffsets_.resize(size_t(columns_));
+    if (cachedOffsets_.size() != size_t(columns_))
+        cachedOffsets_.resize(size_t(columns_));
+    // A value's length from its tag: the fixed ones from a table, the texts and blobs from their own length
+    // (the table then holds the size of that length).
+    static constexpr uint8_t kFixed[8] = {1, 9, 9, 5, 5, 9, 5, 2}; // Null Int Float Text Blob DateTime Int32 ShortText
+    uint32_t* offsets = cachedOffsets_.data();
     uint32_t off = 0;
     for (int c = 0; c < columns_; ++c) {
-        cachedOffsets_[size_t(c)] = off;
-        off += uint32_t(1 + payloadSize(base + off));
+        offsets[c] = off;
+        const char* p = base + off;
+        const uint8_t tag = uint8_t(p[0]) & 7;
+        off += kFixed[tag];
+        if (tag == ShortText)
+            off += uint8_t(p[1]);
+        else if (tag == Text || tag == Blob)
+            off += load<uint32_t>(p + 1);
     }
     cachedRow_ = row;
 }
@@ -259,10 +251,10 @@ QVariant RowBuffer::value(int row, int col) const
         return QVariant(qlonglong(load<int64_t>(p + 1)));
     case Float:
         return QVariant(load<double>(p + 1));
-    case ShortText:
-        return textVariant(p + 2, uint8_t(p[1]));
+    case ShortText: // a variant made of a new string: no variant filled through the type's interface
+        return QVariant(QString::fromUtf8(p + 2, qsizetype(uint8_t(p[1]))));
     case Text:
-        return textVariant(p + 5, load<uint32_t>(p + 1));
+        return QVariant(QString::fromUtf8(p + 5, qsizetype(load<uint32_t>(p + 1))));
     case Blob:
         return QVariant(QByteArray(p + 5, qsizetype(load<uint32_t>(p + 1))));
     case DateTime:
@@ -270,13 +262,6 @@ QVariant RowBuffer::value(int row, int col) const
     default:
         return QVariant();
     }
-}
-
-// A variant made from a new string costs a count up and a count down of its characters, far less than a
-// variant made of its type and then filled (which constructs it through the type's interface and detaches).
-QVariant RowBuffer::textVariant(const char* utf8, size_t size)
-{
-    return QVariant(QString::fromUtf8(utf8, qsizetype(size)));
 }
 
 QDateTime RowBuffer::localDateTime(const char* p) const

@@ -99,7 +99,6 @@ private:
     // costs more than the rest of a record; records often share one (rows added within the same millisecond,
     // a whole table updated at once), and a copy of a date-time costs nothing.
     QDateTime localDateTime(const char* cell) const;
-    static QVariant textVariant(const char* utf8, size_t size);
     mutable int64_t lastDateTimeKey_ = -1;
     mutable QDateTime lastDateTime_;
 };

@@ -33,10 +33,17 @@ void LoadScript(const QString& fileName, TStrings& lines) { lines.SetText(QStrin
 bool Contains(const QString& line, const char* word)
 {
     const int length = int(qstrlen(word));
-    const QChar* text = line.constData();
+    const char16_t* text = reinterpret_cast<const char16_t*>(line.constData());
+    // An ASCII unit is upper-cased by clearing the bit of lower case; any other one by its own rules (a
+    // few, such as the dotless i, have an ASCII capital).
+    const auto sameLetter = [](char16_t c, char upper) {
+        if (c < 0x80)
+            return (c >= u'a' && c <= u'z' ? char16_t(c & ~0x20) : c) == char16_t(upper);
+        return QChar::toUpper(char32_t(c)) == char32_t(upper);
+    };
     for (int start = 0; start + length <= int(line.size()); ++start) {
         int k = 0;
-        while (k < length && text[start + k].toUpper() == QLatin1Char(word[k]))
+        while (k < length && sameLetter(text[start + k], word[k]))
             ++k;
         if (k == length)
             return true;

@@ -94,7 +94,9 @@ void TStatements::Load(const QString& text)
     const QStringView head = trimmedControls(text).left(7);
     s.StatementText.clear();
     QString kind;
-    if (isWord(head, QLatin1String("SELECT")))
+    const bool select = isWord(head, QLatin1String("SELECT"));
+    bool unknown = false;
+    if (select)
         kind = QStringLiteral("Select");
     else if (isWord(head, QLatin1String("INSERT")))
         kind = QStringLiteral("Insert");
@@ -108,19 +110,21 @@ void TStatements::Load(const QString& text)
         kind = QStringLiteral("Create");
     else if (isWord(head.left(5), QLatin1String("DROP")))
         kind = QStringLiteral("Drop");
-    else
+    else {
         kind = QStringLiteral("Unknown");
+        unknown = true;
+    }
     s.StatementKind = kind;
     // A job loads a statement per line of a script; the host is asked only when a SELECT has to switch the
     // choice back to SQL.
     bool scriptMode = Host.ScriptMode();
-    if (kind == QLatin1String("Select") && scriptMode) {
+    if (select && scriptMode) {
         Host.LeaveScriptMode();
         scriptMode = false;
     }
-    if (kind != QLatin1String("Select") && kind != QLatin1String("Unknown") && scriptMode)
+    if (!select && !unknown && scriptMode)
         s.StatementKind = QStringLiteral("Script");
-    s.SQLRunnable = s.StatementKind != QLatin1String("Unknown");
+    s.SQLRunnable = !unknown;
 
     bool ranged = false;
     TEngineBackEnd* engine = Engine.CurrentEngine;
@@ -131,7 +135,7 @@ void TStatements::Load(const QString& text)
         engine->SetScriptText(s.StatementText);
     else
         ranged = query->Params.Count() >= 1 && query->Params.Items(0).Name == QLatin1String("P_START");
-    if (ranged && s.StatementKind == QLatin1String("Select"))
+    if (ranged && select)
         FillRangeParams();
 }
 

@@ -69,6 +69,8 @@ QString TRunRecorder::EndRun(const QString& folder, bool completed)
     if (!running_)
         return QString();
     running_ = false;
+    if (ending_)
+        ending_();
     QElapsedTimer timer;
     timer.start();
     // The time taken is noted whichever way the run ends.

@@ -26,12 +26,16 @@ class TRunRecorder {
 public:
     using TFailureReport = std::function<void(const QString& message)>;
     using TEndedReport = std::function<void(const TRunRecord& record)>;
+    using TEndingReport = std::function<void()>;
 
     explicit TRunRecorder(TFailureReport report = {}) : report_(std::move(report)) {}
     void SetFailureReport(TFailureReport report) { report_ = std::move(report); }
     // Called with every record a run ends with (on the thread that ends it), whether or not its files
     // could be written: a job that ends several runs hands each one over.
     void SetEndedReport(TEndedReport ended) { ended_ = std::move(ended); }
+    // Called as a run starts to end, before its record is built and written (on the thread that ends
+    // it): the point where the run's own work is done.
+    void SetEndingReport(TEndingReport ending) { ending_ = std::move(ending); }
 
     // Starts a new run (a run left open is dropped): its id and start time are taken now.
     void BeginRun(const QString& test, const QJsonObject& parameters = {});
@@ -82,6 +86,7 @@ private:
 
     TFailureReport report_;
     TEndedReport ended_;
+    TEndingReport ending_;
     bool running_ = false;
     TRunInfo run_;
     TEngineSettings engine_;

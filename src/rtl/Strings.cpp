@@ -1,6 +1,9 @@
 #include "rtl/Strings.h"
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 QString TStrings::Text() const
 {
@@ -16,35 +19,52 @@ QString TStrings::Text() const
     return out;
 }
 
+namespace {
+
+// The first LF or CR in [p, end), or end: one pass over the text for both, eight units at a time.
+const char16_t* findLineEnd(const char16_t* p, const char16_t* end)
+{
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi16('\n');
+    const __m128i cr = _mm_set1_epi16('\r');
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, lf), _mm_cmpeq_epi16(units, cr)));
+        if (mask != 0)
+            return p + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == u'\n' || *p == u'\r')
+            return p;
+    return end;
+}
+
+} // namespace
+
 void TStrings::SetText(const QString& text)
 {
     lines_.clear();
-    if (!text.contains(u'\n') && !text.contains(u'\r')) { // one line: kept as it is, not copied
+    // A line ends at LF, CR LF or a lone CR.
+    const char16_t* const begin = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = begin + text.size();
+    const char16_t* at = findLineEnd(begin, end);
+    if (at == end) { // one line: kept as it is, not copied
         if (!text.isEmpty())
             lines_ << text;
         return;
     }
-    // A line ends at LF, CR LF or a lone CR. The library's searches look at many characters at once, which
-    // matters for a script of several megabytes.
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    qsizetype lf = -1; // the next LF at or after start, or n when there is none
-    while (start < n) {
-        if (lf < start) {
-            lf = text.indexOf(u'\n', start);
-            if (lf < 0)
-                lf = n;
-        }
-        const qsizetype cr = QStringView(text).mid(start, lf - start).indexOf(u'\r');
-        if (cr < 0) {
-            lines_ << text.mid(start, lf - start);
-            start = lf + 1;
-        } else {
-            lines_ << text.mid(start, cr);
-            start += cr + 1;
-            if (start == lf) // CR LF
-                start = lf + 1;
-        }
+    const char16_t* start = begin;
+    for (;;) {
+        lines_ << text.mid(start - begin, at - start);
+        if (at == end)
+            break;
+        start = at + 1;
+        if (*at == u'\r' && start < end && *start == u'\n') // CR LF
+            ++start;
+        if (start == end)
+            break;
+        at = findLineEnd(start, end);
     }
 }
 

@@ -59,6 +59,7 @@ void PostgresStatement::orphan()
     // The session ends with the connection, and its prepared statements with it.
     pending_.reset();
     buffered_.clear();
+    bufferedHead_ = 0;
     onWire_ = false;
     conn_ = nullptr;
 }
@@ -155,21 +156,34 @@ void PostgresStatement::execute()
         }
         sent = PQsendQueryPrepared(pc, name_.constData(), n, pointers_.data(), lengths_.data(), formats_.data(), 0);
     }
+    const bool firstRun = executions_ == 0;
     ++executions_;
     if (!sent)
         c.raise(nullptr);
-    PQsetSingleRowMode(pc);
+    // A statement whose first run brought no result columns (an INSERT, UPDATE or DELETE without
+    // RETURNING) has no rows to hand over one at a time: its result comes whole, without the cost of
+    // single-row mode. Should it bring rows after all, they are read from the whole result.
+    if (!noRows_)
+        PQsetSingleRowMode(pc);
     onWire_ = true;
     c.setReader(this);
     pg::ResultHandle res = next();
-    switch (PQresultStatus(res.get())) {
+    const ExecStatusType status = PQresultStatus(res.get());
+    if (firstRun)
+        noRows_ = status == PGRES_COMMAND_OK;
+    switch (status) {
     case PGRES_SINGLE_TUPLE:
         takeColumns(res.get());
         pending_ = std::move(res);
         break;
     case PGRES_TUPLES_OK:
         takeColumns(res.get());
-        finish(std::move(res));
+        if (PQntuples(res.get()) > 0) {
+            pending_ = std::move(res);
+            pendingRow_ = 0;
+        } else {
+            finish(std::move(res));
+        }
         break;
     case PGRES_COMMAND_OK:
     case PGRES_EMPTY_QUERY:
@@ -184,7 +198,14 @@ bool PostgresStatement::fetch(RowSink& sink)
 {
     if (!pending_)
         return false;
-    putRow(pending_.get(), sink);
+    putRow(pending_.get(), pendingRow_, sink);
+    if (PQresultStatus(pending_.get()) == PGRES_TUPLES_OK) { // a whole result, read a row at a time
+        if (++pendingRow_ < PQntuples(pending_.get()))
+            return true;
+        pendingRow_ = 0;
+        finish(std::move(pending_));
+        return true;
+    }
     pending_.reset();
     pg::ResultHandle res = next();
     switch (PQresultStatus(res.get())) {
@@ -243,6 +264,7 @@ void PostgresStatement::describeBases()
 void PostgresStatement::reset()
 {
     pending_.reset();
+    pendingRow_ = 0;
     while (pg::ResultHandle res = next()) {
     }
 }
@@ -255,10 +277,13 @@ void PostgresStatement::takeRestOffTheWire()
 
 pg::ResultHandle PostgresStatement::next()
 {
-    if (buffered_.empty())
+    if (bufferedHead_ == buffered_.size())
         return readWire();
-    pg::ResultHandle res = std::move(buffered_.front());
-    buffered_.pop_front();
+    pg::ResultHandle res = std::move(buffered_[bufferedHead_]);
+    if (++bufferedHead_ == buffered_.size()) {
+        buffered_.clear();
+        bufferedHead_ = 0;
+    }
     return res;
 }
 
@@ -349,8 +374,14 @@ void PostgresStatement::takeColumns(const PGresult* res)
 void PostgresStatement::finish(pg::ResultHandle res)
 {
     const char* status = PQcmdStatus(res.get());
-    if (std::strncmp(status, "SELECT", 6) != 0 && std::strncmp(status, "FETCH", 5) != 0)
-        affected_ = std::atoll(PQcmdTuples(res.get()));
+    const bool read = (status[0] == 'S' && std::strncmp(status, "SELECT", 6) == 0)
+                      || (status[0] == 'F' && std::strncmp(status, "FETCH", 5) == 0);
+    if (!read) {
+        const char* tuples = PQcmdTuples(res.get()); // digits, or empty for a command that counts none
+        int64_t n = 0;
+        std::from_chars(tuples, tuples + std::strlen(tuples), n);
+        affected_ = n;
+    }
     res.reset();
     reset();
 }
@@ -366,18 +397,18 @@ void PostgresStatement::fail(pg::ResultHandle res)
     throw EDatabaseError(message, kind);
 }
 
-void PostgresStatement::putRow(const PGresult* res, RowSink& sink)
+void PostgresStatement::putRow(const PGresult* res, int row, RowSink& sink)
 {
     sink.beginRow();
     const int n = int(kinds_.size());
     for (int i = 0; i < n; ++i) {
         // Only an empty value can be a null: most values need no null test.
-        const size_t len = size_t(PQgetlength(res, 0, i));
-        if (len == 0 && PQgetisnull(res, 0, i)) {
+        const size_t len = size_t(PQgetlength(res, row, i));
+        if (len == 0 && PQgetisnull(res, row, i)) {
             sink.putNull();
             continue;
         }
-        const char* s = PQgetvalue(res, 0, i);
+        const char* s = PQgetvalue(res, row, i);
         switch (kinds_[size_t(i)]) {
         case Kind::Int: {
             int64_t v;

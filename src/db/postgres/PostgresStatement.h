@@ -6,7 +6,6 @@
 #include "db/postgres/PgHandles.h"
 
 #include <QByteArray>
-#include <deque>
 #include <vector>
 
 namespace db {
@@ -51,7 +50,7 @@ private:
     void takeColumns(const pg_result* res);
     void finish(pg::ResultHandle res);
     [[noreturn]] void fail(pg::ResultHandle res);
-    void putRow(const pg_result* res, RowSink& sink);
+    void putRow(const pg_result* res, int row, RowSink& sink);
 
     PostgresConnection* conn_;
     QByteArray text_;
@@ -76,8 +75,13 @@ private:
     std::vector<DateTimeTextReader> dateTimes_; // by column
     QByteArray bytes_;
     DateTimeText dateTexts_;
-    pg::ResultHandle pending_; // the row fetch hands over next
-    std::deque<pg::ResultHandle> buffered_;
+    pg::ResultHandle pending_; // the row fetch hands over next: a single row, or a whole result's row pendingRow_
+    int pendingRow_ = 0;
+    bool noRows_ = false; // the first run brought no result columns: later runs do without single-row mode
+    // Results taken off the wire for another statement's sake, handed over from bufferedHead_ on. A vector,
+    // unlike a deque, costs nothing while empty: a statement is made per line of a script.
+    std::vector<pg::ResultHandle> buffered_;
+    size_t bufferedHead_ = 0;
     bool onWire_ = false; // results of this statement still to be read from the connection
     bool copyRefused_ = false;
     int64_t affected_ = 0;
