@@ -13,6 +13,7 @@
 #include "window/WindowJobHost.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -56,6 +57,21 @@ QString BenchAppFolder()
 {
     static QTemporaryDir dir;
     return dir.path() + QLatin1Char('/');
+}
+
+std::unique_ptr<TMainForm> OpenBenchWindow(BenchDialogs& dialogs, const EngineContext& engine,
+                                           const QString& scriptsFolder)
+{
+    auto form = std::make_unique<TMainForm>(&dialogs);
+    TMainForm& f = *form;
+    f.DataFolder = BenchDataFolder();
+    f.ScriptsFolder = scriptsFolder;
+    f.findChild<QComboBox*>(QStringLiteral("DBEngineCombo"))->setCurrentIndex(EngineSlot(engine));
+    if (EngineSlot(engine) != 0)
+        f.Guarded([&f] { f.DBEngineComboChange(); });
+    else // the window starts on the first slot's folder beside the program, not the test database folder
+        f.Guarded([&f] { f.SelectDatabase(f.DataFolder + f.EngineFolderName); });
+    return form;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct EngineContext;
@@ -43,6 +44,11 @@ QString EngineFolderName(const EngineContext& e);
 QString BenchDataFolder();
 // A program folder of its own for the window, made once. Ends with a separator.
 QString BenchAppFolder();
+
+// The window on the engine's test database in the benchmark's data folder, its dialogs answered by
+// dialogs and its scripts read from scriptsFolder.
+std::unique_ptr<TMainForm> OpenBenchWindow(BenchDialogs& dialogs, const EngineContext& engine,
+                                           const QString& scriptsFolder);
 
 // Triggers the command and waits until its job has completed. The time runs from the trigger's return
 // (the job's thread then waits for the window's first hand-off) to the end of the job's body. Raises

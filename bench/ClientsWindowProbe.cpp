@@ -61,15 +61,8 @@ void PrintClientsWindowLine(const EngineContext& engine)
     dialogs.clients.DurationSeconds = kSeconds;
     dialogs.clients.WarmupSeconds = kWarmupSeconds;
     dialogs.clients.Workload = QStringLiteral("read");
-    auto form = std::make_unique<TMainForm>(&dialogs);
+    const std::unique_ptr<TMainForm> form = OpenBenchWindow(dialogs, engine, BenchScriptsFolder());
     TMainForm& f = *form;
-    f.DataFolder = BenchDataFolder();
-    f.ScriptsFolder = BenchScriptsFolder();
-    f.findChild<QComboBox*>(QStringLiteral("DBEngineCombo"))->setCurrentIndex(EngineSlot(engine));
-    if (EngineSlot(engine) != 0)
-        f.Guarded([&f] { f.DBEngineComboChange(); });
-    else
-        f.Guarded([&f] { f.SelectDatabase(f.DataFolder + f.EngineFolderName); });
     f.Guarded([&f] { ensureTable1(f); });
     if (!dialogs.errors.isEmpty())
         throw std::runtime_error("ui-clients64: " + dialogs.errors.join(u'\n').toStdString());

@@ -47,15 +47,8 @@ uint32_t runThroughWindow(const EngineContext& engine)
     TMainForm::ExeFolderOverride = BenchAppFolder();
     BenchDialogs dialogs;
     dialogs.dropFilledTables = true;
-    auto form = std::make_unique<TMainForm>(&dialogs);
+    const std::unique_ptr<TMainForm> form = OpenBenchWindow(dialogs, engine, scriptsFolder());
     TMainForm& f = *form;
-    f.DataFolder = BenchDataFolder();
-    f.ScriptsFolder = scriptsFolder();
-    f.findChild<QComboBox*>(QStringLiteral("DBEngineCombo"))->setCurrentIndex(EngineSlot(engine));
-    if (EngineSlot(engine) != 0)
-        f.Guarded([&f] { f.DBEngineComboChange(); });
-    else // the window starts on the first slot's folder beside the program, not the test database folder
-        f.Guarded([&f] { f.SelectDatabase(f.DataFolder + f.EngineFolderName); });
     if (!dialogs.errors.isEmpty())
         throw std::runtime_error("createdata: " + dialogs.errors.join(u'\n').toStdString());
 

@@ -162,15 +162,8 @@ uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int r
     TMainForm::ExeFolderOverride = BenchAppFolder();
     BenchDialogs dialogs;
     dialogs.count = rows;
-    auto form = std::make_unique<TMainForm>(&dialogs);
+    const std::unique_ptr<TMainForm> form = OpenBenchWindow(dialogs, engine, BenchScriptsFolder());
     TMainForm& f = *form;
-    f.DataFolder = BenchDataFolder();
-    f.ScriptsFolder = BenchScriptsFolder();
-    f.findChild<QComboBox*>(QStringLiteral("DBEngineCombo"))->setCurrentIndex(EngineSlot(engine));
-    if (EngineSlot(engine) != 0)
-        f.Guarded([&f] { f.DBEngineComboChange(); });
-    else
-        f.Guarded([&f] { f.SelectDatabase(f.DataFolder + f.EngineFolderName); });
     if (!dialogs.errors.isEmpty())
         throw std::runtime_error("window: " + dialogs.errors.join(u'\n').toStdString());
 

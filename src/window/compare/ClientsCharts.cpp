@@ -141,17 +141,6 @@ double drawn(double v, double lowest = 0) { return ChartMs(v, lowest); }
 // On a log scale a figure below the axis is drawn at its foot.
 double onAxis(double v, double low, bool logScale) { return logScale ? std::max(drawn(v), low) : drawn(v); }
 
-QChart* newChart()
-{
-    auto* chart = new QChart;
-    // As the bar chart: the title and the legend are widgets of their own.
-    chart->legend()->setVisible(false);
-    chart->setMargins(QMargins(4, 8, 12, 4));
-    chart->setBackgroundRoundness(0);
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    return chart;
-}
-
 void buildThroughput(QChart* chart, const TClientsFigures& f, bool logScale, std::vector<QLineSeries*>& lines)
 {
     size_t seconds = 0;
@@ -399,7 +388,7 @@ QString ClientsPointToolTip(const TClientsFigures& f, TClientsChart chart, int l
 
 QChart* TClientsCharts::Build(const TClientsFigures& figures, TClientsChart chart, bool logScale, QWidget* view)
 {
-    QChart* c = newChart();
+    QChart* c = NewCompareChart(); // as the bar chart
     lines_.clear();
     switch (chart) {
     case TClientsChart::ThroughputOverTime:

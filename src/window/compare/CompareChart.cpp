@@ -36,18 +36,6 @@ struct TBarReach {
     double least = 0;
 };
 
-QChart* newChart()
-{
-    auto* chart = new QChart;
-    // The title and the legend are widgets of their own, in sight while the chart scrolls and with the room
-    // their texts need; the chart fills its view.
-    chart->legend()->setVisible(false);
-    chart->setMargins(QMargins(4, 8, 12, 4));
-    chart->setBackgroundRoundness(0);
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    return chart;
-}
-
 // A bar set per run, each bar at least `floor` high.
 QBarSeries* makeBars(QChart* chart, const TCompareFigures& figures, const TCompareRatios* ratios, double floor,
                      TBarReach& reach)
@@ -160,7 +148,7 @@ QBrush CompareRunBrush(int run)
 QChart* TCompareChart::Build(const TCompareFigures& figures, const TCompareRatios* ratios, bool logScale)
 {
     const bool relative = ratios != nullptr;
-    QChart* chart = newChart();
+    QChart* chart = NewCompareChart();
     const double floor = !logScale ? 0.0 : relative ? kLogFloorRatio : kLogFloorMs;
     TBarReach reach;
     QBarSeries* bars = makeBars(chart, figures, ratios, floor, reach);
@@ -270,4 +258,16 @@ void TCompareChart::PlaceErrorBars() const
         path.lineTo(plot.right(), y);
         oneLine_->setPath(path);
     }
+}
+
+QChart* NewCompareChart()
+{
+    auto* chart = new QChart;
+    // The title and the legend are widgets of their own, in sight while the chart scrolls and with the room
+    // their texts need; the chart fills its view.
+    chart->legend()->setVisible(false);
+    chart->setMargins(QMargins(4, 8, 12, 4));
+    chart->setBackgroundRoundness(0);
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    return chart;
 }

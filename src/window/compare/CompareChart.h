@@ -18,6 +18,9 @@ class QWidget;
 // from the black of the spread lines; past the twelfth run the colours come again, hatched.
 QBrush CompareRunBrush(int run);
 
+// A chart of the window, empty: its title and legend are widgets of their own, so it shows neither.
+QChart* NewCompareChart();
+
 class TCompareChart {
 public:
     // Makes the chart of the figures anew, its bars relative to a run when `ratios` are given (one per run
