@@ -287,7 +287,8 @@ void ClientsTestJob(TJob& job, const TTest& test)
             const QString failed = r.FirstError();
             if (!failed.isEmpty())
                 throw EDatabaseError(failed);
-            logLine = Stamped(QStringLiteral("%1 clients completed.").arg(count));
+            logLine = Stamped(count == 1 ? QStringLiteral("1 client completed.")
+                                         : QStringLiteral("%1 clients completed.").arg(count));
             ok = true;
         });
         job.EndRecord();
