@@ -219,6 +219,28 @@ TEST_P(Clients, AStopEndsTheRunWithTheFiguresSoFar)
         EXPECT_EQ(c.Error, QString()) << "the interrupted calls are no errors";
 }
 
+// Clients whose update waits for a row another connection holds are still in their call when the stop comes:
+// the stop ends those calls too, and an ended call is no error.
+TEST_P(Clients, AStopEndsCallsThatWaitForALock)
+{
+    fillTable2(1);
+    TCustomDatabase& holder = *engine->DatabaseComponent();
+    holder.StartTransaction();
+    exec(QStringLiteral("UPDATE Table2 SET Qty = 1 WHERE OrderNo = 1 AND ItemNo = 1"));
+    TClientsOptions o = options(2, TClientsWorkload::ReadWrite);
+    o.DurationSeconds = 600;
+    o.RetryLimit = 1000000;
+    std::atomic<bool> stop{false};
+    o.StopRequested = [&] { return stop.load(); };
+    o.EverySecond = [&](const TClientsTick&) { stop = true; };
+    const TClientsResult r = RunClients(o);
+    holder.Rollback();
+    EXPECT_TRUE(r.Stopped);
+    EXPECT_LT(r.Seconds, 600);
+    for (const TClientFigures& c : r.Clients)
+        EXPECT_EQ(c.Error, QString()) << "an interrupted wait is no error";
+}
+
 INSTANTIATE_FOR_ALL_ENGINES(Clients);
 
 } // namespace

@@ -76,6 +76,7 @@ struct Client {
     std::atomic<int> epoch{0};
     std::atomic<int> seen{0};
     std::atomic<int64_t> done{0};
+    std::atomic<bool> finished{false}; // its work has returned
     std::thread thread;
 };
 
@@ -388,7 +389,10 @@ TClientsResult RunClients(const TClientsOptions& o)
     for (auto& c : clients) {
         Client* client = c.get();
         client->schedule = TClientSchedule(o.Pacing, o.Clients, client->figures.Seed, start);
-        client->thread = std::thread([&run, client, countFrom, end] { run.work(*client, countFrom, end); });
+        client->thread = std::thread([&run, client, countFrom, end] {
+            run.work(*client, countFrom, end);
+            client->finished.store(true, std::memory_order_release);
+        });
     }
 
     // Watches for the end, a stop, and each second's status.
@@ -403,9 +407,22 @@ TClientsResult RunClients(const TClientsOptions& o)
         if (o.StopRequested && o.StopRequested()) {
             result.Stopped = true;
             run.stop();
-            // Ends the calls in flight; each client then sees the stop.
+            // A client sees the stop once its transaction is done, which takes moments; one still in a call
+            // after a short grace (waiting for a lock, in a long query) has the call interrupted. Interrupting
+            // costs a server a connection and a round trip of its own per client, which for every client of a
+            // run on a remote server would hold the stop up.
+            const Clock::time_point graceEnd = Clock::now() + std::chrono::milliseconds(100);
+            auto anyBusy = [&clients] {
+                for (auto& c : clients)
+                    if (!c->finished.load(std::memory_order_acquire))
+                        return true;
+                return false;
+            };
+            while (anyBusy() && Clock::now() < graceEnd)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             for (auto& c : clients)
-                c->database->Interrupt();
+                if (!c->finished.load(std::memory_order_acquire))
+                    c->database->Interrupt();
             break;
         }
         if (now - lastTick >= std::chrono::seconds(1)) {
