@@ -1,5 +1,6 @@
 #include "jobs/ClientsRequest.h"
 
+#include "jobs/ClientsRunner.h"
 #include "results/ClientsRecord.h"
 
 #include <QStringList>
@@ -73,8 +74,9 @@ QString ClientsBusyTimeoutAllowed()
 
 const std::vector<QString>& ClientsWorkloads()
 {
-    static const std::vector<QString> names = {QStringLiteral("read"), QStringLiteral("read-write"),
-                                               QStringLiteral("queries")};
+    static const std::vector<QString> names = {ClientsWorkloadName(TClientsWorkload::Read),
+                                               ClientsWorkloadName(TClientsWorkload::ReadWrite),
+                                               ClientsWorkloadName(TClientsWorkload::Queries)};
     return names;
 }
 

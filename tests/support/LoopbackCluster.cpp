@@ -1,9 +1,11 @@
 #include "support/LoopbackCluster.h"
 
+#include "db/postgres/server/PgLocalServer.h"
+#include "support/PgServerHelpers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUuid>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,7 +15,7 @@
 
 namespace {
 
-const QString kBin = QStringLiteral("/usr/lib/postgresql/15/bin");
+const QString kBin = db::PgLocalServer::binDirectory();
 
 // A loopback port nobody listens on (free again once the probe is closed).
 int freePort()
@@ -29,27 +31,6 @@ int freePort()
         port = ntohs(addr.sin_port);
     close(fd);
     return port;
-}
-
-// Runs a server program as the server's account (postgres when the tests run as root: the server refuses
-// root); its exit code, -1 when it did not end within two minutes, and its output in output.
-int runServerProgram(const QString& program, const QStringList& args, QByteArray& output)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    const QString path = QDir(kBin).filePath(program);
-    if (geteuid() == 0)
-        p.start(QStringLiteral("setpriv"),
-                QStringList{QStringLiteral("--reuid=postgres"), QStringLiteral("--regid=postgres"),
-                            QStringLiteral("--init-groups"), QStringLiteral("--"), path}
-                    + args);
-    else
-        p.start(path, args);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000))
-        return -1;
-    output = p.readAll();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 bool giveToServerAccount(const QString& path)
@@ -100,12 +81,12 @@ LoopbackCluster::LoopbackCluster()
     giveToServerAccount(pwfile);
     QByteArray out;
     // TCP logins need the password; the socket folder only the server's account can enter.
-    const int made = runServerProgram(
+    const int made = runAsServerAccount(
         QStringLiteral("initdb"),
         {QStringLiteral("-D"), data, QStringLiteral("-U"), user_, QStringLiteral("--pwfile=") + pwfile,
          QStringLiteral("--auth-host=scram-sha-256"), QStringLiteral("--auth-local=trust"), QStringLiteral("-E"),
          QStringLiteral("UTF8"), QStringLiteral("--locale=C"), QStringLiteral("--no-instructions")},
-        out);
+        {}, &out);
     QFile::remove(pwfile);
     if (made != 0) {
         failure_ = QStringLiteral("initdb: ") + QString::fromUtf8(out);
@@ -126,10 +107,10 @@ LoopbackCluster::~LoopbackCluster()
     // The standbys first: a primary that stops waits for its standbys to have its last WAL.
     for (size_t i = data_.size(); i-- > 0;) {
         QByteArray out;
-        runServerProgram(QStringLiteral("pg_ctl"),
-                         {QStringLiteral("-D"), data_[i], QStringLiteral("-m"), QStringLiteral("immediate"),
-                          QStringLiteral("-w"), QStringLiteral("stop")},
-                         out);
+        runAsServerAccount(QStringLiteral("pg_ctl"),
+                           {QStringLiteral("-D"), data_[i], QStringLiteral("-m"), QStringLiteral("immediate"),
+                            QStringLiteral("-w"), QStringLiteral("stop")},
+                           {}, &out);
     }
     qunsetenv("PGPASSFILE");
 }
@@ -142,10 +123,10 @@ bool LoopbackCluster::start(const QString& data, int port, const QString& socket
         QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off -c synchronous_commit=off")
             .arg(port)
             .arg(sockets);
-    if (runServerProgram(QStringLiteral("pg_ctl"),
-                         {QStringLiteral("-D"), data, QStringLiteral("-l"), data + QStringLiteral("/server.log"),
-                          QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("start")},
-                         out)
+    if (runAsServerAccount(QStringLiteral("pg_ctl"),
+                           {QStringLiteral("-D"), data, QStringLiteral("-l"), data + QStringLiteral("/server.log"),
+                            QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("start")},
+                           {}, &out)
         != 0) {
         failure_ = QStringLiteral("pg_ctl start: ") + QString::fromUtf8(out);
         return false;
@@ -166,11 +147,12 @@ bool LoopbackCluster::AddStandby()
     }
     QByteArray out;
     // -R writes the standby's signal file and the primary's conninfo (its socket folder): it follows at once.
-    if (runServerProgram(QStringLiteral("pg_basebackup"),
-                         {QStringLiteral("-D"), data, QStringLiteral("-h"), primarySockets_, QStringLiteral("-p"),
-                          QString::number(PrimaryPort()), QStringLiteral("-U"), user_, QStringLiteral("-R"),
-                          QStringLiteral("-X"), QStringLiteral("stream"), QStringLiteral("-c"), QStringLiteral("fast")},
-                         out)
+    if (runAsServerAccount(QStringLiteral("pg_basebackup"),
+                           {QStringLiteral("-D"), data, QStringLiteral("-h"), primarySockets_, QStringLiteral("-p"),
+                            QString::number(PrimaryPort()), QStringLiteral("-U"), user_, QStringLiteral("-R"),
+                            QStringLiteral("-X"), QStringLiteral("stream"), QStringLiteral("-c"),
+                            QStringLiteral("fast")},
+                           {}, &out)
         != 0) {
         failure_ = QStringLiteral("pg_basebackup: ") + QString::fromUtf8(out);
         return false;

@@ -35,7 +35,7 @@ int runAsServerAccount(const QString& program, const QStringList& args, const QB
         return -1;
     if (output)
         *output = p.readAll();
-    return p.exitCode();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 std::unique_ptr<TAds> connectedTo(const QString& folder)

@@ -22,7 +22,7 @@ private:
 
 // Runs one of the server's programs (initdb, postgres, pg_ctl) as the server's account, postgres when the
 // tests run as root (the server refuses root), with the input; its exit code and merged output, -1 when
-// it did not end within two minutes.
+// it did not end within two minutes or ended by a signal.
 int runAsServerAccount(const QString& program, const QStringList& args, const QByteArray& input = QByteArray(),
                        QByteArray* output = nullptr);
 
