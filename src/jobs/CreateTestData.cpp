@@ -91,10 +91,8 @@ void CreateTestDataJob(TJob& job, const TTest& test)
     TJobHost& host = job.Host;
     TEngineOperations& engine = job.Engine;
     TStatements& statements = job.Statements;
-    QString logLine = host.LogHasText() ? QStringLiteral("\r\n") : QString();
-    logLine += QStringLiteral("[ %1 ]").arg(QLatin1String(test.Title));
-    host.AddLogLine(logLine);
-    host.AddLogLine(DatabaseLine(job));
+    AddTestHeader(job, QLatin1String(test.Title));
+    QString logLine;
     job.BeginRecord(QLatin1String(test.Title), {{QStringLiteral("tables"), kDataScripts}});
     QString testLine;
 

@@ -114,13 +114,25 @@ void TJob::BeginRecord(const QString& test, const QJsonObject& parameters)
     if (!r || Params.LogFolder.isEmpty())
         return;
     r->BeginRun(test, parameters);
-    // The settings are read from the engine: a connection that fails here fails the job's own work soon
-    // enough, and the record then holds what it could learn.
-    try {
-        if (Engine.CurrentEngine)
-            r->SetEngine(Engine.CurrentEngine->EngineSettings());
-    } catch (...) {
+    // A connection that fails to tell its settings fails the job's own work soon enough, and the record then
+    // holds what it could learn.
+    if (Engine.CurrentEngine)
+        r->SetEngine(EngineSettings());
+}
+
+const TEngineSettings& TJob::EngineSettings()
+{
+    if (!settings_) {
+        settings_.emplace();
+        try {
+            if (Engine.CurrentEngine)
+                *settings_ = Engine.CurrentEngine->EngineSettings();
+        } catch (const Exception& e) {
+            settingsProblem_ = e.Message;
+        } catch (...) {
+        }
     }
+    return *settings_;
 }
 
 void TJob::SetRecordParameter(const QString& name, const QJsonValue& value)

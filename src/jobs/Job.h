@@ -1,6 +1,7 @@
 #pragma once
 // One run of a job: the host it reports to, the engine and the statement operations it works with, what the
 // command that started it handed over, and the figures it leaves.
+#include "engines/EngineSettings.h"
 #include "results/RunRecord.h"
 #include "rtl/Exceptions.h"
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class TJobHost;
@@ -121,6 +123,15 @@ public:
     // records, EndRecord after the last timed span: it writes the record, marked completed unless the job
     // failed. Without a recorder they do nothing.
     void BeginRecord(const QString& test, const QJsonObject& parameters = {});
+    // The engine's settings as the job read them first: its log header and its record show the same, and
+    // the engine is asked once. When they could not be read, they are empty and the problem holds the
+    // engine's message (empty for a failure without one).
+    const TEngineSettings& EngineSettings();
+    const QString& EngineSettingsProblem()
+    {
+        EngineSettings();
+        return settingsProblem_;
+    }
     void SetRecordParameter(const QString& name, const QJsonValue& value);
     void SetRecordClients(TClientsRecord clients);
     void RecordSpan(const QString& step, TSpanKind kind, int index, std::chrono::microseconds length,
@@ -134,4 +145,6 @@ private:
     bool stopped_ = false;
     bool failed_ = false;
     QString errorText_;
+    std::optional<TEngineSettings> settings_;
+    QString settingsProblem_;
 };

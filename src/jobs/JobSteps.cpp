@@ -12,24 +12,17 @@
 
 void AddTestHeader(TJob& job, const QString& testName)
 {
-    QString line = job.Host.LogHasText() ? QStringLiteral("\r\n") : QString();
-    line += QStringLiteral("[ %1 ]").arg(testName);
-    job.Host.AddLogLine(line);
-    job.Host.AddLogLine(DatabaseLine(job));
+    // One hand-off for both lines: the window lays out the log's new text once.
+    QString lines = job.Host.LogHasText() ? QStringLiteral("\r\n") : QString();
+    lines += QStringLiteral("[ %1 ]\r\n").arg(testName);
+    lines += DatabaseLine(job);
+    job.Host.AddLogLine(lines);
 }
 
 QString DatabaseLine(TJob& job)
 {
-    TEngineSettings s;
-    QString problem;
-    try {
-        if (job.Engine.CurrentEngine)
-            s = job.Engine.CurrentEngine->EngineSettings();
-    } catch (const Exception& e) {
-        // The test's first statement meets the same fault and reports it; the line says what is known.
-        problem = e.Message;
-    } catch (...) {
-    }
+    const TEngineSettings& s = job.EngineSettings();
+    const QString& problem = job.EngineSettingsProblem();
     QString database = s.database.isEmpty() ? s.folder : s.database;
     if (s.connection == RemoteServerConnection() && !s.host.isEmpty())
         database = QStringLiteral("%1 on %2").arg(database, s.host);

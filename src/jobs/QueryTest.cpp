@@ -44,9 +44,9 @@ void QueryTestJob(TJob& job, const TTest& test)
     TStatementState& s = job.State;
     TStatements& statements = job.Statements;
     TJobHost& host = job.Host;
-    host.AddLogLine(QStringLiteral("Query Performance Benchmarks - %1\r\n").arg(job.Params.EngineTitle));
     // The database line keeps the empty line after it, as the header has one: it is no part of query 1's block.
-    host.AddLogLine(DatabaseLine(job) + QStringLiteral("\r\n"));
+    host.AddLogLine(QStringLiteral("Query Performance Benchmarks - %1\r\n\r\n").arg(job.Params.EngineTitle)
+                    + DatabaseLine(job) + QStringLiteral("\r\n"));
     const QString title = QLatin1String(test.Title);
     job.BeginRecord(title, {{QStringLiteral("queries"), QStringLiteral("1-%1").arg(kQueryCount)},
                             {QStringLiteral("openings"), kOpenings}});

@@ -27,9 +27,17 @@ void setText(QLabel* label, const QString& text)
 }
 
 // The width a panel needs to show its text whole: the text in the panel's font, its frame and a margin.
-int fittingWidth(const QLabel* label, const QString& text)
+// Measuring a text lays it out in the font, which costs more than the rest of a refresh; the panels are
+// refreshed with the same texts at every step of a job, so each panel keeps its last measure.
+int fittingWidth(QLabel* label, const QString& text)
 {
-    return label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() + 2 * label->margin() + 4;
+    const QString font = label->font().key();
+    if (label->property("measuredText").toString() != text || label->property("measuredFont").toString() != font) {
+        label->setProperty("measuredText", text);
+        label->setProperty("measuredFont", font);
+        label->setProperty("measuredWidth", label->fontMetrics().horizontalAdvance(text));
+    }
+    return label->property("measuredWidth").toInt() + 2 * label->frameWidth() + 2 * label->margin() + 4;
 }
 
 // The width a panel asks of the status bar: it gets it while the bar has room for every panel, and gives

@@ -137,6 +137,7 @@ void TMainForm::QueryThreadTerminate(TQueryThread* thread)
     if (stopRepeat_)
         stopRepeat_->stop();
     HideJobProgress();
+    testLog_->ShowWaitingLines(); // the job's lines are all in: they go into the log now
     ShowJobEnd(*thread);
     SetLongTimeFormat(SavedTimeFormat);
     if (!SavedDatabasePath.isEmpty())

@@ -70,8 +70,14 @@ void TDataGridModel::SetEditing(bool editing)
 
 void TDataGridModel::resetAll()
 {
-    beginResetModel();
-    endResetModel();
+    // The views rebuild their headers on a reset; a grid that showed nothing and still has nothing to show
+    // (the window locked for a job, a closed dataset closed again) is left as it is.
+    const bool empty = rowCount() == 0 && columnCount() == 0;
+    if (!(empty && shownEmpty_)) {
+        beginResetModel();
+        endResetModel();
+        shownEmpty_ = empty;
+    }
     indicatorRow_ = CurrentRow();
 }
 

@@ -68,4 +68,5 @@ private:
     bool quietEdit_ = false;
     bool insertModified_ = false;
     int indicatorRow_ = -1;
+    bool shownEmpty_ = true; // no rows and no columns since the last reset
 };

@@ -32,7 +32,7 @@ public:
     void RefreshCommands();
 
     // The page's text pane holds text (a page without one holds none).
-    bool PaneHasText() const;
+    virtual bool PaneHasText() const;
     // Prints the page's text pane, asking the print dialog first when ask is given (the menu's way); false
     // when nothing was printed. A page without a pane prints nothing.
     bool PrintPane(QPrinter& printer, TPrintControl& control, const std::function<bool(QPrinter&)>& ask = {}) const;

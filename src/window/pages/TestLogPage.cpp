@@ -27,12 +27,74 @@ TTestLogPage::TTestLogPage(const TCommands& commands, THandlerRunner run) : TPag
     connect(LogMemo, &QPlainTextEdit::textChanged, this, &TTestLogPage::Changed);
 }
 
-QString TTestLogPage::Text() const { return LogMemo->toPlainText(); }
-QStringList TTestLogPage::Lines() const { return PaneLines(LogMemo); }
-void TTestLogPage::SetText(const QString& text) { LogMemo->setPlainText(text); }
-void TTestLogPage::Clear() { LogMemo->clear(); }
-void TTestLogPage::AppendLines(const QString& text) { AppendPaneLines(LogMemo, text); }
-QPlainTextEdit* TTestLogPage::Pane() const { return LogMemo; }
+QString TTestLogPage::Text() const
+{
+    showWaitingLines();
+    return LogMemo->toPlainText();
+}
+
+QStringList TTestLogPage::Lines() const
+{
+    showWaitingLines();
+    return PaneLines(LogMemo);
+}
+
+void TTestLogPage::SetText(const QString& text)
+{
+    waiting_.clear();
+    LogMemo->setPlainText(text);
+}
+
+void TTestLogPage::Clear()
+{
+    waiting_.clear();
+    LogMemo->clear();
+}
+
+void TTestLogPage::AppendLines(const QString& text)
+{
+    if (isVisible() && waiting_.isEmpty())
+        AppendPaneLines(LogMemo, text);
+    else
+        waiting_ << text;
+}
+
+void TTestLogPage::ShowWaitingLines() { showWaitingLines(); }
+
+void TTestLogPage::showWaitingLines() const
+{
+    if (waiting_.isEmpty())
+        return;
+    // One paragraph per call, as each call would have added it; calls that gave nothing to an empty log
+    // add nothing.
+    QStringList lines;
+    lines.swap(waiting_);
+    if (LogMemo->document()->isEmpty())
+        while (!lines.isEmpty() && lines.front().isEmpty())
+            lines.removeFirst();
+    if (!lines.isEmpty())
+        AppendPaneLines(LogMemo, lines.join(u'\n'));
+}
+
+bool TTestLogPage::PaneHasText() const
+{
+    for (const QString& line : waiting_)
+        if (!line.isEmpty())
+            return true;
+    return !LogMemo->document()->isEmpty();
+}
+
+QPlainTextEdit* TTestLogPage::Pane() const
+{
+    showWaitingLines();
+    return LogMemo;
+}
+
+void TTestLogPage::showEvent(QShowEvent* event)
+{
+    showWaitingLines();
+    TPage::showEvent(event);
+}
 
 void TTestLogPage::FocusWorkControl() { LogMemo->setFocus(); }
 

@@ -22,8 +22,12 @@ public:
     QStringList Lines() const;
     void SetText(const QString& text);
     void Clear();
-    // A job's lines at the end of the log.
+    // A job's lines at the end of the log. While the page is hidden they wait, and are laid out together
+    // when it is shown, when the log is read, saved or printed, or when the job ends (ShowWaitingLines):
+    // laying out a line costs the window more than most of a job's steps.
     void AppendLines(const QString& text);
+    void ShowWaitingLines();
+    bool PaneHasText() const override;
     // The clear button's handler.
     void tbtn_ClearLogMemoClick() { Clear(); }
 
@@ -37,8 +41,12 @@ signals:
 
 protected:
     QPlainTextEdit* Pane() const override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void showWaitingLines() const;
+    mutable QStringList waiting_; // lines not yet in the pane, each as one AppendLines call gave it
+
     QToolBar* LogBar;
     QPlainTextEdit* LogMemo;
 };
