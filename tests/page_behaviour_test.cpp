@@ -13,6 +13,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "window/pages/TestCenterPage.h"
+#include "window/pages/TestLogPage.h"
+
 namespace {
 
 class PageBehaviour : public WindowFixture {
@@ -163,6 +166,52 @@ TEST_F(PageBehaviour, PrintsTheActivePaneFromTheMenuAfterTheDialogAndFromTheTool
     Action(f, "ac_FilePrintSetup")->trigger();
     f.Busy = false;
     EXPECT_TRUE(dialogs.AllUsed());
+}
+
+// A hidden log takes a job's lines later than a shown one, never in another form: every sequence of calls leaves
+// the text that appending each call at once leaves, whichever way the waiting lines are brought in.
+TEST_F(PageBehaviour, AHiddenLogShowsAJobsLinesAsTheyWouldHaveComeAtOnce)
+{
+    TMainForm& f = Start();
+    f.show();
+    TTestLogPage& log = f.TestLog();
+    const std::vector<QStringList> sequences = {
+        {QString(), QStringLiteral("[ Test ]\r\n  Database: x"), QStringLiteral("line")},
+        {QString(), QString(), QStringLiteral("a")},
+        {QStringLiteral("\r\n[ Next ]"), QString(), QStringLiteral("b\r\n")},
+    };
+    enum class Reader { Lines, Shown, JobEnd };
+    for (const Reader reader : {Reader::Lines, Reader::Shown, Reader::JobEnd}) {
+        for (const bool startEmpty : {true, false}) {
+            for (const QStringList& calls : sequences) {
+                SCOPED_TRACE(calls.join(u'|').toStdString());
+                QPlainTextEdit direct;
+                showPage(&f.TestCenter());
+                ASSERT_FALSE(log.isVisible());
+                log.SetText(startEmpty ? QString() : QStringLiteral("before"));
+                direct.setPlainText(log.Text());
+                bool anyText = !startEmpty;
+                for (const QString& call : calls) {
+                    log.AppendLines(call);
+                    direct.appendPlainText(QString(call).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+                    anyText = anyText || !call.isEmpty();
+                    EXPECT_EQ(log.PaneHasText(), anyText);
+                }
+                if (reader == Reader::Shown)
+                    showPage(&log);
+                else if (reader == Reader::JobEnd)
+                    log.ShowWaitingLines();
+                EXPECT_EQ(log.Lines().join(u'\n'), direct.toPlainText());
+                EXPECT_EQ(LogPage(f).memo()->toPlainText(), direct.toPlainText());
+                // A shown log takes lines at once.
+                showPage(&log);
+                ASSERT_TRUE(log.isVisible());
+                log.AppendLines(QStringLiteral("shown"));
+                direct.appendPlainText(QStringLiteral("shown"));
+                EXPECT_EQ(LogPage(f).memo()->toPlainText(), direct.toPlainText());
+            }
+        }
+    }
 }
 
 } // namespace

@@ -25,21 +25,23 @@ TEngineSettings TDBISAM::EngineSettings()
     TEngineSettings s;
     s.slot = Name;
     s.engine = QStringLiteral("SQLite");
-    s.version = QueryValue(QStringLiteral("select sqlite_version()"));
+    // Asked of the connection itself: a job reads them as it starts.
+    auto& conn = static_cast<db::SqliteConnection&>(Database->Connection());
+    s.version = db::SqliteConnection::libraryVersion();
     s.connection = EmbeddedConnection();
     s.folder = Database->Directory;
     s.database = QStringLiteral("%1/%2").arg(Database->Directory, db::SqliteConnection::fileName());
-    s.settings.emplace_back(QStringLiteral("journal_mode"), QueryValue(QStringLiteral("pragma journal_mode")));
+    s.settings.emplace_back(QStringLiteral("journal_mode"), conn.pragmaValue("journal_mode"));
     // The level as the engine numbers it, with its name.
     static const char* const levels[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
-    const QString level = QueryValue(QStringLiteral("pragma synchronous"));
+    const QString level = conn.pragmaValue("synchronous");
     const int n = level.toInt();
     s.settings.emplace_back(QStringLiteral("synchronous"),
                             n >= 0 && n <= 3 ? QStringLiteral("%1 (%2)").arg(level, QLatin1String(levels[n])) : level);
-    s.settings.emplace_back(QStringLiteral("busy_timeout"), QueryValue(QStringLiteral("pragma busy_timeout")));
-    s.settings.emplace_back(QStringLiteral("page_size"), QueryValue(QStringLiteral("pragma page_size")));
+    s.settings.emplace_back(QStringLiteral("busy_timeout"), conn.pragmaValue("busy_timeout"));
+    s.settings.emplace_back(QStringLiteral("page_size"), conn.pragmaValue("page_size"));
     // A negative cache size is a size in KiB, a positive one a number of pages.
-    s.settings.emplace_back(QStringLiteral("cache_size"), QueryValue(QStringLiteral("pragma cache_size")));
+    s.settings.emplace_back(QStringLiteral("cache_size"), conn.pragmaValue("cache_size"));
     return s;
 }
 

@@ -30,15 +30,11 @@ TEngineSettings TBDE::EngineSettings()
     s.connection = EmbeddedConnection();
     s.folder = Database->Path();
     s.database = QStringLiteral("%1/%2").arg(s.folder, db::FirebirdConnection::fileName());
-    const std::vector<QStringList> rows =
-        QueryRows(QStringLiteral("SELECT MON$PAGE_SIZE, MON$FORCED_WRITES, MON$PAGE_BUFFERS FROM MON$DATABASE"));
-    if (!rows.empty() && rows.front().size() == 3) {
-        const QStringList& row = rows.front();
-        s.settings.emplace_back(QStringLiteral("page_size"), row[0]);
-        s.settings.emplace_back(QStringLiteral("forced_writes"),
-                                row[1] == QLatin1String("1") ? QStringLiteral("on") : QStringLiteral("off"));
-        s.settings.emplace_back(QStringLiteral("cache_buffers"), row[2]);
-    }
+    const db::FirebirdConnection::DatabaseInfo info =
+        static_cast<db::FirebirdConnection&>(Database->Connection()).databaseInfo();
+    s.settings.emplace_back(QStringLiteral("page_size"), QString::number(info.pageSize));
+    s.settings.emplace_back(QStringLiteral("forced_writes"), info.forcedWrites ? QStringLiteral("on") : QStringLiteral("off"));
+    s.settings.emplace_back(QStringLiteral("cache_buffers"), QString::number(info.pageBuffers));
     return s;
 }
 

@@ -17,13 +17,10 @@ namespace {
 
 enum class SetKind { Update, Delete };
 
-QString updateStatement()
-{
-    QString sql = QStringLiteral("UPDATE ATable SET ");
-    for (int i = 1; i <= 8; ++i)
-        sql += QStringLiteral("SField%1 = 'SField%1 New value', ").arg(i);
-    return sql + QStringLiteral("TLastUpdate = :p0");
-}
+const QString kUpdateStatement = QStringLiteral(
+    "UPDATE ATable SET SField1 = 'SField1 New value', SField2 = 'SField2 New value', SField3 = 'SField3 New value', "
+    "SField4 = 'SField4 New value', SField5 = 'SField5 New value', SField6 = 'SField6 New value', "
+    "SField7 = 'SField7 New value', SField8 = 'SField8 New value', TLastUpdate = :p0");
 
 void runSetTest(TJob& job, SetKind kind, const QString& name)
 {
@@ -38,7 +35,7 @@ void runSetTest(TJob& job, SetKind kind, const QString& name)
     const std::chrono::microseconds startUs = MicroCount();
     QString logLine;
     RunGuarded(job, logLine, [&] {
-        statements.Load(update ? updateStatement() : QStringLiteral("DELETE FROM ATable WHERE ID > 0"));
+        statements.Load(update ? kUpdateStatement : QStringLiteral("DELETE FROM ATable WHERE ID > 0"));
         statements.Prepare();
         TDataSet* main = job.Engine.CurrentEngine->MainDataSet();
         if (update)

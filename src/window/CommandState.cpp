@@ -26,20 +26,6 @@ void setText(QLabel* label, const QString& text)
         label->setText(text);
 }
 
-// The width a panel needs to show its text whole: the text in the panel's font, its frame and a margin.
-// Measuring a text lays it out in the font, which costs more than the rest of a refresh; the panels are
-// refreshed with the same texts at every step of a job, so each panel keeps its last measure.
-int fittingWidth(QLabel* label, const QString& text)
-{
-    const QString font = label->font().key();
-    if (label->property("measuredText").toString() != text || label->property("measuredFont").toString() != font) {
-        label->setProperty("measuredText", text);
-        label->setProperty("measuredFont", font);
-        label->setProperty("measuredWidth", label->fontMetrics().horizontalAdvance(text));
-    }
-    return label->property("measuredWidth").toInt() + 2 * label->frameWidth() + 2 * label->margin() + 4;
-}
-
 // The width a panel asks of the status bar: it gets it while the bar has room for every panel, and gives
 // up part of it (showing its text cut, whole in its tool tip) when the bar is too narrow. 0 hides it.
 void setWidth(QLabel* label, int width)
@@ -98,6 +84,19 @@ void TMainForm::RefreshCommands()
     RefreshStatusBar();
 }
 
+// The width a panel needs to show its text whole: the text in the panel's font, its frame and a margin.
+int TMainForm::FittingWidth(int panel, const QString& text)
+{
+    const QLabel* label = StatusPanels[panel];
+    TPanelMeasure& kept = PanelMeasures[panel];
+    if (kept.text != text || kept.font != label->font()) {
+        kept.text = text;
+        kept.font = label->font();
+        kept.width = label->fontMetrics().horizontalAdvance(text);
+    }
+    return kept.width + 2 * label->frameWidth() + 2 * label->margin() + 4;
+}
+
 void TMainForm::RefreshStatusBar()
 {
     if (Busy) {
@@ -111,9 +110,9 @@ void TMainForm::RefreshStatusBar()
         const QString text1 = QStringLiteral(" %1").arg(statement_.InfoText1),
                       text2 = QStringLiteral(" %1").arg(statement_.InfoText2);
         const int w1 =
-            statement_.InfoText1.isEmpty() ? 0 : std::max(statement_.InfoWidth1, fittingWidth(StatusPanels[1], text1));
+            statement_.InfoText1.isEmpty() ? 0 : std::max(statement_.InfoWidth1, FittingWidth(1, text1));
         const int w2 =
-            statement_.InfoText2.isEmpty() ? 0 : std::max(statement_.InfoWidth2, fittingWidth(StatusPanels[2], text2));
+            statement_.InfoText2.isEmpty() ? 0 : std::max(statement_.InfoWidth2, FittingWidth(2, text2));
         setWidth(StatusPanels[1], w1);
         setWidth(StatusPanels[2], w2);
         setText(StatusPanels[0], QStringLiteral(" %1").arg(HintText));
@@ -129,7 +128,7 @@ void TMainForm::RefreshStatusBar()
     QString longest = QStringLiteral("%1     ").arg(statement_.QueryStateText);
     if (longest.contains(QLatin1String(" Prepared")))
         longest.replace(QLatin1String(" Prepared"), QLatin1String(" Unprepared"));
-    setWidth(StatusPanels[3], std::max(kQueryStateWidth, fittingWidth(StatusPanels[3], longest)));
+    setWidth(StatusPanels[3], std::max(kQueryStateWidth, FittingWidth(3, longest)));
     // Panel 0 stretches over what the other panels leave.
 }
 

@@ -15,6 +15,7 @@
 #include "window/Dialogs.h"
 
 #include <QElapsedTimer>
+#include <QFont>
 #include <QMainWindow>
 #include <array>
 #include <atomic>
@@ -308,6 +309,15 @@ private:
     QComboBox* DatabaseCombo = nullptr;
     QTabWidget* NoteBook = nullptr;
     QLabel* StatusPanels[4] = {nullptr, nullptr, nullptr, nullptr};
+    // The text each panel's width was measured for last, in its font, and that width: the panels are
+    // refreshed with the same texts at every step of a job, and measuring lays a text out anew.
+    struct TPanelMeasure {
+        QString text;
+        QFont font;
+        int width = 0;
+    };
+    TPanelMeasure PanelMeasures[4];
+    int FittingWidth(int panel, const QString& text);
     // The running job's progress and elapsed time, beside panel 0; hidden while no job runs.
     QProgressBar* JobProgressBar = nullptr;
     QLabel* JobElapsedLabel = nullptr;

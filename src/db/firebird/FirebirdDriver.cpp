@@ -278,4 +278,32 @@ QString FirebirdConnection::engineDescription()
     return QStringLiteral("Firebird %1 (embedded)").arg(v.value(0));
 }
 
+FirebirdConnection::DatabaseInfo FirebirdConnection::databaseInfo()
+{
+    const unsigned char items[] = {isc_info_page_size, isc_info_forced_writes, isc_info_num_buffers, isc_info_end};
+    unsigned char buffer[64] = {};
+    att_->getInfo(status_->get(), sizeof items, items, sizeof buffer, buffer);
+    if (fb::failed(**status_))
+        fb::raise(status_->get());
+    // Each item: its code, a two-byte length, the value in as many bytes (integers little-endian).
+    DatabaseInfo info;
+    for (size_t at = 0; at + 3 <= sizeof buffer && buffer[at] != isc_info_end;) {
+        const unsigned char item = buffer[at];
+        const size_t length = size_t(buffer[at + 1]) | size_t(buffer[at + 2]) << 8;
+        if (item == isc_info_truncated || at + 3 + length > sizeof buffer)
+            break;
+        int value = 0;
+        for (size_t i = 0; i < length && i < sizeof value; ++i)
+            value |= int(buffer[at + 3 + i]) << (8 * i);
+        if (item == isc_info_page_size)
+            info.pageSize = value;
+        else if (item == isc_info_forced_writes)
+            info.forcedWrites = value != 0;
+        else if (item == isc_info_num_buffers)
+            info.pageBuffers = value;
+        at += 3 + length;
+    }
+    return info;
+}
+
 } // namespace db

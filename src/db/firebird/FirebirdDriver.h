@@ -37,6 +37,14 @@ public:
     QString keyGenerator(const QString& table, const QString& column) override;
     std::vector<int64_t> takeKeys(const QString& generator, int count) override;
     QString engineDescription() override;
+    // What the attachment tells of its database without a query (the monitoring tables make a snapshot of
+    // every attachment for it): the page size in bytes, whether writes are forced, the pages of its cache.
+    struct DatabaseInfo {
+        int pageSize = 0;
+        bool forcedWrites = false;
+        int pageBuffers = 0;
+    };
+    DatabaseInfo databaseInfo();
     void interrupt() override;
     void clearInterrupt() override;
 

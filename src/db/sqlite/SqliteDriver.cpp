@@ -88,6 +88,21 @@ QStringList SqliteConnection::tableTexts(const char* sql, const QString& table)
     return out;
 }
 
+QString SqliteConnection::pragmaValue(const char* name)
+{
+    const QByteArray sql = QByteArray("PRAGMA ") + name;
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(db_.get(), sql.constData(), int(sql.size()), &prepared, nullptr) != SQLITE_OK)
+        raise();
+    const sqlite::StatementHandle stmt(prepared);
+    const int rc = sqlite3_step(prepared);
+    if (rc == SQLITE_ROW)
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(prepared, 0)));
+    if (rc != SQLITE_DONE)
+        raise();
+    return QString();
+}
+
 QStringList SqliteConnection::primaryKey(const QString& table)
 {
     return tableTexts("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk", table);

@@ -32,6 +32,10 @@ public:
     // Splits a script into its statements, the way the engine itself reads them.
     static QStringList splitScript(const QString& script);
 
+    // The value of a pragma that reports a setting of the connection, e.g. "journal_mode", as text (empty
+    // when it reports nothing); the name is the program's own, never outside input.
+    QString pragmaValue(const char* name);
+
     // How long a statement waits for another connection's lock before it fails as busy (5 s when opened).
     void setBusyTimeout(int ms);
 
