@@ -33,7 +33,8 @@ TEngineSettings TBDE::EngineSettings()
     const db::FirebirdConnection::DatabaseInfo info =
         static_cast<db::FirebirdConnection&>(Database->Connection()).databaseInfo();
     s.settings.emplace_back(QStringLiteral("page_size"), QString::number(info.pageSize));
-    s.settings.emplace_back(QStringLiteral("forced_writes"), info.forcedWrites ? QStringLiteral("on") : QStringLiteral("off"));
+    s.settings.emplace_back(QStringLiteral("forced_writes"),
+                            info.forcedWrites ? QStringLiteral("on") : QStringLiteral("off"));
     s.settings.emplace_back(QStringLiteral("cache_buffers"), QString::number(info.pageBuffers));
     return s;
 }

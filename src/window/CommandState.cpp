@@ -109,10 +109,8 @@ void TMainForm::RefreshStatusBar()
         // the desktop's font.
         const QString text1 = QStringLiteral(" %1").arg(statement_.InfoText1),
                       text2 = QStringLiteral(" %1").arg(statement_.InfoText2);
-        const int w1 =
-            statement_.InfoText1.isEmpty() ? 0 : std::max(statement_.InfoWidth1, FittingWidth(1, text1));
-        const int w2 =
-            statement_.InfoText2.isEmpty() ? 0 : std::max(statement_.InfoWidth2, FittingWidth(2, text2));
+        const int w1 = statement_.InfoText1.isEmpty() ? 0 : std::max(statement_.InfoWidth1, FittingWidth(1, text1));
+        const int w2 = statement_.InfoText2.isEmpty() ? 0 : std::max(statement_.InfoWidth2, FittingWidth(2, text2));
         setWidth(StatusPanels[1], w1);
         setWidth(StatusPanels[2], w2);
         setText(StatusPanels[0], QStringLiteral(" %1").arg(HintText));
