@@ -45,6 +45,8 @@ private:
     }
     pg::ResultHandle next();
     pg::ResultHandle readWire();
+    // Reads off what is left of the current execution, if anything.
+    void drain();
     void endOfWire();
     void endCopy();
     void takeColumns(const pg_result* res);
@@ -60,10 +62,13 @@ private:
     // Per parameter, the text whose bytes values_ holds; null when it holds another kind's. The same string
     // bound again (it shares its characters with the one held) is not encoded again.
     std::vector<QString> heldTexts_;
-    std::vector<bool> isNull_;
-    std::vector<int> formats_;
+    // What libpq's calls take, kept up to date by bind: per parameter its bytes (null for a null), their
+    // length and their format (1 binary, 0 text). The lengths and formats go only while a parameter is
+    // binary: libpq reads a text up to its terminating zero.
     std::vector<const char*> pointers_;
     std::vector<int> lengths_;
+    std::vector<int> formats_;
+    int binaryParams_ = 0;
     std::vector<Column> columns_;
     struct Base {
         unsigned table; // the table's oid; 0 for a column that is not a table's
