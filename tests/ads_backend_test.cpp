@@ -21,8 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -551,7 +551,7 @@ TEST_F(PostgresDriver, ParametersChangeFormAndKindFromRunToRun)
         int length;
     } runs[] = {{QByteArray("\x00\x01\x02", 3), std::numeric_limits<qlonglong>::min(), 3},
                 {QStringLiteral("\\x0102"), -1, 2}, // hex input of bytea, as text: two bytes
-                {QByteArray("\\x0102"), 0, 6},     // the same characters as raw bytes: six
+                {QByteArray("\\x0102"), 0, 6},      // the same characters as raw bytes: six
                 {QVariant(), std::numeric_limits<qlonglong>::max(), -1},
                 {QStringLiteral("\\x01"), 1234567890123LL, 1}};
     for (const auto& r : runs) {
@@ -576,9 +576,9 @@ TEST(PostgresText, CommandTagsAndIntegerArrays)
     const struct {
         const char* tag;
         int64_t rows;
-    } tags[] = {{"INSERT 0 5", 5}, {"UPDATE 3", 3},     {"DELETE 0", 0},      {"MERGE 2", 2},
-                {"COPY 10", 10},   {"MOVE 4", 4},       {"SELECT 7", 0},      {"FETCH 2", 0},
-                {"CREATE TABLE", 0}, {"", 0},           {"INSERT 0 x", 0},    {"UPDATED", 0}};
+    } tags[] = {{"INSERT 0 5", 5},   {"UPDATE 3", 3}, {"DELETE 0", 0},   {"MERGE 2", 2},
+                {"COPY 10", 10},     {"MOVE 4", 4},   {"SELECT 7", 0},   {"FETCH 2", 0},
+                {"CREATE TABLE", 0}, {"", 0},         {"INSERT 0 x", 0}, {"UPDATED", 0}};
     for (const auto& t : tags)
         EXPECT_EQ(db::pgWrittenRows(t.tag), t.rows) << t.tag;
 

@@ -276,9 +276,9 @@ std::vector<int64_t> PostgresConnection::takeKeys(const QString& generator, int 
     const QByteArray g = generator.toUtf8(), n = QByteArray::number(count);
     const char* values[2] = {g.constData(), n.constData()};
     // All of them in one value ("{5,6,7}"): a row per key would cost the client far more to read.
-    const pg::ResultHandle res(
-        PQexecParams(conn_.get(), "SELECT array_agg(nextval($1::regclass)) FROM generate_series(1, $2::int)", 2,
-                     nullptr, values, nullptr, nullptr, 0));
+    const pg::ResultHandle res(PQexecParams(conn_.get(),
+                                            "SELECT array_agg(nextval($1::regclass)) FROM generate_series(1, $2::int)",
+                                            2, nullptr, values, nullptr, nullptr, 0));
     if (PQresultStatus(res.get()) != PGRES_TUPLES_OK)
         raise(res.get());
     std::vector<int64_t> keys;
