@@ -64,6 +64,7 @@ bool parsePgIntArray(const char* s, size_t n, std::vector<int64_t>& out)
 
 int64_t pgWrittenRows(const char* tag)
 {
+    // Runs once per statement: compared in place, without the string functions' calls.
     const char* word;
     switch (tag[0]) {
     case 'I':
@@ -84,11 +85,18 @@ int64_t pgWrittenRows(const char* tag)
     default:
         return 0;
     }
-    if (std::strncmp(tag, word, std::strlen(word)) != 0)
+    size_t i = 1;
+    while (word[i] && tag[i] == word[i])
+        ++i;
+    if (word[i])
         return 0;
-    const char* count = std::strrchr(tag, ' ') + 1;
+    const char* count = tag + i; // the last word
+    const char* end = count;
+    for (; *end; ++end)
+        if (*end == ' ')
+            count = end + 1;
     int64_t n = 0;
-    return parsePgInt(count, std::strlen(count), n) && n >= 0 ? n : 0;
+    return parsePgInt(count, size_t(end - count), n) && n >= 0 ? n : 0;
 }
 
 bool decodePgHex(const char* s, size_t n, QByteArray& out)

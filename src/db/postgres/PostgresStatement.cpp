@@ -70,12 +70,18 @@ void PostgresStatement::bind(int param, const Value& v)
     if (param < 0 || param >= paramCount())
         return;
     const size_t p = size_t(param);
+    QString& held = heldTexts_[p];
+    if (v.kind() == ValueKind::Text) {
+        // The bytes of this very text are there already: the parameter was bound to it last, as text.
+        const QString& text = v.text();
+        if (held.constData() == text.constData() && held.size() == text.size() && !held.isNull())
+            return;
+    } else if (!held.isNull()) {
+        held = QString();
+    }
     QByteArray& value = values_[p];
     int format = 0;
     bool null = false;
-    QString& held = heldTexts_[p];
-    if (v.kind() != ValueKind::Text && !held.isNull())
-        held = QString();
     switch (v.kind()) {
     case ValueKind::Null:
         null = true;
@@ -103,8 +109,6 @@ void PostgresStatement::bind(int param, const Value& v)
     }
     case ValueKind::Text: {
         const QString& text = v.text();
-        if (!held.isNull() && held.constData() == text.constData() && held.size() == text.size())
-            break; // the bytes of this very text are there already
         held = text;
         value.resize(text.size());
         if (!narrowAscii(text, value.data()))
@@ -175,7 +179,7 @@ void PostgresStatement::execute()
         PQsetSingleRowMode(pc);
     onWire_ = true;
     c.setReader(this);
-    pg::ResultHandle res = next();
+    pg::ResultHandle res = readWire(); // nothing is held back: the reset took it all
     const ExecStatusType status = PQresultStatus(res.get());
     if (firstRun)
         noRows_ = status == PGRES_COMMAND_OK;
