@@ -54,10 +54,13 @@ PostgresStatement::~PostgresStatement()
     conn_->statements_.remove(this);
 }
 
+int64_t PostgresStatement::rowsAffected() const { return done_ ? pgWrittenRows(PQcmdStatus(done_.get())) : affected_; }
+
 void PostgresStatement::orphan()
 {
     // The session ends with the connection, and its prepared statements with it.
     pending_.reset();
+    done_.reset();
     buffered_.clear();
     bufferedHead_ = 0;
     onWire_ = false;
@@ -146,6 +149,7 @@ void PostgresStatement::execute()
     PostgresConnection& c = conn();
     reset();
     affected_ = 0;
+    done_.reset();
     c.finishReader();
     PGconn* pc = c.handle();
     const int n = paramCount();
@@ -396,7 +400,10 @@ void PostgresStatement::takeColumns(const PGresult* res)
 // The last result of an execution: the rows affected, then the end of the exchange.
 void PostgresStatement::finish(pg::ResultHandle res)
 {
-    affected_ = pgWrittenRows(PQcmdStatus(res.get()));
+    if (PQresultStatus(res.get()) == PGRES_COMMAND_OK)
+        done_ = std::move(res);
+    else // one that brought rows is let go at once
+        affected_ = pgWrittenRows(PQcmdStatus(res.get()));
     res.reset();
     reset();
 }

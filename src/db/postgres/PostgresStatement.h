@@ -23,7 +23,7 @@ public:
     void execute() override;
     const std::vector<Column>& columns() const override { return columns_; }
     bool fetch(RowSink& sink) override;
-    int64_t rowsAffected() const override { return affected_; }
+    int64_t rowsAffected() const override;
     // The result names a column's table and column by numbers; their names are in the catalogue.
     void describeBases() override;
     void reset() override;
@@ -90,6 +90,9 @@ private:
     bool onWire_ = false; // results of this statement still to be read from the connection
     bool copyRefused_ = false;
     int64_t affected_ = 0;
+    // The command's result of the last execution, kept (it holds no rows) so that its tag is read only when
+    // the rows it wrote are asked for.
+    pg::ResultHandle done_;
 };
 
 } // namespace db
