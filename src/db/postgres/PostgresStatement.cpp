@@ -31,6 +31,14 @@ enum : Oid {
     kNumeric = 1700
 };
 
+// The parameter's bytes are reused from one row to the next, resized only when the length changes.
+void setBytes(QByteArray& value, const char* bytes, size_t n)
+{
+    if (value.size() != qsizetype(n))
+        value.resize(qsizetype(n));
+    std::memcpy(value.data(), bytes, n);
+}
+
 } // namespace
 
 PostgresStatement::PostgresStatement(PostgresConnection& conn, QByteArray text, int params)
@@ -73,15 +81,21 @@ void PostgresStatement::bind(int param, const Value& v)
     if (param < 0 || param >= paramCount())
         return;
     const size_t p = size_t(param);
-    QString& held = heldTexts_[p];
     if (v.kind() == ValueKind::Text) {
         // The bytes of this very text are there already: the parameter was bound to it last, as text.
         const QString& text = v.text();
+        const QString& held = heldTexts_[p];
         if (held.constData() == text.constData() && held.size() == text.size() && !held.isNull())
             return;
-    } else if (!held.isNull()) {
-        held = QString();
     }
+    bindValue(p, v);
+}
+
+void PostgresStatement::bindValue(size_t p, const Value& v)
+{
+    QString& held = heldTexts_[p];
+    if (v.kind() != ValueKind::Text && !held.isNull())
+        held = QString();
     QByteArray& value = values_[p];
     int format = 0;
     bool null = false;
@@ -92,8 +106,7 @@ void PostgresStatement::bind(int param, const Value& v)
     case ValueKind::Int: {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, v.integer()).ptr;
-        value.resize(qsizetype(end - digits)); // the parameter's bytes are reused from one row to the next
-        std::memcpy(value.data(), digits, size_t(end - digits));
+        setBytes(value, digits, size_t(end - digits));
         break;
     }
     case ValueKind::Float:
@@ -106,8 +119,7 @@ void PostgresStatement::bind(int param, const Value& v)
             break;
         }
         const std::string_view t = dateTexts_.of(dt);
-        value.resize(qsizetype(t.size()));
-        std::memcpy(value.data(), t.data(), t.size());
+        setBytes(value, t.data(), t.size());
         break;
     }
     case ValueKind::Text: {

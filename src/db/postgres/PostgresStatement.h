@@ -43,6 +43,8 @@ private:
             raiseConnectionClosed();
         return *conn_;
     }
+    // Puts the value into the parameter's bytes.
+    void bindValue(size_t p, const Value& v);
     pg::ResultHandle next();
     pg::ResultHandle readWire();
     // Reads off what is left of the current execution, if anything.
