@@ -4,6 +4,7 @@
 #include "db/DatabaseError.h"
 #include "db/RowBuffer.h"
 #include "db/postgres/AdsComponents.h"
+#include "db/postgres/PgText.h"
 #include "db/postgres/PostgresDriver.h"
 #include "db/postgres/server/PgLocalServer.h"
 #include "engines/DbADS.h"
@@ -18,8 +19,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -533,6 +536,68 @@ TEST_F(PostgresDriver, RepeatedWritesCountTheirRowsAndReportTheirErrors)
         }
         EXPECT_EQ(got.rowCount(), 4 - n) << n;
         EXPECT_EQ(returning->rowsAffected(), 4 - n) << n;
+    }
+}
+
+// A parameter keeps its own form from one run to the next: raw bytes go binary, anything bound after them
+// goes as text again, and integers go at their extremes.
+TEST_F(PostgresDriver, ParametersChangeFormAndKindFromRunToRun)
+{
+    std::unique_ptr<db::Statement> st =
+        conn().prepare(db::parseSql(QStringLiteral("select octet_length(:v::bytea), :n::bigint")));
+    const struct {
+        QVariant bytes;
+        qlonglong n;
+        int length;
+    } runs[] = {{QByteArray("\x00\x01\x02", 3), std::numeric_limits<qlonglong>::min(), 3},
+                {QStringLiteral("\\x0102"), -1, 2}, // hex input of bytea, as text: two bytes
+                {QByteArray("\\x0102"), 0, 6},      // the same characters as raw bytes: six
+                {QVariant(), std::numeric_limits<qlonglong>::max(), -1},
+                {QStringLiteral("\\x01"), 1234567890123LL, 1}};
+    for (const auto& r : runs) {
+        st->bind(0, r.bytes);
+        st->bind(1, QVariant(r.n));
+        st->execute();
+        db::RowBuffer rows;
+        rows.setColumnCount(2);
+        ASSERT_TRUE(st->fetch(rows));
+        st->reset();
+        if (r.length < 0)
+            EXPECT_TRUE(rows.value(0, 0).isNull()) << r.n;
+        else
+            EXPECT_EQ(rows.integer(0, 0), r.length) << r.n;
+        EXPECT_EQ(rows.integer(0, 1), r.n);
+    }
+}
+
+// The rows a command tag counts, and the integer arrays the drawn keys come in.
+TEST(PostgresText, CommandTagsAndIntegerArrays)
+{
+    const struct {
+        const char* tag;
+        int64_t rows;
+    } tags[] = {{"INSERT 0 5", 5},   {"UPDATE 3", 3}, {"DELETE 0", 0},   {"MERGE 2", 2},
+                {"COPY 10", 10},     {"MOVE 4", 4},   {"SELECT 7", 0},   {"FETCH 2", 0},
+                {"CREATE TABLE", 0}, {"", 0},         {"INSERT 0 x", 0}, {"UPDATED", 0}};
+    for (const auto& t : tags)
+        EXPECT_EQ(db::pgWrittenRows(t.tag), t.rows) << t.tag;
+
+    const struct {
+        const char* text;
+        bool ok;
+        std::vector<int64_t> values;
+    } arrays[] = {{"{}", true, {}},
+                  {"{7}", true, {7}},
+                  {"{1,-2,9223372036854775807}", true, {1, -2, 9223372036854775807LL}},
+                  {"{1,,2}", false, {1}},
+                  {"{1,2", false, {}},
+                  {"1,2}", false, {}},
+                  {"{1,x}", false, {1}},
+                  {"", false, {}}};
+    for (const auto& a : arrays) {
+        std::vector<int64_t> got;
+        EXPECT_EQ(db::parsePgIntArray(a.text, std::strlen(a.text), got), a.ok) << a.text;
+        EXPECT_EQ(got, a.values) << a.text;
     }
 }
 

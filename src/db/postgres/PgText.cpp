@@ -1,6 +1,7 @@
 #include "db/postgres/PgText.h"
 
 #include <QByteArray>
+#include <cstring>
 
 namespace db {
 
@@ -39,6 +40,63 @@ bool parsePgInt(const char* s, size_t n, int64_t& out)
         return false;
     out = negative ? int64_t(0 - v) : int64_t(v);
     return true;
+}
+
+bool parsePgIntArray(const char* s, size_t n, std::vector<int64_t>& out)
+{
+    if (n < 2 || s[0] != '{' || s[n - 1] != '}')
+        return false;
+    if (n == 2)
+        return true;
+    const char* end = s + n - 1;
+    for (const char* item = s + 1;;) {
+        const char* comma = static_cast<const char*>(std::memchr(item, ',', size_t(end - item)));
+        const char* stop = comma ? comma : end;
+        int64_t v;
+        if (!parsePgInt(item, size_t(stop - item), v))
+            return false;
+        out.push_back(v);
+        if (!comma)
+            return true;
+        item = comma + 1;
+    }
+}
+
+int64_t pgWrittenRows(const char* tag)
+{
+    // Runs once per statement: compared in place, without the string functions' calls.
+    const char* word;
+    switch (tag[0]) {
+    case 'I':
+        word = "INSERT ";
+        break;
+    case 'U':
+        word = "UPDATE ";
+        break;
+    case 'D':
+        word = "DELETE ";
+        break;
+    case 'M':
+        word = tag[1] == 'E' ? "MERGE " : "MOVE ";
+        break;
+    case 'C':
+        word = "COPY ";
+        break;
+    default:
+        return 0;
+    }
+    size_t i = 1;
+    while (word[i] && tag[i] == word[i])
+        ++i;
+    if (word[i])
+        return 0;
+    const char* count = tag + i; // the last word
+    const char* end = count;
+    for (; *end; ++end)
+        if (*end == ' ')
+            count = end + 1;
+    int64_t n = 0;
+    return parsePgInt(count, size_t(end - count), n) && n >= 0 ? n : 0;
 }
 
 bool decodePgHex(const char* s, size_t n, QByteArray& out)

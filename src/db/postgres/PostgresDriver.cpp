@@ -2,9 +2,12 @@
 
 #include "db/ConnectCancel.h"
 #include "db/DatabaseError.h"
+#include "db/Values.h"
 #include "db/postgres/PgSecrets.h"
+#include "db/postgres/PgText.h"
 #include "db/postgres/PostgresStatement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -24,6 +27,34 @@ void FreeCancel::operator()(pg_cancel* cancel) const { PQfreeCancel(cancel); }
 namespace {
 
 void ignoreNotice(void*, const char*) {}
+
+// Appends the text's UTF-8.
+void appendUtf8(QByteArray& to, QStringView text)
+{
+    const qsizetype at = to.size();
+    to.resize(at + text.size());
+    const QString part = QString::fromRawData(text.data(), text.size());
+    if (!narrowAscii(part, to.data() + at)) {
+        to.truncate(at);
+        to += part.toUtf8();
+    }
+}
+
+// The statement as the server takes it: UTF-8, each parameter's places as $1, $2 and so on.
+QByteArray serverText(const ParsedSql& sql)
+{
+    QByteArray out;
+    out.reserve(sql.text.size() + 8 * qsizetype(sql.occurrences.size()));
+    qsizetype pos = 0;
+    for (const ParamOccurrence& o : sql.occurrences) {
+        appendUtf8(out, QStringView(sql.text).mid(pos, o.start - pos));
+        out += '$';
+        out += QByteArray::number(o.param + 1);
+        pos = o.start + o.length;
+    }
+    appendUtf8(out, QStringView(sql.text).mid(pos));
+    return out;
+}
 
 } // namespace
 
@@ -162,8 +193,7 @@ void PostgresConnection::exec(const char* sql)
 
 std::unique_ptr<Statement> PostgresConnection::prepare(const ParsedSql& sql)
 {
-    const QByteArray text = sql.rewrite([](int, int p) { return QStringLiteral("$%1").arg(p + 1); }).toUtf8();
-    return std::make_unique<PostgresStatement>(*this, text, int(sql.names.size()));
+    return std::make_unique<PostgresStatement>(*this, serverText(sql), int(sql.names.size()));
 }
 
 bool PostgresConnection::inTransaction() const
@@ -242,13 +272,21 @@ QString PostgresConnection::keyGenerator(const QString& table, const QString& co
 
 std::vector<int64_t> PostgresConnection::takeKeys(const QString& generator, int count)
 {
+    finishReader();
     const QByteArray g = generator.toUtf8(), n = QByteArray::number(count);
     const char* values[2] = {g.constData(), n.constData()};
-    const QStringList drawn = texts("SELECT nextval($1::regclass) FROM generate_series(1, $2::int)", 2, values);
+    // All of them in one value ("{5,6,7}"): a row per key would cost the client far more to read.
+    const pg::ResultHandle res(PQexecParams(conn_.get(),
+                                            "SELECT array_agg(nextval($1::regclass)) FROM generate_series(1, $2::int)",
+                                            2, nullptr, values, nullptr, nullptr, 0));
+    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK)
+        raise(res.get());
     std::vector<int64_t> keys;
-    keys.reserve(size_t(drawn.size()));
-    for (const QString& k : drawn)
-        keys.push_back(k.toLongLong());
+    if (PQntuples(res.get()) != 1 || PQgetisnull(res.get(), 0, 0))
+        return keys; // none asked for
+    keys.reserve(size_t(std::max(count, 0)));
+    if (!parsePgIntArray(PQgetvalue(res.get(), 0, 0), size_t(PQgetlength(res.get(), 0, 0)), keys))
+        throw EDatabaseError(QStringLiteral("The PostgreSQL server sent the drawn keys in an unknown form."));
     return keys;
 }
 

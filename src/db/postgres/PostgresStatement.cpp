@@ -31,11 +31,19 @@ enum : Oid {
     kNumeric = 1700
 };
 
+// The parameter's bytes are reused from one row to the next, resized only when the length changes.
+void setBytes(QByteArray& value, const char* bytes, size_t n)
+{
+    if (value.size() != qsizetype(n))
+        value.resize(qsizetype(n));
+    std::memcpy(value.data(), bytes, n);
+}
+
 } // namespace
 
 PostgresStatement::PostgresStatement(PostgresConnection& conn, QByteArray text, int params)
     : conn_(&conn), text_(std::move(text)), values_(size_t(params)), heldTexts_(size_t(params)),
-      isNull_(size_t(params), true), formats_(size_t(params), 0), pointers_(size_t(params)), lengths_(size_t(params))
+      pointers_(size_t(params)), lengths_(size_t(params)), formats_(size_t(params), 0)
 {
     conn.statements_.add(this);
 }
@@ -54,10 +62,13 @@ PostgresStatement::~PostgresStatement()
     conn_->statements_.remove(this);
 }
 
+int64_t PostgresStatement::rowsAffected() const { return done_ ? pgWrittenRows(PQcmdStatus(done_.get())) : affected_; }
+
 void PostgresStatement::orphan()
 {
     // The session ends with the connection, and its prepared statements with it.
     pending_.reset();
+    done_.reset();
     buffered_.clear();
     bufferedHead_ = 0;
     onWire_ = false;
@@ -70,39 +81,49 @@ void PostgresStatement::bind(int param, const Value& v)
     if (param < 0 || param >= paramCount())
         return;
     const size_t p = size_t(param);
-    QByteArray& value = values_[p];
-    formats_[p] = 0;
-    isNull_[p] = false;
+    if (v.kind() == ValueKind::Text) {
+        // The bytes of this very text are there already: the parameter was bound to it last, as text.
+        const QString& text = v.text();
+        const QString& held = heldTexts_[p];
+        if (held.constData() == text.constData() && held.size() == text.size() && !held.isNull())
+            return;
+    }
+    bindValue(p, v);
+}
+
+void PostgresStatement::bindValue(size_t p, const Value& v)
+{
     QString& held = heldTexts_[p];
     if (v.kind() != ValueKind::Text && !held.isNull())
         held = QString();
+    QByteArray& value = values_[p];
+    int format = 0;
+    bool null = false;
     switch (v.kind()) {
     case ValueKind::Null:
-        isNull_[p] = true;
-        value.clear();
+        null = true;
         break;
-    case ValueKind::Int:
-        value.setNum(v.integer());
+    case ValueKind::Int: {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, v.integer()).ptr;
+        setBytes(value, digits, size_t(end - digits));
         break;
+    }
     case ValueKind::Float:
         value.setNum(v.number(), 'g', 17);
         break;
     case ValueKind::DateTime: {
         const QDateTime& dt = v.dateTime();
         if (!dt.isValid()) {
-            isNull_[p] = true;
-            value.clear();
+            null = true;
             break;
         }
         const std::string_view t = dateTexts_.of(dt);
-        value.resize(qsizetype(t.size())); // the parameter's bytes are reused from one row to the next
-        std::memcpy(value.data(), t.data(), t.size());
+        setBytes(value, t.data(), t.size());
         break;
     }
     case ValueKind::Text: {
         const QString& text = v.text();
-        if (!held.isNull() && held.constData() == text.constData() && held.size() == text.size())
-            break;
         held = text;
         value.resize(text.size());
         if (!narrowAscii(text, value.data()))
@@ -111,19 +132,28 @@ void PostgresStatement::bind(int param, const Value& v)
     }
     case ValueKind::Date: {
         const QDate d = v.variant().toDate();
-        isNull_[p] = !d.isValid();
-        value = isNull_[p] ? QByteArray() : d.toString(Qt::ISODate).toLatin1();
+        null = !d.isValid();
+        if (!null)
+            value = d.toString(Qt::ISODate).toLatin1();
         break;
     }
     case ValueKind::Bytes: // raw bytes go in binary form
         value = v.bytes();
-        formats_[p] = 1;
+        format = 1;
         break;
     case ValueKind::Time:
     case ValueKind::Other:
         value = v.variant().toString().toUtf8();
         break;
     }
+    if (null)
+        value.clear();
+    if (format != formats_[p]) {
+        binaryParams_ += format ? 1 : -1;
+        formats_[p] = format;
+    }
+    pointers_[p] = null ? nullptr : value.constData();
+    lengths_[p] = int(value.size());
 }
 
 void PostgresStatement::execute()
@@ -131,21 +161,19 @@ void PostgresStatement::execute()
     PostgresConnection& c = conn();
     reset();
     affected_ = 0;
+    done_.reset();
     c.finishReader();
     PGconn* pc = c.handle();
-    for (size_t i = 0; i < values_.size(); ++i) {
-        pointers_[i] = isNull_[i] ? nullptr : values_[i].constData();
-        lengths_[i] = int(values_[i].size());
-    }
     const int n = paramCount();
+    const int* lengths = binaryParams_ ? lengths_.data() : nullptr;
+    const int* formats = binaryParams_ ? formats_.data() : nullptr;
     int sent;
-    if (executions_ == 0 && n == 0 && !text_.contains(';')) {
+    if (executions_ == 0 && n == 0 && !std::memchr(text_.constData(), ';', size_t(text_.size()))) {
         // One statement without parameters (a line of a script): the simple exchange, one message
         // each way. A text that may hold several statements goes the other way, which runs only one.
         sent = PQsendQuery(pc, text_.constData());
     } else if (executions_ == 0) { // parse, bind and execute in one round trip
-        sent =
-            PQsendQueryParams(pc, text_.constData(), n, nullptr, pointers_.data(), lengths_.data(), formats_.data(), 0);
+        sent = PQsendQueryParams(pc, text_.constData(), n, nullptr, pointers_.data(), lengths, formats, 0);
     } else {
         if (name_.isEmpty()) { // it runs again: worth a prepared statement on the server
             const QByteArray name = c.newStatementName();
@@ -154,7 +182,7 @@ void PostgresStatement::execute()
                 c.raise(res.get());
             name_ = name;
         }
-        sent = PQsendQueryPrepared(pc, name_.constData(), n, pointers_.data(), lengths_.data(), formats_.data(), 0);
+        sent = PQsendQueryPrepared(pc, name_.constData(), n, pointers_.data(), lengths, formats, 0);
     }
     const bool firstRun = executions_ == 0;
     ++executions_;
@@ -167,7 +195,7 @@ void PostgresStatement::execute()
         PQsetSingleRowMode(pc);
     onWire_ = true;
     c.setReader(this);
-    pg::ResultHandle res = next();
+    pg::ResultHandle res = readWire(); // nothing is held back: the reset took it all
     const ExecStatusType status = PQresultStatus(res.get());
     if (firstRun)
         noRows_ = status == PGRES_COMMAND_OK;
@@ -265,6 +293,12 @@ void PostgresStatement::reset()
 {
     pending_.reset();
     pendingRow_ = 0;
+    if (onWire_ || bufferedHead_ != buffered_.size())
+        drain();
+}
+
+void PostgresStatement::drain()
+{
     while (pg::ResultHandle res = next()) {
     }
 }
@@ -292,13 +326,18 @@ pg::ResultHandle PostgresStatement::readWire()
     if (!onWire_)
         return nullptr;
     pg::ResultHandle res(PQgetResult(conn_->handle()));
-    if (res && (PQresultStatus(res.get()) == PGRES_COPY_IN || PQresultStatus(res.get()) == PGRES_COPY_OUT)) {
+    if (!res) {
+        endOfWire();
+        return res;
+    }
+    const ExecStatusType status = PQresultStatus(res.get());
+    if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT) {
         endCopy();
         res.reset(PQmakeEmptyPGresult(conn_->handle(), PGRES_FATAL_ERROR));
         copyRefused_ = true;
+        if (!res)
+            endOfWire();
     }
-    if (!res)
-        endOfWire();
     return res;
 }
 
@@ -373,15 +412,10 @@ void PostgresStatement::takeColumns(const PGresult* res)
 // The last result of an execution: the rows affected, then the end of the exchange.
 void PostgresStatement::finish(pg::ResultHandle res)
 {
-    const char* status = PQcmdStatus(res.get());
-    const bool read = (status[0] == 'S' && std::strncmp(status, "SELECT", 6) == 0)
-                      || (status[0] == 'F' && std::strncmp(status, "FETCH", 5) == 0);
-    if (!read) {
-        const char* tuples = PQcmdTuples(res.get()); // digits, or empty for a command that counts none
-        int64_t n = 0;
-        std::from_chars(tuples, tuples + std::strlen(tuples), n);
-        affected_ = n;
-    }
+    if (PQresultStatus(res.get()) == PGRES_COMMAND_OK)
+        done_ = std::move(res);
+    else // one that brought rows is let go at once
+        affected_ = pgWrittenRows(PQcmdStatus(res.get()));
     res.reset();
     reset();
 }

@@ -23,7 +23,7 @@ public:
     void execute() override;
     const std::vector<Column>& columns() const override { return columns_; }
     bool fetch(RowSink& sink) override;
-    int64_t rowsAffected() const override { return affected_; }
+    int64_t rowsAffected() const override;
     // The result names a column's table and column by numbers; their names are in the catalogue.
     void describeBases() override;
     void reset() override;
@@ -43,8 +43,12 @@ private:
             raiseConnectionClosed();
         return *conn_;
     }
+    // Puts the value into the parameter's bytes.
+    void bindValue(size_t p, const Value& v);
     pg::ResultHandle next();
     pg::ResultHandle readWire();
+    // Reads off what is left of the current execution, if anything.
+    void drain();
     void endOfWire();
     void endCopy();
     void takeColumns(const pg_result* res);
@@ -60,10 +64,13 @@ private:
     // Per parameter, the text whose bytes values_ holds; null when it holds another kind's. The same string
     // bound again (it shares its characters with the one held) is not encoded again.
     std::vector<QString> heldTexts_;
-    std::vector<bool> isNull_;
-    std::vector<int> formats_;
+    // What libpq's calls take, kept up to date by bind: per parameter its bytes (null for a null), their
+    // length and their format (1 binary, 0 text). The lengths and formats go only while a parameter is
+    // binary: libpq reads a text up to its terminating zero.
     std::vector<const char*> pointers_;
     std::vector<int> lengths_;
+    std::vector<int> formats_;
+    int binaryParams_ = 0;
     std::vector<Column> columns_;
     struct Base {
         unsigned table; // the table's oid; 0 for a column that is not a table's
@@ -85,6 +92,9 @@ private:
     bool onWire_ = false; // results of this statement still to be read from the connection
     bool copyRefused_ = false;
     int64_t affected_ = 0;
+    // The command's result of the last execution, kept (it holds no rows) so that its tag is read only when
+    // the rows it wrote are asked for.
+    pg::ResultHandle done_;
 };
 
 } // namespace db
