@@ -238,8 +238,14 @@ void TDataSet::Close()
 void TDataSet::buildFields()
 {
     fields_.clear();
-    for (int i = 0; i < int(columns_.size()); ++i)
+    checkedColumns_.clear();
+    for (int i = 0; i < int(columns_.size()); ++i) {
         fields_.push_back(std::make_unique<TField>(this, i, columns_[size_t(i)]));
+        // Text, binary and unknown columns take any value as it is.
+        const db::FieldType type = columns_[size_t(i)].type;
+        if (type != db::FieldType::Text && type != db::FieldType::Blob && type != db::FieldType::Unknown)
+            checkedColumns_.push_back(i);
+    }
 }
 
 TField* TDataSet::FindField(const QString& name)
@@ -500,12 +506,10 @@ QString TDataSet::keyFilter(int firstParam) const
 
 void TDataSet::checkEditValues()
 {
-    for (size_t i = 0; i < columns_.size(); ++i) {
-        // Text, binary and unknown columns take any value as it is, and a null goes into any column.
-        const db::FieldType type = columns_[i].type;
-        if (editAssigned_[i] == 1 && !editValues_[i].isNull() && type != db::FieldType::Text
-            && type != db::FieldType::Blob && type != db::FieldType::Unknown)
-            db::checkColumnValue(fields_[i]->FieldName, type, editValues_[i]);
+    for (const int c : checkedColumns_) {
+        const size_t i = size_t(c);
+        if (editAssigned_[i] == 1 && !editValues_[i].isNull()) // a null goes into any column
+            db::checkColumnValue(fields_[i]->FieldName, columns_[i].type, editValues_[i]);
     }
 }
 

@@ -161,6 +161,7 @@ private:
     TDataSetState state_ = dsInactive;
     std::vector<db::Column> columns_;
     std::vector<std::unique_ptr<TField>> fields_;
+    std::vector<int> checkedColumns_;          // the columns whose new values are checked against their type
     const db::Statement* fieldsFor_ = nullptr; // the statement the fields were built for
     db::RowBuffer rows_;
     int cursor_ = 0;
@@ -192,3 +193,11 @@ private:
     int disableCount_ = 0;
     std::vector<TDataSource*> sources_;
 };
+
+// Read for every field of every record walked: the usual case without a call of its own.
+inline QVariant TField::AsVariant() const
+{
+    if (DataType != db::FieldType::DateTime)
+        return dataSet_->fieldValue(Index);
+    return dateTimeVariant();
+}

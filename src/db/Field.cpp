@@ -7,10 +7,8 @@
 
 bool TField::IsNull() const { return dataSet_->fieldValue(Index).isNull(); }
 
-QVariant TField::AsVariant() const
+QVariant TField::dateTimeVariant() const
 {
-    if (DataType != db::FieldType::DateTime) // read for every field of every record walked: no copy made
-        return dataSet_->fieldValue(Index);
     QVariant v = dataSet_->fieldValue(Index);
     // Engines that keep date-times as text (SQLite) hand over one they could not read as such as text.
     if (db::valueKind(v) == db::ValueKind::Text)

@@ -19,7 +19,7 @@ public:
     int Index;
 
     bool IsNull() const;
-    QVariant AsVariant() const;
+    QVariant AsVariant() const; // inline, with the dataset (db/DataSet.h)
     QString AsString() const;
     int AsInteger() const;
     int64_t AsLargeInt() const;
@@ -34,5 +34,6 @@ public:
     void Clear();
 
 private:
+    QVariant dateTimeVariant() const;
     TDataSet* dataSet_;
 };

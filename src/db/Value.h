@@ -20,9 +20,21 @@ public:
 
     ValueKind kind() const { return kind_; }
     bool isNull() const { return kind_ == ValueKind::Null; }
-    int64_t integer() const { return int_; }                    // Int
-    double number() const { return float_; }                    // Float
-    const QString& text() const { return text_; }               // Text
+    int64_t integer() const { return int_; }      // Int
+    double number() const { return float_; }      // Float
+    const QString& text() const { return text_; } // Text
+    // The text in UTF-8, encoded once for the text held: a run that sets the same text for every record
+    // binds it and keeps it in the result without encoding it again. The encoding holds on to the text it
+    // was made from, so that a text changed since never meets an encoding of another.
+    const QByteArray& utf8() const
+    {
+        if (utf8Of_.constData() != text_.constData() || utf8Of_.size() != text_.size()
+            || utf8Of_.isNull() != text_.isNull()) {
+            utf8Of_ = text_;
+            utf8_ = text_.toUtf8();
+        }
+        return utf8_;
+    }
     const QDateTime& dateTime() const { return dateTime_; }     // DateTime
     const QVariant& variant() const { return other_; }          // Date, Time, Bytes, Other: as it was set
     const QByteArray& bytes() const { return bytesOf(other_); } // Bytes
@@ -109,6 +121,8 @@ private:
     QString text_;
     QDateTime dateTime_;
     QVariant other_;
+    mutable QString utf8Of_; // the text utf8_ encodes
+    mutable QByteArray utf8_;
 };
 
 } // namespace db

@@ -41,7 +41,7 @@ FieldType typeFromDeclaration(const char* decl)
 } // namespace
 
 SqliteStatement::SqliteStatement(SqliteConnection& conn, sqlite::StatementHandle stmt, int params)
-    : conn_(&conn), stmt_(std::move(stmt)), params_(params), texts_(size_t(params)), heldTexts_(size_t(params))
+    : conn_(&conn), stmt_(std::move(stmt)), params_(params), texts_(size_t(params))
 {
     conn.statements_.add(this);
     sqlite3_stmt* st = stmt_.get();
@@ -107,15 +107,12 @@ void SqliteStatement::bind(int param, const Value& v)
         break;
     }
     case ValueKind::Text: {
-        // The text stays with the statement until the next bind of the parameter. The same string bound
-        // again (it shares its characters with the one held) is not encoded again.
-        const QString& text = v.text();
-        QString& held = heldTexts_[size_t(param)];
+        // The statement holds on to the bytes until the next bind of the parameter, whatever becomes of the
+        // value; the value encodes the same text only once.
+        const QByteArray& utf8 = v.utf8();
         QByteArray& b = texts_[size_t(param)];
-        if (held.isNull() || held.constData() != text.constData() || held.size() != text.size()) {
-            held = text;
-            b = text.toUtf8();
-        }
+        if (b.constData() != utf8.constData())
+            b = utf8;
         rc = sqlite3_bind_text(st, at, b.constData(), int(b.size()), SQLITE_STATIC);
         break;
     }

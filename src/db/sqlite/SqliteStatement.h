@@ -43,7 +43,6 @@ private:
     int params_;
     std::vector<Column> columns_;
     std::vector<QByteArray> texts_;
-    std::vector<QString> heldTexts_; // what texts_ was made from
     DateTimeText dateTexts_;
     bool hasRow_ = false;
     int64_t changes_ = 0;
