@@ -53,10 +53,12 @@ void TTestLogPage::Clear()
 
 void TTestLogPage::AppendLines(const QString& text)
 {
-    if (isVisible() && waiting_.isEmpty())
+    if (isVisible() && waiting_.isEmpty()) {
         AppendPaneLines(LogMemo, text);
-    else
+    } else {
         waiting_ << text;
+        emit Changed(); // the log's text changed, whenever the pane shows it
+    }
 }
 
 void TTestLogPage::ShowWaitingLines() { showWaitingLines(); }
