@@ -26,6 +26,14 @@ void putRow(RowBuffer& rows, int64_t n, size_t textLength)
     rows.endRow();
 }
 
+QDateTime dateTime(int64_t julianDay, int msecOfDay)
+{
+    return QDateTime(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(msecOfDay));
+}
+
+// The first day a date-time stores in its long form.
+constexpr int64_t kPackedDays = int64_t(1) << 29;
+
 void expectRow(const RowBuffer& rows, int row, int64_t n, size_t textLength)
 {
     EXPECT_EQ(rows.integer(row, 0), n) << row;
@@ -59,10 +67,17 @@ TEST(RowBuffer, ValuesOfEveryKindComeBackAsTheyWentIn)
         {[&] { rows.putFloat(2.5); }, QVariant(2.5)},
         {[&] { rows.putText("", 0); }, QVariant(QString(""))},
         {[&] { rows.putText("\xc3\xa9t\xc3\xa9", 5); }, QVariant(QStringLiteral("\u00e9t\u00e9"))},
+        {[&] { rows.putText(std::string(127, 'y').data(), 127); }, QVariant(QString(127, u'y'))},
+        {[&] { rows.putText(std::string(128, 'y').data(), 128); }, QVariant(QString(128, u'y'))},
         {[&] { rows.putText(std::string(255, 'y').data(), 255); }, QVariant(QString(255, u'y'))},
         {[&] { rows.putText(longText.data(), longText.size()); }, QVariant(QString(300, u'x'))},
         {[&] { rows.putBlob(blob.data(), blob.size()); }, QVariant(QByteArray(blob.data(), 3))},
         {[&] { rows.putDateTime(2451545, 43200000); }, QVariant(QDateTime(QDate(2000, 1, 1), QTime(12, 0)))},
+        // Days at the edges of the packed form and past them, the last millisecond of a day.
+        {[&] { rows.putDateTime(0, 0); }, QVariant(dateTime(0, 0))},
+        {[&] { rows.putDateTime(kPackedDays - 1, 86399999); }, QVariant(dateTime(kPackedDays - 1, 86399999))},
+        {[&] { rows.putDateTime(kPackedDays, 1); }, QVariant(dateTime(kPackedDays, 1))},
+        {[&] { rows.putDateTime(-1, 86399999); }, QVariant(dateTime(-1, 86399999))},
     };
     for (const Case& c : cases) {
         rows.beginRow();
@@ -82,13 +97,14 @@ TEST(RowBuffer, ValuesOfEveryKindComeBackAsTheyWentIn)
 }
 
 // Neighbouring records often share a date-time: each read still gives its own record's value, whatever
-// the order of the reads, also for values that differ only in the day or only in the milliseconds and
-// for a record changed by a live edit.
+// the order of the reads, also for values that differ only in the day or only in the milliseconds, for
+// days outside the packed form and for a record changed by a live edit.
 TEST(RowBuffer, DateTimesSharedOrNotComeBackForTheirOwnRecord)
 {
     const int64_t day = 2460000;
-    const std::pair<int64_t, int> stamps[] = {{day, 1000},     {day, 1000}, {day, 1001}, {day + 1, 1001},
-                                              {day + 1, 1001}, {day, 1000}, {day + 1, 0}};
+    const std::pair<int64_t, int> stamps[] = {{day, 1000},     {day, 1000},         {day, 1001},
+                                              {day + 1, 1001}, {day + 1, 1001},     {day, 1000},
+                                              {day + 1, 0},    {kPackedDays, 1000}, {-1, 1000}};
     RowBuffer rows;
     rows.setColumnCount(1);
     for (const auto& [jd, ms] : stamps) {
@@ -96,10 +112,8 @@ TEST(RowBuffer, DateTimesSharedOrNotComeBackForTheirOwnRecord)
         rows.putDateTime(jd, ms);
         rows.endRow();
     }
-    auto expected = [](int64_t jd, int ms) {
-        return QDateTime(QDate::fromJulianDay(jd), QTime::fromMSecsSinceStartOfDay(ms));
-    };
-    const int order[] = {0, 1, 2, 3, 4, 5, 6, 6, 0, 3, 2, 5, 1};
+    auto expected = [](int64_t jd, int ms) { return dateTime(jd, ms); };
+    const int order[] = {0, 1, 2, 3, 4, 5, 6, 6, 0, 7, 0, 8, 7, 3, 2, 5, 1};
     for (int row : order)
         EXPECT_EQ(rows.value(row, 0).toDateTime(), expected(stamps[row].first, stamps[row].second)) << row;
     rows.replaceRow(1, {db::Value(QVariant(expected(day + 2, 5)))});
@@ -111,11 +125,12 @@ TEST(RowBuffer, DateTimesSharedOrNotComeBackForTheirOwnRecord)
 TEST(RowBuffer, LiveEditsKeepTextsOfAnyLengthAndCharacters)
 {
     // Plain ASCII takes a short cut; a character outside it anywhere (also at the edges of the eight-unit
-    // steps of that short cut) must still come back whole.
+    // steps of that short cut) must still come back whole, also when its UTF-8 takes a shorter length form
+    // than the most its units could need.
     RowBuffer rows;
     rows.setColumnCount(1);
     std::vector<QString> texts;
-    for (int length : {0, 1, 7, 8, 9, 16, 17, 85, 86, 255, 256}) {
+    for (int length : {0, 1, 7, 8, 9, 16, 17, 42, 43, 85, 86, 127, 128, 255, 256}) {
         texts.push_back(QString(length, u'a'));
         for (int at : {0, length / 2, 7, 8, length - 1})
             if (at >= 0 && at < length) {

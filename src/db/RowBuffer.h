@@ -7,6 +7,7 @@
 #include "db/Value.h"
 
 #include <QVariant>
+#include <array>
 #include <deque>
 #include <vector>
 
@@ -58,8 +59,14 @@ public:
     static void SetMemoryLimit(size_t bytes);
 
 private:
-    // Small integers and short texts take the short forms.
-    enum Tag : char { Null, Int, Float, Text, Blob, DateTime, Int32, ShortText };
+    // Small integers, short texts and the date-times of the usual calendar take the short forms. A text
+    // under 128 bytes is one tag byte, TinyText plus its length, before its bytes; a date-time of a day
+    // from 0 to 2^29 - 1 (the years from 4713 BC to about 1.4 million) is the tag, its milliseconds and
+    // its day in one 64-bit word.
+    enum Tag : uint8_t { Null, Int, Float, Text, Blob, DateTime, Int32, ShortText, PackedDateTime, TinyText = 0x80 };
+    // A cell's size from its tag: the whole of a fixed one, the tag and the length of a text or blob with
+    // a length of its own, which follows.
+    static const std::array<uint8_t, 256> kCellSize;
     struct Block {
         char* data;
         size_t capacity;
