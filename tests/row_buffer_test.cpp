@@ -2,6 +2,7 @@
 // that reach past the end of a block, for rows larger than any block, and when a result is read again
 // into the memory the last one left.
 #include "db/RowBuffer.h"
+#include "db/RowStarts.h"
 
 #include <QDateTime>
 #include <functional>
@@ -169,6 +170,80 @@ TEST(RowBuffer, RowsLieWholeInTheirBlocksWhateverTheirSize)
         // The memory is close to the data: texts, four bytes per integer, eight per date-time, a little more.
         const size_t data = size_t(c.rows) * (c.textLength + 4 + 8);
         EXPECT_LT(rows.memoryUsed(), data + data / 2 + (2u << 20));
+    }
+}
+
+// The values putRow puts, for a live edit.
+std::vector<db::Value> rowValues(int64_t n, size_t textLength)
+{
+    return {db::Value(QVariant(qlonglong(n))), db::Value(QVariant(QString(int(textLength), QChar(u'a' + int(n % 26))))),
+            db::Value(QVariant(dateTime(2460000 + n, int(n % 86400000))))};
+}
+
+// Rows after a row larger than any block lie far into its block: their starts, and then those of every
+// row, take the wide form, also for rows read before, and live edits go on in it.
+TEST(RowBuffer, RowsFarIntoABlockKeepTheirPlacesThroughLiveEdits)
+{
+    RowBuffer rows;
+    rows.setColumnCount(3);
+    std::vector<std::pair<int64_t, size_t>> expected; // each row's number and text length
+    auto put = [&](int64_t n, size_t length) {
+        putRow(rows, n, length);
+        expected.emplace_back(n, length);
+    };
+    for (int i = 0; i < 1000; ++i)
+        put(i, 17);
+    put(1000, size_t(5) << 20);
+    for (int i = 1001; i < 3000; ++i)
+        put(i, 17);
+    rows.insertRow(0, rowValues(5000, 40));
+    expected.insert(expected.begin(), {5000, 40});
+    rows.replaceRow(1500, rowValues(5001, 3));
+    expected[1500] = {5001, 3};
+    rows.removeRow(2);
+    expected.erase(expected.begin() + 2);
+    rows.insertRow(rows.rowCount(), rowValues(5002, 200));
+    expected.emplace_back(5002, 200);
+    ASSERT_EQ(rows.rowCount(), int(expected.size()));
+    for (int i = 0; i < rows.rowCount(); ++i)
+        expectRow(rows, i, expected[size_t(i)].first, expected[size_t(i)].second);
+}
+
+// Starts at the edges of the 32-bit form and past them: every start comes back as it went in, before and
+// after the first that needs 64 bits, through the edits a live result makes.
+TEST(RowStarts, StartsOfEitherFormComeBackThroughEdits)
+{
+    using Start = db::RowStarts::Start;
+    const Start narrow[] = {{0, 0}, {1023, (size_t(1) << 22) - 1}, {5, 2u << 20}, {1023, 0}};
+    const Start wide[] = {{1024, 0}, {0, size_t(1) << 22}, {size_t(1) << 31, 0xffffffffu}};
+    for (const Start& beyond : wide) {
+        db::RowStarts starts;
+        std::vector<std::pair<size_t, size_t>> expected;
+        for (const Start& s : narrow) {
+            starts.pushBack(s);
+            expected.emplace_back(s.block, s.offset);
+        }
+        EXPECT_EQ(starts.memoryUsed(), std::size(narrow) * sizeof(uint32_t));
+        starts.pushBack({7, 7});
+        starts.setBack(beyond); // the row moved
+        expected.emplace_back(beyond.block, beyond.offset);
+        EXPECT_EQ(starts.memoryUsed(), expected.size() * sizeof(uint64_t));
+        starts.pushBack({9, 9});
+        starts.moveBackTo(0);
+        expected.insert(expected.begin(), {9, 9});
+        starts.pushBack({3, 3});
+        starts.replaceWithBack(2);
+        expected[2] = {3, 3};
+        starts.remove(1);
+        expected.erase(expected.begin() + 1);
+        ASSERT_EQ(starts.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(starts[i].block, expected[i].first) << i;
+            EXPECT_EQ(starts[i].offset, expected[i].second) << i;
+        }
+        starts.clear();
+        starts.pushBack({1, 1});
+        EXPECT_EQ(starts.memoryUsed(), sizeof(uint32_t)); // narrow again
     }
 }
 

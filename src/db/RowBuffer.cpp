@@ -144,7 +144,7 @@ char* RowBuffer::nextBlock(size_t n)
     rowStart_ = 0;
     used_ = need;
     if (!rows_.empty())
-        rows_.back() = uint64_t(current_) << 32;
+        rows_.setBack({current_, 0});
     return blocks_[current_].data + partial;
 }
 
@@ -152,7 +152,7 @@ void RowBuffer::beginRow()
 {
     // At the end of a full block the row moves to the next one with its first value.
     rowStart_ = used_;
-    rows_.push_back(uint64_t(current_) << 32 | used_);
+    rows_.pushBack({current_, used_});
 }
 
 void RowBuffer::endRow() {}
@@ -262,8 +262,8 @@ void RowBuffer::putBytes(Tag tag, const char* data, size_t size)
 
 void RowBuffer::locate(int row) const
 {
-    const uint64_t at = rows_[size_t(row)];
-    const char* base = blocks_[size_t(at >> 32)].data + (at & 0xffffffffu);
+    const RowStarts::Start at = rows_[size_t(row)];
+    const char* base = blocks_[at.block].data + at.offset;
     cachedBase_ = base;
     if (cachedOffsets_.size() != size_t(columns_))
         cachedOffsets_.resize(size_t(columns_));
@@ -405,29 +405,26 @@ void RowBuffer::append(const std::vector<Value>& values)
 void RowBuffer::replaceRow(int row, const std::vector<Value>& values)
 {
     append(values);
-    rows_[size_t(row)] = rows_.back();
-    rows_.pop_back();
+    rows_.replaceWithBack(size_t(row));
     cachedRow_ = -1;
 }
 
 void RowBuffer::insertRow(int row, const std::vector<Value>& values)
 {
     append(values);
-    const uint64_t off = rows_.back();
-    rows_.pop_back();
-    rows_.insert(rows_.begin() + row, off);
+    rows_.moveBackTo(size_t(row));
     cachedRow_ = -1;
 }
 
 void RowBuffer::removeRow(int row)
 {
-    rows_.erase(rows_.begin() + row);
+    rows_.remove(size_t(row));
     cachedRow_ = -1;
 }
 
 size_t RowBuffer::memoryUsed() const
 {
-    size_t total = rows_.size() * sizeof(uint64_t);
+    size_t total = rows_.memoryUsed();
     for (const Block& b : blocks_)
         total += b.capacity;
     return total;

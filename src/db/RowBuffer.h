@@ -4,11 +4,11 @@
 // The arena is a list of blocks that are filled in turn and never moved, so that reading a result copies
 // nothing twice and needs no more memory than the result itself; a result read again can keep them.
 #include "db/Driver.h"
+#include "db/RowStarts.h"
 #include "db/Value.h"
 
 #include <QVariant>
 #include <array>
-#include <deque>
 #include <vector>
 
 namespace db {
@@ -28,7 +28,7 @@ public:
     void setColumnCount(int n) { columns_ = n; }
     int columnCount() const { return columns_; }
     int rowCount() const { return int(rows_.size()); }
-    bool empty() const { return rows_.empty(); } // cheaper than counting the rows of a deque
+    bool empty() const { return rows_.empty(); }
 
     // RowSink: appends one row.
     void beginRow() override;
@@ -95,9 +95,7 @@ private:
     size_t current_ = 0;  // the block being written
     size_t used_ = 0;     // bytes used in it
     size_t rowStart_ = 0; // where the row being written begins in it
-    // Where each row begins: the block number in the high 32 bits, the offset in it in the low ones. A deque
-    // keeps inserts at the front cheap.
-    std::deque<uint64_t> rows_;
+    RowStarts rows_;      // where each row begins
     // Column offsets of the row looked at last, so that reading its fields in turn does not rescan it.
     mutable int cachedRow_ = -1;
     mutable const char* cachedBase_ = nullptr; // blocks never move, so this stays valid with the row
