@@ -9,6 +9,7 @@ void RowStarts::clear()
     starts_.clear();
     wideStarts_.clear();
     wide_ = false;
+    size_ = 0;
 }
 
 void RowStarts::widenFor(Start s)
@@ -21,13 +22,10 @@ void RowStarts::widenFor(Start s)
     wide_ = true;
 }
 
-void RowStarts::pushBack(Start s)
+void RowStarts::pushBackWide(Start s)
 {
     widenFor(s);
-    if (wide_)
-        wideStarts_.push_back(packWide(s));
-    else
-        starts_.push_back(pack(s));
+    wideStarts_.push_back(packWide(s));
 }
 
 void RowStarts::setBack(Start s)
@@ -39,14 +37,6 @@ void RowStarts::setBack(Start s)
         starts_.back() = pack(s);
 }
 
-void RowStarts::removeBack()
-{
-    if (wide_)
-        wideStarts_.pop_back();
-    else
-        starts_.pop_back();
-}
-
 void RowStarts::replaceWithBack(size_t row)
 {
     if (wide_) {
@@ -56,6 +46,7 @@ void RowStarts::replaceWithBack(size_t row)
         starts_[row] = starts_.back();
         starts_.pop_back();
     }
+    --size_;
 }
 
 void RowStarts::moveBackTo(size_t row)
@@ -77,6 +68,7 @@ void RowStarts::remove(size_t row)
         wideStarts_.erase(wideStarts_.begin() + std::ptrdiff_t(row));
     else
         starts_.erase(starts_.begin() + std::ptrdiff_t(row));
+    --size_;
 }
 
 } // namespace db

@@ -16,12 +16,10 @@ public:
         size_t offset;
     };
 
-    size_t size() const { return wide_ ? wideStarts_.size() : starts_.size(); }
-    bool empty() const { return size() == 0; }
-    size_t memoryUsed() const
-    {
-        return wide_ ? wideStarts_.size() * sizeof(uint64_t) : starts_.size() * sizeof(uint32_t);
-    }
+    // Kept apart: a deque counts its elements from its nodes, and the readers ask at every field.
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    size_t memoryUsed() const { return size_ * (wide_ ? sizeof(uint64_t) : sizeof(uint32_t)); }
 
     Start operator[](size_t row) const
     {
@@ -34,9 +32,15 @@ public:
     }
 
     void clear();
-    void pushBack(Start s);
+    void pushBack(Start s)
+    {
+        if (!wide_ && narrow(s))
+            starts_.push_back(pack(s));
+        else
+            pushBackWide(s);
+        ++size_;
+    }
     void setBack(Start s); // the last row moved
-    void removeBack();
     // The last row's start takes the place of the row's, which it gives up (a row written anew).
     void replaceWithBack(size_t row);
     // The last row's start moves to before the row's (a row inserted there).
@@ -51,8 +55,10 @@ private:
     static uint32_t pack(Start s) { return uint32_t(s.block << kOffsetBits | s.offset); }
     static uint64_t packWide(Start s) { return uint64_t(s.block) << 32 | s.offset; }
     void widenFor(Start s); // takes 64-bit starts when s needs them
+    void pushBackWide(Start s);
 
     bool wide_ = false;
+    size_t size_ = 0;
     std::deque<uint32_t> starts_;
     std::deque<uint64_t> wideStarts_;
 };
