@@ -174,8 +174,12 @@ uint32_t runThroughWindow(const EngineContext& engine, const JobKind& job, int r
     const bool extended = QLatin1String(job.workload) == QLatin1String("job-exttraversal");
     Memory memory;
     if (extended) {
-        // From what the process holds before the command: the command's own count of ATable opens the
-        // whole table once too, so the peak is one full result on top of this.
+        // From what the process holds once the window's connection has read ATable, as a user's window
+        // has before such a test: the engine's own cache (Firebird's page buffers, SQLite's page cache,
+        // each of a fixed size) is then as full as the table makes it and is not counted as the layer's.
+        // The command counts ATable again without holding its rows and the job opens it ten times, so the
+        // peak is one full result on top of this.
+        (void)f.TableRecordCount(QStringLiteral("ATable"));
         malloc_trim(0);
         memory.baseKb = statusKb("VmRSS:");
         memory.measured = resetPeak();

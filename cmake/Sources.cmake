@@ -26,6 +26,8 @@ set(TARNWICK_DB_SOURCES
   src/db/Params.h
   src/db/RowBuffer.cpp
   src/db/RowBuffer.h
+  src/db/RowStarts.cpp
+  src/db/RowStarts.h
   src/db/Session.cpp
   src/db/Session.h
   src/db/SessionQuery.cpp

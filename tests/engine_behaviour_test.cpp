@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -260,6 +261,24 @@ TEST_P(EngineBehaviour, TableChecksOnMissingAndEmptyTables)
     EXPECT_EQ(ops.TableRecordCount(QStringLiteral("ATable")), 0);
     insertRows(4);
     EXPECT_EQ(ops.TableRecordCount(QStringLiteral("atable")), 4); // unquoted names in any letter case
+}
+
+// A count reads every record of the result, with the parameters bound, and keeps none of them.
+TEST_P(EngineBehaviour, CountsRecordsWithoutHoldingThem)
+{
+    insertRows(5);
+    q().SetSQLText(QStringLiteral("SELECT * FROM ATable WHERE SField2 = :b"));
+    q().Prepare();
+    for (const auto& [value, expected] :
+         {std::pair{QStringLiteral("b1"), 2}, {QStringLiteral("b0"), 2}, {QStringLiteral("none"), 0}}) {
+        q().Params[0].SetAsString(value);
+        EXPECT_EQ(q().CountRecords(), expected) << value.toStdString();
+        EXPECT_FALSE(q().Active());
+        EXPECT_EQ(q().BufferMemory(), 0u);
+    }
+    q().Open(); // the statement counted is opened as before
+    EXPECT_EQ(q().RecordCount(), 0);
+    q().UnPrepare();
 }
 
 TEST_P(EngineBehaviour, TableJustCheckedCanBeDroppedAndIsGoneAtOnce)

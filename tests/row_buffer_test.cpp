@@ -2,6 +2,7 @@
 // that reach past the end of a block, for rows larger than any block, and when a result is read again
 // into the memory the last one left.
 #include "db/RowBuffer.h"
+#include "db/RowStarts.h"
 
 #include <QDateTime>
 #include <functional>
@@ -25,6 +26,14 @@ void putRow(RowBuffer& rows, int64_t n, size_t textLength)
     rows.putDateTime(2460000 + n, int(n % 86400000));
     rows.endRow();
 }
+
+QDateTime dateTime(int64_t julianDay, int msecOfDay)
+{
+    return QDateTime(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(msecOfDay));
+}
+
+// The first day a date-time stores in its long form.
+constexpr int64_t kPackedDays = int64_t(1) << 29;
 
 void expectRow(const RowBuffer& rows, int row, int64_t n, size_t textLength)
 {
@@ -59,10 +68,17 @@ TEST(RowBuffer, ValuesOfEveryKindComeBackAsTheyWentIn)
         {[&] { rows.putFloat(2.5); }, QVariant(2.5)},
         {[&] { rows.putText("", 0); }, QVariant(QString(""))},
         {[&] { rows.putText("\xc3\xa9t\xc3\xa9", 5); }, QVariant(QStringLiteral("\u00e9t\u00e9"))},
+        {[&] { rows.putText(std::string(127, 'y').data(), 127); }, QVariant(QString(127, u'y'))},
+        {[&] { rows.putText(std::string(128, 'y').data(), 128); }, QVariant(QString(128, u'y'))},
         {[&] { rows.putText(std::string(255, 'y').data(), 255); }, QVariant(QString(255, u'y'))},
         {[&] { rows.putText(longText.data(), longText.size()); }, QVariant(QString(300, u'x'))},
         {[&] { rows.putBlob(blob.data(), blob.size()); }, QVariant(QByteArray(blob.data(), 3))},
         {[&] { rows.putDateTime(2451545, 43200000); }, QVariant(QDateTime(QDate(2000, 1, 1), QTime(12, 0)))},
+        // Days at the edges of the packed form and past them, the last millisecond of a day.
+        {[&] { rows.putDateTime(0, 0); }, QVariant(dateTime(0, 0))},
+        {[&] { rows.putDateTime(kPackedDays - 1, 86399999); }, QVariant(dateTime(kPackedDays - 1, 86399999))},
+        {[&] { rows.putDateTime(kPackedDays, 1); }, QVariant(dateTime(kPackedDays, 1))},
+        {[&] { rows.putDateTime(-1, 86399999); }, QVariant(dateTime(-1, 86399999))},
     };
     for (const Case& c : cases) {
         rows.beginRow();
@@ -82,13 +98,14 @@ TEST(RowBuffer, ValuesOfEveryKindComeBackAsTheyWentIn)
 }
 
 // Neighbouring records often share a date-time: each read still gives its own record's value, whatever
-// the order of the reads, also for values that differ only in the day or only in the milliseconds and
-// for a record changed by a live edit.
+// the order of the reads, also for values that differ only in the day or only in the milliseconds, for
+// days outside the packed form and for a record changed by a live edit.
 TEST(RowBuffer, DateTimesSharedOrNotComeBackForTheirOwnRecord)
 {
     const int64_t day = 2460000;
-    const std::pair<int64_t, int> stamps[] = {{day, 1000},     {day, 1000}, {day, 1001}, {day + 1, 1001},
-                                              {day + 1, 1001}, {day, 1000}, {day + 1, 0}};
+    const std::pair<int64_t, int> stamps[] = {{day, 1000},     {day, 1000},         {day, 1001},
+                                              {day + 1, 1001}, {day + 1, 1001},     {day, 1000},
+                                              {day + 1, 0},    {kPackedDays, 1000}, {-1, 1000}};
     RowBuffer rows;
     rows.setColumnCount(1);
     for (const auto& [jd, ms] : stamps) {
@@ -96,10 +113,8 @@ TEST(RowBuffer, DateTimesSharedOrNotComeBackForTheirOwnRecord)
         rows.putDateTime(jd, ms);
         rows.endRow();
     }
-    auto expected = [](int64_t jd, int ms) {
-        return QDateTime(QDate::fromJulianDay(jd), QTime::fromMSecsSinceStartOfDay(ms));
-    };
-    const int order[] = {0, 1, 2, 3, 4, 5, 6, 6, 0, 3, 2, 5, 1};
+    auto expected = [](int64_t jd, int ms) { return dateTime(jd, ms); };
+    const int order[] = {0, 1, 2, 3, 4, 5, 6, 6, 0, 7, 0, 8, 7, 3, 2, 5, 1};
     for (int row : order)
         EXPECT_EQ(rows.value(row, 0).toDateTime(), expected(stamps[row].first, stamps[row].second)) << row;
     rows.replaceRow(1, {db::Value(QVariant(expected(day + 2, 5)))});
@@ -111,11 +126,12 @@ TEST(RowBuffer, DateTimesSharedOrNotComeBackForTheirOwnRecord)
 TEST(RowBuffer, LiveEditsKeepTextsOfAnyLengthAndCharacters)
 {
     // Plain ASCII takes a short cut; a character outside it anywhere (also at the edges of the eight-unit
-    // steps of that short cut) must still come back whole.
+    // steps of that short cut) must still come back whole, also when its UTF-8 takes a shorter length form
+    // than the most its units could need.
     RowBuffer rows;
     rows.setColumnCount(1);
     std::vector<QString> texts;
-    for (int length : {0, 1, 7, 8, 9, 16, 17, 85, 86, 255, 256}) {
+    for (int length : {0, 1, 7, 8, 9, 16, 17, 42, 43, 85, 86, 127, 128, 255, 256}) {
         texts.push_back(QString(length, u'a'));
         for (int at : {0, length / 2, 7, 8, length - 1})
             if (at >= 0 && at < length) {
@@ -154,6 +170,80 @@ TEST(RowBuffer, RowsLieWholeInTheirBlocksWhateverTheirSize)
         // The memory is close to the data: texts, four bytes per integer, eight per date-time, a little more.
         const size_t data = size_t(c.rows) * (c.textLength + 4 + 8);
         EXPECT_LT(rows.memoryUsed(), data + data / 2 + (2u << 20));
+    }
+}
+
+// The values putRow puts, for a live edit.
+std::vector<db::Value> rowValues(int64_t n, size_t textLength)
+{
+    return {db::Value(QVariant(qlonglong(n))), db::Value(QVariant(QString(int(textLength), QChar(u'a' + int(n % 26))))),
+            db::Value(QVariant(dateTime(2460000 + n, int(n % 86400000))))};
+}
+
+// Rows after a row larger than any block lie far into its block: their starts, and then those of every
+// row, take the wide form, also for rows read before, and live edits go on in it.
+TEST(RowBuffer, RowsFarIntoABlockKeepTheirPlacesThroughLiveEdits)
+{
+    RowBuffer rows;
+    rows.setColumnCount(3);
+    std::vector<std::pair<int64_t, size_t>> expected; // each row's number and text length
+    auto put = [&](int64_t n, size_t length) {
+        putRow(rows, n, length);
+        expected.emplace_back(n, length);
+    };
+    for (int i = 0; i < 1000; ++i)
+        put(i, 17);
+    put(1000, size_t(5) << 20);
+    for (int i = 1001; i < 3000; ++i)
+        put(i, 17);
+    rows.insertRow(0, rowValues(5000, 40));
+    expected.insert(expected.begin(), {5000, 40});
+    rows.replaceRow(1500, rowValues(5001, 3));
+    expected[1500] = {5001, 3};
+    rows.removeRow(2);
+    expected.erase(expected.begin() + 2);
+    rows.insertRow(rows.rowCount(), rowValues(5002, 200));
+    expected.emplace_back(5002, 200);
+    ASSERT_EQ(rows.rowCount(), int(expected.size()));
+    for (int i = 0; i < rows.rowCount(); ++i)
+        expectRow(rows, i, expected[size_t(i)].first, expected[size_t(i)].second);
+}
+
+// Starts at the edges of the 32-bit form and past them: every start comes back as it went in, before and
+// after the first that needs 64 bits, through the edits a live result makes.
+TEST(RowStarts, StartsOfEitherFormComeBackThroughEdits)
+{
+    using Start = db::RowStarts::Start;
+    const Start narrow[] = {{0, 0}, {1023, (size_t(1) << 22) - 1}, {5, 2u << 20}, {1023, 0}};
+    const Start wide[] = {{1024, 0}, {0, size_t(1) << 22}, {size_t(1) << 31, 0xffffffffu}};
+    for (const Start& beyond : wide) {
+        db::RowStarts starts;
+        std::vector<std::pair<size_t, size_t>> expected;
+        for (const Start& s : narrow) {
+            starts.pushBack(s);
+            expected.emplace_back(s.block, s.offset);
+        }
+        EXPECT_EQ(starts.memoryUsed(), std::size(narrow) * sizeof(uint32_t));
+        starts.pushBack({7, 7});
+        starts.setBack(beyond); // the row moved
+        expected.emplace_back(beyond.block, beyond.offset);
+        EXPECT_EQ(starts.memoryUsed(), expected.size() * sizeof(uint64_t));
+        starts.pushBack({9, 9});
+        starts.moveBackTo(0);
+        expected.insert(expected.begin(), {9, 9});
+        starts.pushBack({3, 3});
+        starts.replaceWithBack(2);
+        expected[2] = {3, 3};
+        starts.remove(1);
+        expected.erase(expected.begin() + 1);
+        ASSERT_EQ(starts.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(starts[i].block, expected[i].first) << i;
+            EXPECT_EQ(starts[i].offset, expected[i].second) << i;
+        }
+        starts.clear();
+        starts.pushBack({1, 1});
+        EXPECT_EQ(starts.memoryUsed(), sizeof(uint32_t)); // narrow again
     }
 }
 

@@ -174,6 +174,29 @@ void TDataSet::OpenWithoutRows()
     runOnce();
 }
 
+int TDataSet::CountRecords()
+{
+    Close();
+    ensureStatement();
+    db::Statement& st = *statement_;
+    db::RowCounter counter;
+    try {
+        bindParams(st);
+        st.execute();
+        while (st.fetch(counter)) {
+        }
+        st.reset();
+    } catch (...) {
+        st.reset();
+        if (!prepared_)
+            releaseStatement();
+        throw;
+    }
+    if (!prepared_)
+        releaseStatement();
+    return int(counter.rows);
+}
+
 // ---- open and close ----
 
 void TDataSet::Open()

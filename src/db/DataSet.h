@@ -50,6 +50,9 @@ public:
     // Runs the query as Open would and ends it at once without reading its rows: raises what opening it
     // would raise (a table that does not exist), costs nothing for the size of the result.
     void OpenWithoutRows();
+    // Runs the query as Open would and counts its records without keeping them: what Open and RecordCount
+    // give, without the memory of the whole result. The dataset is left closed.
+    int CountRecords();
     int RowsAffected() const;
 
     int RecordCount() const { return rows_.rowCount(); }

@@ -29,6 +29,14 @@ T load(const char* p)
     return v;
 }
 
+// The packed date-time: the tag in the low byte, the milliseconds of the day in the next 27 bits, the day
+// in the top 29.
+constexpr int kMsecBits = 27;
+constexpr int kDayShift = 8 + kMsecBits;
+constexpr uint64_t kMsecMask = (uint64_t(1) << kMsecBits) - 1;
+constexpr int64_t kPackedDays = int64_t(1) << (64 - kDayShift);
+constexpr size_t kTinyTextSize = 128; // a text shorter than this has its length in its tag
+
 std::atomic<size_t> memoryLimit{std::numeric_limits<size_t>::max()};
 
 char* allocateBlock(size_t capacity)
@@ -45,6 +53,22 @@ char* allocateBlock(size_t capacity)
 }
 
 } // namespace
+
+const std::array<uint8_t, 256> RowBuffer::kCellSize = [] {
+    std::array<uint8_t, 256> size{};
+    size[Null] = 1;
+    size[Int] = 9;
+    size[Float] = 9;
+    size[Text] = 5;
+    size[Blob] = 5;
+    size[DateTime] = 9;
+    size[Int32] = 5;
+    size[ShortText] = 2;
+    size[PackedDateTime] = 8;
+    for (size_t n = 0; n < kTinyTextSize; ++n)
+        size[TinyText + n] = uint8_t(1 + n);
+    return size;
+}();
 
 RowBuffer::~RowBuffer() { freeBlocks(0); }
 
@@ -120,7 +144,7 @@ char* RowBuffer::nextBlock(size_t n)
     rowStart_ = 0;
     used_ = need;
     if (!rows_.empty())
-        rows_.back() = uint64_t(current_) << 32;
+        rows_.setBack({current_, 0});
     return blocks_[current_].data + partial;
 }
 
@@ -128,7 +152,7 @@ void RowBuffer::beginRow()
 {
     // At the end of a full block the row moves to the next one with its first value.
     rowStart_ = used_;
-    rows_.push_back(uint64_t(current_) << 32 | used_);
+    rows_.pushBack({current_, used_});
 }
 
 void RowBuffer::endRow() {}
@@ -149,9 +173,16 @@ void RowBuffer::putFloat(double v) { putBytes(Float, reinterpret_cast<const char
 
 void RowBuffer::putSized(Tag tag, const char* data, size_t size)
 {
+    if (tag == Text && size < kTinyTextSize) {
+        char* p = extend(1 + size);
+        p[0] = char(TinyText | size);
+        if (size)
+            std::memcpy(p + 1, data, size);
+        return;
+    }
     if (tag == Text && size < 256) {
         char* p = extend(2 + size);
-        p[0] = ShortText;
+        p[0] = char(ShortText);
         p[1] = char(uint8_t(size));
         if (size)
             std::memcpy(p + 2, data, size);
@@ -159,7 +190,7 @@ void RowBuffer::putSized(Tag tag, const char* data, size_t size)
     }
     const uint32_t n = uint32_t(size);
     char* p = extend(5 + size);
-    p[0] = tag;
+    p[0] = char(tag);
     std::memcpy(p + 1, &n, 4);
     if (size)
         std::memcpy(p + 5, data, size);
@@ -174,35 +205,50 @@ void RowBuffer::putString(const QString& s)
     // Plain ASCII, the usual case, is copied unit by unit; anything else goes through the encoder.
     const size_t size = size_t(s.size());
     if (size < 256) {
-        char* p = extend(2 + size);
-        if (narrowAscii(s, p + 2)) {
-            p[0] = ShortText;
-            p[1] = char(uint8_t(size));
+        const size_t head = size < kTinyTextSize ? 1 : 2;
+        char* p = extend(head + size);
+        if (narrowAscii(s, p + head)) {
+            if (head == 1) {
+                p[0] = char(TinyText | size);
+            } else {
+                p[0] = char(ShortText);
+                p[1] = char(uint8_t(size));
+            }
             return;
         }
-        unextend(2 + size);
+        unextend(head + size);
     }
-    // UTF-8 straight into the arena: at most three bytes per UTF-16 unit.
+    // UTF-8 straight into the arena: at most three bytes per UTF-16 unit, after room for the length of the
+    // most. The text as encoded moves up to the smaller length its size may take.
     const size_t most = size_t(s.size()) * 3;
-    const bool isShort = most < 256;
-    const size_t head = isShort ? 2 : 5;
-    char* p = extend(head + most);
+    const size_t room = most < 256 ? 2 : 5;
+    char* p = extend(room + most);
     QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    char* end = encoder.appendToBuffer(p + head, s);
-    const size_t n = size_t(end - (p + head));
-    if (isShort) {
-        p[0] = ShortText;
+    char* end = encoder.appendToBuffer(p + room, s);
+    const size_t n = size_t(end - (p + room));
+    const size_t head = n < kTinyTextSize ? 1 : n < 256 ? 2 : 5;
+    if (head != room)
+        std::memmove(p + head, p + room, n);
+    if (head == 1) {
+        p[0] = char(TinyText | n);
+    } else if (head == 2) {
+        p[0] = char(ShortText);
         p[1] = char(uint8_t(n));
     } else {
         const uint32_t n32 = uint32_t(n);
-        p[0] = Text;
+        p[0] = char(Text);
         std::memcpy(p + 1, &n32, 4);
     }
-    unextend(most - n);
+    unextend(room - head + most - n);
 }
 
 void RowBuffer::putDateTime(int64_t julianDay, int msecOfDay)
 {
+    if (julianDay >= 0 && julianDay < kPackedDays && msecOfDay >= 0 && uint64_t(msecOfDay) <= kMsecMask) {
+        const uint64_t word = uint64_t(julianDay) << kDayShift | uint64_t(msecOfDay) << 8 | PackedDateTime;
+        std::memcpy(extend(8), &word, 8);
+        return;
+    }
     const int32_t parts[2] = {int32_t(julianDay), int32_t(msecOfDay)};
     putBytes(DateTime, reinterpret_cast<const char*>(parts), 8);
 }
@@ -210,27 +256,24 @@ void RowBuffer::putDateTime(int64_t julianDay, int msecOfDay)
 void RowBuffer::putBytes(Tag tag, const char* data, size_t size)
 {
     char* p = extend(1 + size);
-    p[0] = tag;
+    p[0] = char(tag);
     std::memcpy(p + 1, data, size);
 }
 
 void RowBuffer::locate(int row) const
 {
-    const uint64_t at = rows_[size_t(row)];
-    const char* base = blocks_[size_t(at >> 32)].data + (at & 0xffffffffu);
+    const RowStarts::Start at = rows_[size_t(row)];
+    const char* base = blocks_[at.block].data + at.offset;
     cachedBase_ = base;
     if (cachedOffsets_.size() != size_t(columns_))
         cachedOffsets_.resize(size_t(columns_));
-    // A value's length from its tag: the fixed ones from a table, the texts and blobs from their own length
-    // (the table then holds the size of that length).
-    static constexpr uint8_t kFixed[8] = {1, 9, 9, 5, 5, 9, 5, 2}; // Null Int Float Text Blob DateTime Int32 ShortText
     uint32_t* offsets = cachedOffsets_.data();
     uint32_t off = 0;
     for (int c = 0; c < columns_; ++c) {
         offsets[c] = off;
         const char* p = base + off;
-        const uint8_t tag = uint8_t(p[0]) & 7;
-        off += kFixed[tag];
+        const uint8_t tag = uint8_t(p[0]);
+        off += kCellSize[tag];
         if (tag == ShortText)
             off += uint8_t(p[1]);
         else if (tag == Text || tag == Blob)
@@ -244,19 +287,23 @@ bool RowBuffer::isNull(int row, int col) const { return cell(row, col)[0] == Nul
 QVariant RowBuffer::value(int row, int col) const
 {
     const char* p = cell(row, col);
-    switch (p[0]) {
+    const uint8_t tag = uint8_t(p[0]);
+    if (tag >= TinyText) // a variant made of a new string: no variant filled through the type's interface
+        return QVariant(QString::fromUtf8(p + 1, qsizetype(tag - TinyText)));
+    switch (tag) {
     case Int32:
         return QVariant(qlonglong(load<int32_t>(p + 1)));
     case Int:
         return QVariant(qlonglong(load<int64_t>(p + 1)));
     case Float:
         return QVariant(load<double>(p + 1));
-    case ShortText: // a variant made of a new string: no variant filled through the type's interface
+    case ShortText:
         return QVariant(QString::fromUtf8(p + 2, qsizetype(uint8_t(p[1]))));
     case Text:
         return QVariant(QString::fromUtf8(p + 5, qsizetype(load<uint32_t>(p + 1))));
     case Blob:
         return QVariant(QByteArray(p + 5, qsizetype(load<uint32_t>(p + 1))));
+    case PackedDateTime:
     case DateTime:
         return QVariant(localDateTime(p));
     default:
@@ -266,10 +313,19 @@ QVariant RowBuffer::value(int row, int col) const
 
 QDateTime RowBuffer::localDateTime(const char* p) const
 {
-    const int64_t key = load<int64_t>(p + 1); // the day and the milliseconds together
+    int32_t day;
+    int32_t msec;
+    if (uint8_t(p[0]) == PackedDateTime) {
+        const uint64_t word = load<uint64_t>(p);
+        day = int32_t(word >> kDayShift);
+        msec = int32_t((word >> 8) & kMsecMask);
+    } else {
+        day = load<int32_t>(p + 1);
+        msec = load<int32_t>(p + 5);
+    }
+    const int64_t key = int64_t(uint64_t(uint32_t(day)) | uint64_t(uint32_t(msec)) << 32); // both forms alike
     if (key != lastDateTimeKey_) {
-        lastDateTime_ = QDateTime(QDate::fromJulianDay(load<int32_t>(p + 1)),
-                                  QTime::fromMSecsSinceStartOfDay(load<int32_t>(p + 5)));
+        lastDateTime_ = QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(msec));
         lastDateTimeKey_ = key;
     }
     return lastDateTime_;
@@ -278,9 +334,12 @@ QDateTime RowBuffer::localDateTime(const char* p) const
 QString RowBuffer::text(int row, int col) const
 {
     const char* p = cell(row, col);
-    if (p[0] == ShortText)
+    const uint8_t tag = uint8_t(p[0]);
+    if (tag >= TinyText)
+        return QString::fromUtf8(p + 1, qsizetype(tag - TinyText));
+    if (tag == ShortText)
         return QString::fromUtf8(p + 2, qsizetype(uint8_t(p[1])));
-    if (p[0] == Text)
+    if (tag == Text)
         return QString::fromUtf8(p + 5, qsizetype(load<uint32_t>(p + 1)));
     return value(row, col).toString();
 }
@@ -346,29 +405,26 @@ void RowBuffer::append(const std::vector<Value>& values)
 void RowBuffer::replaceRow(int row, const std::vector<Value>& values)
 {
     append(values);
-    rows_[size_t(row)] = rows_.back();
-    rows_.pop_back();
+    rows_.replaceWithBack(size_t(row));
     cachedRow_ = -1;
 }
 
 void RowBuffer::insertRow(int row, const std::vector<Value>& values)
 {
     append(values);
-    const uint64_t off = rows_.back();
-    rows_.pop_back();
-    rows_.insert(rows_.begin() + row, off);
+    rows_.moveBackTo(size_t(row));
     cachedRow_ = -1;
 }
 
 void RowBuffer::removeRow(int row)
 {
-    rows_.erase(rows_.begin() + row);
+    rows_.remove(size_t(row));
     cachedRow_ = -1;
 }
 
 size_t RowBuffer::memoryUsed() const
 {
-    size_t total = rows_.size() * sizeof(uint64_t);
+    size_t total = rows_.memoryUsed();
     for (const Block& b : blocks_)
         total += b.capacity;
     return total;

@@ -4,10 +4,11 @@
 // The arena is a list of blocks that are filled in turn and never moved, so that reading a result copies
 // nothing twice and needs no more memory than the result itself; a result read again can keep them.
 #include "db/Driver.h"
+#include "db/RowStarts.h"
 #include "db/Value.h"
 
 #include <QVariant>
-#include <deque>
+#include <array>
 #include <vector>
 
 namespace db {
@@ -27,7 +28,7 @@ public:
     void setColumnCount(int n) { columns_ = n; }
     int columnCount() const { return columns_; }
     int rowCount() const { return int(rows_.size()); }
-    bool empty() const { return rows_.empty(); } // cheaper than counting the rows of a deque
+    bool empty() const { return rows_.empty(); }
 
     // RowSink: appends one row.
     void beginRow() override;
@@ -58,8 +59,14 @@ public:
     static void SetMemoryLimit(size_t bytes);
 
 private:
-    // Small integers and short texts take the short forms.
-    enum Tag : char { Null, Int, Float, Text, Blob, DateTime, Int32, ShortText };
+    // Small integers, short texts and the date-times of the usual calendar take the short forms. A text
+    // under 128 bytes is one tag byte, TinyText plus its length, before its bytes; a date-time of a day
+    // from 0 to 2^29 - 1 (the years from 4713 BC to about 1.4 million) is the tag, its milliseconds and
+    // its day in one 64-bit word.
+    enum Tag : uint8_t { Null, Int, Float, Text, Blob, DateTime, Int32, ShortText, PackedDateTime, TinyText = 0x80 };
+    // A cell's size from its tag: the whole of a fixed one, the tag and the length of a text or blob with
+    // a length of its own, which follows.
+    static const std::array<uint8_t, 256> kCellSize;
     struct Block {
         char* data;
         size_t capacity;
@@ -88,9 +95,7 @@ private:
     size_t current_ = 0;  // the block being written
     size_t used_ = 0;     // bytes used in it
     size_t rowStart_ = 0; // where the row being written begins in it
-    // Where each row begins: the block number in the high 32 bits, the offset in it in the low ones. A deque
-    // keeps inserts at the front cheap.
-    std::deque<uint64_t> rows_;
+    RowStarts rows_;      // where each row begins
     // Column offsets of the row looked at last, so that reading its fields in turn does not rescan it.
     mutable int cachedRow_ = -1;
     mutable const char* cachedBase_ = nullptr; // blocks never move, so this stays valid with the row

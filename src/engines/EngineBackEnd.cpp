@@ -20,10 +20,7 @@ int TEngineBackEnd::TableRecordCount(const QString& tableName)
 {
     TDataSet* q = LookupDataSet();
     q->SetSQLText(QStringLiteral("select * from %1").arg(tableName));
-    q->Open();
-    const int count = q->RecordCount();
-    q->Close();
-    return count;
+    return q->CountRecords(); // the rows are read and counted, not held
 }
 
 bool TEngineBackEnd::HoldsSeveralStatements(const QString& text) const
