@@ -144,6 +144,39 @@ TEST(RowBuffer, LiveEditsKeepTextsOfAnyLengthAndCharacters)
         rows.insertRow(rows.rowCount(), {db::Value(QVariant(t))});
     for (int i = 0; i < int(texts.size()); ++i)
         EXPECT_EQ(rows.text(i, 0), texts[size_t(i)]) << i;
+
+    // One value set to each text in turn, and to some twice, as a dataset's record being edited is: each
+    // row keeps the text the value held when it went in.
+    RowBuffer again;
+    again.setColumnCount(1);
+    std::vector<db::Value> edited(1);
+    std::vector<QString> expected;
+    for (const QString& t : texts) {
+        for (int twice = 0; twice < 2; ++twice) {
+            edited[0].setText(t);
+            again.insertRow(again.rowCount(), edited);
+            expected.push_back(t);
+        }
+        QString changed = t + QChar(0xe9); // a new text of its own at every step
+        edited[0].setText(std::move(changed));
+        again.insertRow(again.rowCount(), edited);
+        expected.push_back(t + QChar(0xe9));
+    }
+    for (int i = 0; i < int(expected.size()); ++i)
+        EXPECT_EQ(again.text(i, 0), expected[size_t(i)]) << i;
+}
+
+TEST(RowBuffer, AnInvalidDateTimeWrittenByAnEditIsNull)
+{
+    // The engines store it as null, and the result shows what the table holds.
+    RowBuffer rows;
+    rows.setColumnCount(2);
+    rows.insertRow(0, {db::Value(QVariant(QDateTime())), db::Value(QVariant(QDate()))});
+    EXPECT_TRUE(rows.isNull(0, 0));
+    EXPECT_TRUE(rows.isNull(0, 1));
+    rows.replaceRow(0, {db::Value(QVariant(dateTime(2460000, 5))), db::Value(QVariant(QDateTime()))});
+    EXPECT_EQ(rows.value(0, 0).toDateTime(), dateTime(2460000, 5));
+    EXPECT_TRUE(rows.isNull(0, 1));
 }
 
 TEST(RowBuffer, RowsLieWholeInTheirBlocksWhateverTheirSize)
