@@ -383,16 +383,27 @@ void RowBuffer::append(const std::vector<Value>& values)
             break;
         }
         case ValueKind::DateTime: {
+            // Every engine stores an invalid date-time as null: so does the result that shows it.
             const QDateTime& dt = v.dateTime();
-            putDateTime(dt.date().toJulianDay(), dt.time().msecsSinceStartOfDay());
+            if (dt.isValid())
+                putDateTime(dt.date().toJulianDay(), dt.time().msecsSinceStartOfDay());
+            else
+                putNull();
             break;
         }
-        case ValueKind::Date:
-            putDateTime(v.variant().toDate().toJulianDay(), 0);
+        case ValueKind::Date: {
+            const QDate d = v.variant().toDate();
+            if (d.isValid())
+                putDateTime(d.toJulianDay(), 0);
+            else
+                putNull();
             break;
-        case ValueKind::Text:
-            putString(v.text());
+        }
+        case ValueKind::Text: { // the UTF-8 the statement bound, or made once for a text set again
+            const QByteArray& utf8 = v.utf8();
+            putText(utf8.constData(), size_t(utf8.size()));
             break;
+        }
         case ValueKind::Time:
         case ValueKind::Other:
             putString(v.variant().toString());
