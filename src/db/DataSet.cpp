@@ -545,10 +545,14 @@ void TDataSet::Post()
     // An open dataset is bound to the database its statements were prepared on.
     db::Connection& conn = (boundTo_ ? *boundTo_ : Database()).Connection();
     if (state_ == dsInsert) {
-        // A column left empty is not written, so that the table fills it (a generated key, a default).
-        for (size_t i = 0; i < columns_.size(); ++i)
-            if (editValues_[i].isNull())
-                editAssigned_[i] = 0;
+        // A column left empty is not written, so that the table fills it (a generated key, a default). The
+        // loops run over every column of every record added: their bounds are read once.
+        const size_t columns = columns_.size();
+        const db::Value* record = editValues_.data();
+        unsigned char* assigned = editAssigned_.data();
+        for (size_t i = 0; i < columns; ++i)
+            if (record[i].isNull())
+                assigned[i] = 0;
         // A key the table would draw from its generator is drawn here beforehand, so that the insert
         // need not ask for it back. It is marked 2 among the assigned columns: a key the user gave is
         // still asked back, as the table stored it.
@@ -584,19 +588,22 @@ void TDataSet::Post()
                   : QStringLiteral("INSERT INTO %1 DEFAULT VALUES%2").arg(liveTable_, returning);
             st = conn.prepare(db::parseSql(sql, Dialect()));
         }
+        db::Statement& insert = *st;
         int p = 0;
-        for (size_t i = 0; i < columns_.size(); ++i)
-            if (editAssigned_[i])
-                st->bind(p++, editValues_[i]);
-        ValueSink returned;
+        for (size_t i = 0; i < columns; ++i)
+            if (assigned[i])
+                insert.bind(p++, record[i]);
         try {
-            st->execute();
-            if (keyIsRowId_)
+            insert.execute();
+            if (keyIsRowId_) {
                 editValues_[size_t(keyColumns_[0])].setInt(conn.lastInsertId());
-            else if (!keyDrawn && st->fetch(returned))
-                for (size_t i = 0; i < keyColumns_.size() && i < returned.values.size(); ++i)
-                    editValues_[size_t(keyColumns_[i])].setVariant(returned.values[i]);
-            st->reset();
+            } else if (!keyDrawn) {
+                ValueSink returned;
+                if (insert.fetch(returned))
+                    for (size_t i = 0; i < keyColumns_.size() && i < returned.values.size(); ++i)
+                        editValues_[size_t(keyColumns_[i])].setVariant(returned.values[i]);
+            }
+            insert.reset();
         } catch (...) {
             st->reset();
             if (keyDrawn) { // the drawn key stays for the next try

@@ -204,3 +204,6 @@ inline QVariant TField::AsVariant() const
         return dataSet_->fieldValue(Index);
     return dateTimeVariant();
 }
+
+// Set for every text field of every record a run adds.
+inline void TField::SetAsString(const QString& v) { dataSet_->editValue(Index).setText(v); }

@@ -45,8 +45,6 @@ QDateTime TField::AsDateTime() const { return AsVariant().toDateTime(); }
 
 void TField::SetAsVariant(const QVariant& v) { dataSet_->editValue(Index).setVariant(v); }
 
-void TField::SetAsString(const QString& v) { dataSet_->editValue(Index).setText(v); }
-
 void TField::SetAsInteger(int v) { dataSet_->editValue(Index).setInt(v); }
 
 void TField::SetAsDateTime(const QDateTime& v) { dataSet_->editValue(Index).setDateTime(v); }

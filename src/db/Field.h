@@ -28,7 +28,7 @@ public:
 
     // Writes go to the record being edited or inserted (raises when the dataset is not in that state).
     void SetAsVariant(const QVariant& v);
-    void SetAsString(const QString& v);
+    void SetAsString(const QString& v); // inline, with the dataset (db/DataSet.h)
     void SetAsInteger(int v);
     void SetAsDateTime(const QDateTime& v);
     void Clear();

@@ -28,8 +28,8 @@ public:
     // was made from, so that a text changed since never meets an encoding of another.
     const QByteArray& utf8() const
     {
-        if (utf8Of_.constData() != text_.constData() || utf8Of_.size() != text_.size()
-            || utf8Of_.isNull() != text_.isNull()) {
+        // The raw start (null for a null text) and length are the same text.
+        if (utf8Of_.data_ptr().data() != text_.data_ptr().data() || utf8Of_.size() != text_.size()) {
             utf8Of_ = text_;
             utf8_ = text_.toUtf8();
         }
