@@ -103,16 +103,6 @@ void RowBuffer::fit()
     freeBlocks(current_ + 1);
 }
 
-char* RowBuffer::extend(size_t n)
-{
-    if (current_ < blocks_.size() && used_ + n <= blocks_[current_].capacity) {
-        char* p = blocks_[current_].data + used_;
-        used_ += n;
-        return p;
-    }
-    return nextBlock(n);
-}
-
 char* RowBuffer::nextBlock(size_t n)
 {
     // The row written so far moves along, so that every row lies in one block.
@@ -196,7 +186,17 @@ void RowBuffer::putSized(Tag tag, const char* data, size_t size)
         std::memcpy(p + 5, data, size);
 }
 
-void RowBuffer::putText(const char* utf8, size_t size) { putSized(Text, utf8, size); }
+void RowBuffer::putText(const char* utf8, size_t size)
+{
+    if (size < kTinyTextSize) { // read for most values of most results: the short form without a call
+        char* p = extend(1 + size);
+        p[0] = char(TinyText | size);
+        if (size)
+            std::memcpy(p + 1, utf8, size);
+        return;
+    }
+    putSized(Text, utf8, size);
+}
 
 void RowBuffer::putBlob(const char* data, size_t size) { putSized(Blob, data, size); }
 
@@ -401,7 +401,14 @@ void RowBuffer::append(const std::vector<Value>& values)
         }
         case ValueKind::Text: { // the UTF-8 the statement bound, or made once for a text set again
             const QByteArray& utf8 = v.utf8();
-            putText(utf8.constData(), size_t(utf8.size()));
+            const size_t size = size_t(utf8.size());
+            if (size < kTinyTextSize) { // the usual short text, without the calls of the general case
+                char* p = extend(1 + size);
+                p[0] = char(TinyText | size);
+                std::memcpy(p + 1, utf8.constData(), size);
+            } else {
+                putText(utf8.constData(), size);
+            }
             break;
         }
         case ValueKind::Time:

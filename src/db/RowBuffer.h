@@ -84,7 +84,15 @@ private:
     void putBytes(Tag tag, const char* data, size_t size);
     // n more bytes at the end of the row being written. The row moves to a new block as a whole when the
     // current one is full, so the pointer is valid until the next call.
-    char* extend(size_t n);
+    char* extend(size_t n) // called for every value written: the usual case inline
+    {
+        if (current_ < blocks_.size() && used_ + n <= blocks_[current_].capacity) {
+            char* p = blocks_[current_].data + used_;
+            used_ += n;
+            return p;
+        }
+        return nextBlock(n);
+    }
     char* nextBlock(size_t n);
     void unextend(size_t n) { used_ -= n; }
     void freeBlocks(size_t from);
