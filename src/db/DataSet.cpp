@@ -100,7 +100,8 @@ void TDataSet::releaseStatement()
 
 void TDataSet::bindParams(db::Statement& st)
 {
-    for (int i = 0; i < Params.Count(); ++i)
+    const int n = Params.Count(); // read once: the binds are calls the loop cannot see through
+    for (int i = 0; i < n; ++i)
         st.bind(i, Params.Items(i).value());
 }
 

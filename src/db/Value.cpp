@@ -49,6 +49,12 @@ void Value::setVariant(const QVariant& v)
     }
 }
 
+void Value::encodeUtf8() const
+{
+    utf8Of_ = text_;
+    utf8_ = text_.toUtf8();
+}
+
 void Value::releaseContent()
 {
     switch (kind_) {

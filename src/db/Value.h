@@ -29,10 +29,8 @@ public:
     const QByteArray& utf8() const
     {
         // The raw start (null for a null text) and length are the same text.
-        if (utf8Of_.data_ptr().data() != text_.data_ptr().data() || utf8Of_.size() != text_.size()) {
-            utf8Of_ = text_;
-            utf8_ = text_.toUtf8();
-        }
+        if (utf8Of_.data_ptr().data() != text_.data_ptr().data() || utf8Of_.size() != text_.size())
+            encodeUtf8();
         return utf8_;
     }
     const QDateTime& dateTime() const { return dateTime_; }     // DateTime
@@ -113,6 +111,7 @@ private:
         kind_ = next;
     }
     void releaseContent();
+    void encodeUtf8() const;
     Value& assignOther(const Value& o); // a null or a value kept as a variant
 
     ValueKind kind_ = ValueKind::Null;

@@ -75,6 +75,26 @@ void SqliteStatement::orphan()
 
 void SqliteStatement::bind(int param, const Value& v)
 {
+    if (v.kind() == ValueKind::Text && conn_ && stmt_)
+        bindText(param, v);
+    else
+        bindOther(param, v);
+}
+
+void SqliteStatement::bindText(int param, const Value& v)
+{
+    // The statement holds on to the bytes until the next bind of the parameter, whatever becomes of the
+    // value; the value encodes the same text only once.
+    const QByteArray& utf8 = v.utf8();
+    QByteArray& b = texts_[size_t(param)];
+    if (b.constData() != utf8.constData())
+        b = utf8;
+    if (sqlite3_bind_text(stmt_.get(), param + 1, b.constData(), int(b.size()), SQLITE_STATIC) != SQLITE_OK)
+        conn_->raise();
+}
+
+void SqliteStatement::bindOther(int param, const Value& v)
+{
     SqliteConnection& c = conn();
     sqlite3_stmt* st = stmt_.get();
     if (!st)

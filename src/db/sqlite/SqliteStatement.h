@@ -30,6 +30,8 @@ public:
     void orphan();
 
 private:
+    void bindText(int param, const Value& v); // the kind most parameters are
+    void bindOther(int param, const Value& v);
     SqliteConnection& conn() const
     {
         if (!conn_)
