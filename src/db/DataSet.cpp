@@ -55,9 +55,20 @@ void TDataSet::SetSQLText(const QString& text)
 {
     Close();
     UnPrepare();
-    sql_.SetText(text);
-    parsed_ = db::parseSql(sql_.Text(), Dialect());
+    // A statement is set once per line of a script: its lines are split again only when asked for.
+    parsed_ = db::parseSql(TStrings::JoinedText(text), Dialect());
+    sql_.Clear();
+    sqlSplit_ = false;
     Params.Reset(parsed_.names);
+}
+
+const TStrings& TDataSet::SQL() const
+{
+    if (!sqlSplit_) {
+        sql_.SetText(parsed_.text);
+        sqlSplit_ = true;
+    }
+    return sql_;
 }
 
 // ---- statements ----

@@ -29,7 +29,7 @@ public:
     // The statement text. Changing it closes and unprepares the dataset and rebuilds Params.
     QString SQLText() const { return parsed_.text; } // the lines joined once, when the text was set
     void SetSQLText(const QString& text);
-    const TStrings& SQL() const { return sql_; }
+    const TStrings& SQL() const; // the text's lines, split when they are first asked for
 
     TParams Params;
     bool RequestLive = false;
@@ -148,7 +148,8 @@ private:
     bool drawKey(db::Connection& conn, int64_t& key);
     void forgetSpareKeys();
 
-    TStrings sql_;
+    mutable TStrings sql_;
+    mutable bool sqlSplit_ = true; // sql_ holds the lines of parsed_.text
     db::ParsedSql parsed_;
     std::unique_ptr<db::Statement> statement_;
     TCustomDatabase* boundTo_ = nullptr;
