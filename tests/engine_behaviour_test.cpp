@@ -260,6 +260,10 @@ TEST_P(EngineBehaviour, TableChecksOnMissingAndEmptyTables)
     EXPECT_EQ(ops.TableRecordCount(QStringLiteral("ATable")), 0);
     insertRows(4);
     EXPECT_EQ(ops.TableRecordCount(QStringLiteral("atable")), 4); // unquoted names in any letter case
+    // A filled table is there as well (its rows are not read for the answer), and the check leaves the
+    // lookup query free for the count after it.
+    EXPECT_TRUE(ops.TableExists(QStringLiteral("ATable")));
+    EXPECT_EQ(ops.TableRecordCount(QStringLiteral("ATable")), 4);
 }
 
 TEST_P(EngineBehaviour, TableJustCheckedCanBeDroppedAndIsGoneAtOnce)

@@ -21,17 +21,19 @@ QString TStrings::Text() const
 
 namespace {
 
-// The first LF or CR in [p, end), or end: one pass over the text for both, eight units at a time.
+// The first LF or CR in [p, end), or end: one pass over the text for both, sixteen units at a time, packed
+// to bytes (a unit beyond ASCII saturates to 0x00 or 0xff, neither of them a line end).
 const char16_t* findLineEnd(const char16_t* p, const char16_t* end)
 {
 #ifdef __SSE2__
-    const __m128i lf = _mm_set1_epi16('\n');
-    const __m128i cr = _mm_set1_epi16('\r');
-    for (; end - p >= 8; p += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, lf), _mm_cmpeq_epi16(units, cr)));
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i units = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(units, lf), _mm_cmpeq_epi8(units, cr)));
         if (mask != 0)
-            return p + __builtin_ctz(unsigned(mask)) / 2;
+            return p + __builtin_ctz(unsigned(mask));
     }
 #endif
     for (; p < end; ++p)
