@@ -91,10 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"p"},
                     "insert into t values ('2023-01-02 12:27:54', 'aaaaaaaaaaaaaaaaaaaaaaa', "
                     "E'bbbbbbbbbbbbbbbbbbbbbbbb\\'cc:no', \"dd:ddddddddddddddddddd\", ?1)"},
-        DialectCase{Lite,
-                    "insert into t values ('\xc3\xa9t\xc3\xa9 12:27:54 \xe2\x82\xac', [x:yyyyyyyyyyyyyyyyyyy], :p, :q)",
-                    {"p", "q"},
-                    "insert into t values ('\xc3\xa9t\xc3\xa9 12:27:54 \xe2\x82\xac', [x:yyyyyyyyyyyyyyyyyyy], ?1, ?2)"},
+        DialectCase{
+            Lite,
+            "insert into t values ('\xc3\xa9t\xc3\xa9 12:27:54 \xe2\x82\xac', [x:yyyyyyyyyyyyyyyyyyy], :p, :q)",
+            {"p", "q"},
+            "insert into t values ('\xc3\xa9t\xc3\xa9 12:27:54 \xe2\x82\xac', [x:yyyyyyyyyyyyyyyyyyy], ?1, ?2)"},
         // Firebird: the bodies of blocks, procedures and triggers keep their own variables.
         DialectCase{Fb,
                     "EXECUTE BLOCK (X INTEGER = :x) RETURNS (Y INTEGER) AS DECLARE Z INTEGER; "
