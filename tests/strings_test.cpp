@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"\n", {""}}, Case{"a\r\nb\r\n", {"a", "b"}}, Case{"a\rb\r", {"a", "b"}},
                       Case{"a\r\rb", {"a", "", "b"}}, Case{"a\n\r\nb", {"a", "", "b"}},
                       Case{"a\r\n\nb\r", {"a", "", "b"}}, Case{"x\ry\nz", {"x", "y", "z"}},
-                      // Line ends on both sides of eight units and deep in a long line.
+                      // Line ends on both sides of a block of units and deep in a long line.
                       Case{"1234567\r\n89abcdef\rg", {"1234567", "89abcdef", "g"}},
                       Case{"12345678\n123456789abcdefgh\r", {"12345678", "123456789abcdefgh"}},
                       Case{"insert into t values ('\xc3\xa9t\xc3\xa9', 12:00)\r\nnext line",

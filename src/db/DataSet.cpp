@@ -47,6 +47,7 @@ TDataSet::~TDataSet()
     insertStatements_.clear();
     lastInsert_ = nullptr;
     statement_.reset();
+    spare_.reset();
     if (boundTo_)
         boundTo_->detach(this);
 }
@@ -82,16 +83,22 @@ void TDataSet::ensureStatement()
         return;
     statement_.reset();
     if (boundTo_ != &database) {
+        spare_.reset();
         if (boundTo_)
             boundTo_->detach(this);
         boundTo_ = &database;
         database.attach(this);
     }
-    statement_ = conn.prepare(parsed_);
+    if (spare_ && spare_->retext(parsed_)) {
+        statement_ = std::move(spare_);
+    } else {
+        spare_.reset();
+        statement_ = conn.prepare(parsed_);
+    }
     liveResolved_ = false;
 }
 
-void TDataSet::releaseStatement()
+void TDataSet::releaseStatement(bool keepSpare)
 {
     if (affectedPending_ && statement_) {
         try {
@@ -104,6 +111,10 @@ void TDataSet::releaseStatement()
     fieldsFor_ = nullptr;
     insertStatements_.clear();
     lastInsert_ = nullptr;
+    if (!keepSpare)
+        spare_.reset();
+    if (keepSpare && statement_ && statement_->recycle())
+        spare_ = std::move(statement_);
     statement_.reset();
     prepared_ = false;
     liveResolved_ = false;
@@ -126,7 +137,7 @@ void TDataSet::Prepare()
 void TDataSet::UnPrepare()
 {
     Close();
-    releaseStatement();
+    releaseStatement(true);
     rows_.clear();
 }
 
@@ -152,11 +163,11 @@ int64_t TDataSet::runOnce(RunCount count)
     } catch (...) {
         st.reset();
         if (!prepared_)
-            releaseStatement();
+            releaseStatement(true);
         throw;
     }
     if (!prepared_)
-        releaseStatement();
+        releaseStatement(true);
     return affected;
 }
 

@@ -135,7 +135,9 @@ private:
     // prepared statement; an unprepared one counts at once), or never.
     enum class RunCount { Now, WhenRead, Never };
     int64_t runOnce(RunCount count = RunCount::Now);
-    void releaseStatement(); // also called by the database before it drops its connection
+    // Also called by the database before it drops its connection (and the spare with it). With keepSpare,
+    // a statement the driver can recycle is kept as the spare for the next text.
+    void releaseStatement(bool keepSpare = false);
     void buildFields();
     void resolveLive(db::Connection& conn);
     void checkLive() const;
@@ -152,6 +154,9 @@ private:
     mutable bool sqlSplit_ = true; // sql_ holds the lines of parsed_.text
     db::ParsedSql parsed_;
     std::unique_ptr<db::Statement> statement_;
+    // The object of a statement given back after a single run, holding nothing on the engine, to take the
+    // next text on the same database without being made again.
+    std::unique_ptr<db::Statement> spare_;
     TCustomDatabase* boundTo_ = nullptr;
     bool prepared_ = false; // prepared by Prepare (not just for one open or execute)
     mutable int64_t rowsAffected_ = 0;

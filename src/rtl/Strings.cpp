@@ -21,20 +21,33 @@ QString TStrings::Text() const
 
 namespace {
 
-// The first LF or CR in [p, end), or end: one pass over the text for both, sixteen units at a time, packed
-// to bytes (a unit beyond ASCII saturates to 0x00 or 0xff, neither of them a line end).
-const char16_t* findLineEnd(const char16_t* p, const char16_t* end)
+#ifdef __SSE2__
+// A bit per unit of the sixteen at p that is LF or CR. The units are packed to bytes: one beyond ASCII
+// saturates to 0x00 or 0xff, neither of them a line end.
+unsigned lineEndBits(const char16_t* p)
+{
+    const __m128i units = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+    return unsigned(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(units, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(units, _mm_set1_epi8('\r')))));
+}
+#endif
+
+// The first LF or CR in [p, end), or end: one pass over the text for both, sixteen units at a time. The
+// units from begin on may be read: a rest shorter than sixteen is looked at in the last sixteen of them.
+const char16_t* findLineEnd(const char16_t* begin, const char16_t* p, const char16_t* end)
 {
 #ifdef __SSE2__
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    for (; end - p >= 16; p += 16) {
-        const __m128i units = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(units, lf), _mm_cmpeq_epi8(units, cr)));
-        if (mask != 0)
-            return p + __builtin_ctz(unsigned(mask));
+    for (; end - p >= 16; p += 16)
+        if (const unsigned mask = lineEndBits(p))
+            return p + __builtin_ctz(mask);
+    if (p < end && end - begin >= 16) {
+        const unsigned seen = unsigned(p - (end - 16)); // units of the last sixteen looked at already
+        const unsigned mask = lineEndBits(end - 16) >> seen;
+        return mask ? p + __builtin_ctz(mask) : end;
     }
+#else
+    (void)begin;
 #endif
     for (; p < end; ++p)
         if (*p == u'\n' || *p == u'\r')
@@ -76,6 +89,15 @@ bool widenAscii(const char* from, size_t n, char16_t* to)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(bytes, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(bytes, zero));
     }
+    if (i < n && n >= 16) { // the rest as the last sixteen, some of them written again
+        i = n - 16;
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        if (_mm_movemask_epi8(bytes) != 0)
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(bytes, zero));
+        return true;
+    }
 #endif
     for (; i < n; ++i) {
         if (static_cast<unsigned char>(from[i]) >= 0x80)
@@ -107,7 +129,7 @@ QString TStrings::JoinedText(const QString& text)
     const char16_t* const begin = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* const end = begin + text.size();
     if (begin != end) {
-        const char16_t* at = findLineEnd(begin, end);
+        const char16_t* at = findLineEnd(begin, begin, end);
         if (at == end)
             return text + QLatin1String("\r\n");
         if (at + 2 == end && at[0] == u'\r' && at[1] == u'\n')
@@ -141,7 +163,7 @@ void TStrings::SetText(const QString& text)
     // A line ends at LF, CR LF or a lone CR.
     const char16_t* const begin = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* const end = begin + text.size();
-    const char16_t* at = findLineEnd(begin, end);
+    const char16_t* at = findLineEnd(begin, begin, end);
     if (at == end) { // one line: kept as it is, not copied
         if (!text.isEmpty())
             lines_ << text;
@@ -157,7 +179,7 @@ void TStrings::SetText(const QString& text)
             ++start;
         if (start == end)
             break;
-        at = findLineEnd(start, end);
+        at = findLineEnd(begin, start, end);
     }
 }
 
