@@ -188,7 +188,9 @@ ParsedSql parseSql(const QString& text, SqlDialect dialect)
 {
     ParsedSql out;
     out.text = text;
-    if (!text.contains(u':')) // most statements of a script have no parameter at all
+    const int n = int(text.size());
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
+    if (nextUnit(chars, 0, n, u':') == n) // most statements of a script have no parameter at all
         return out;
     Scope scope = Scope::Everywhere;
     if (dialect == SqlDialect::Firebird) {
@@ -219,8 +221,6 @@ ParsedSql parseSql(const QString& text, SqlDialect dialect)
     }
     const bool nestedComments = dialect == SqlDialect::PostgreSql;
     NameIndex index(out.names);
-    const int n = int(text.size());
-    const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
     // True when position i begins a word (an E'..' or q'..' prefix, the AS of a block) rather than
     // continuing one.
     const auto wordStart = [&](int i) { return i == 0 || !isNameChar(text[i - 1]); };
