@@ -17,13 +17,18 @@ bool isTagChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; } // inside 
 // scanner steps over all others, sixteen units at a time. Every one of them is ASCII.
 struct StartTable {
     bool at[128] = {};
-    char16_t units[8] = {};
+#ifdef __SSE2__
+    __m128i wanted[8]; // each character in every byte, made once per scan
+#endif
     int count = 0;
     void set(const char* chars)
     {
         for (; *chars; ++chars) {
             at[int(*chars)] = true;
-            units[count++] = char16_t(*chars);
+#ifdef __SSE2__
+            wanted[count] = _mm_set1_epi8(*chars);
+#endif
+            ++count;
         }
     }
     bool operator()(char16_t c) const { return c < 128 && at[c]; }
@@ -40,11 +45,8 @@ inline __m128i sixteenUnits(const char16_t* p)
 }
 
 template <int N>
-int findAnyOf(const char16_t* chars, int i, int n, const char16_t* units)
+int findAnyOf(const char16_t* chars, int i, int n, const __m128i* wanted)
 {
-    __m128i wanted[N];
-    for (int k = 0; k < N; ++k)
-        wanted[k] = _mm_set1_epi8(char(units[k]));
     for (; i + 16 <= n; i += 16) {
         const __m128i bytes = sixteenUnits(chars + i);
         __m128i hit = _mm_cmpeq_epi8(bytes, wanted[0]);
@@ -64,13 +66,13 @@ int nextStart(const char16_t* chars, int i, int n, const StartTable& starts)
 #ifdef __SSE2__
     switch (starts.count) {
     case 5:
-        i = findAnyOf<5>(chars, i, n, starts.units);
+        i = findAnyOf<5>(chars, i, n, starts.wanted);
         break;
     case 6:
-        i = findAnyOf<6>(chars, i, n, starts.units);
+        i = findAnyOf<6>(chars, i, n, starts.wanted);
         break;
     case 7:
-        i = findAnyOf<7>(chars, i, n, starts.units);
+        i = findAnyOf<7>(chars, i, n, starts.wanted);
         break;
     default:
         break;
@@ -86,7 +88,10 @@ int nextStart(const char16_t* chars, int i, int n, const StartTable& starts)
 int nextUnit(const char16_t* chars, int i, int n, char16_t c)
 {
 #ifdef __SSE2__
-    i = findAnyOf<1>(chars, i, n, &c);
+    if (i + 16 <= n) {
+        const __m128i wanted = _mm_set1_epi8(char(c));
+        i = findAnyOf<1>(chars, i, n, &wanted);
+    }
 #endif
     for (; i < n; ++i)
         if (chars[i] == c)
