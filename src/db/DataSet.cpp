@@ -52,12 +52,15 @@ TDataSet::~TDataSet()
         boundTo_->detach(this);
 }
 
-void TDataSet::SetSQLText(const QString& text)
+void TDataSet::SetSQLText(const QString& text) { SetJoinedSQLText(TStrings::JoinedText(text)); }
+
+void TDataSet::SetJoinedSQLText(const QString& joined)
 {
     Close();
     UnPrepare();
-    // A statement is set once per line of a script: its lines are split again only when asked for.
-    parsed_ = db::parseSql(TStrings::JoinedText(text), Dialect());
+    // A statement is set once per line of a script: its lines are split again only when asked for. An
+    // empty text is the empty text joining no lines gives.
+    parsed_ = db::parseSql(joined.isEmpty() ? TStrings::JoinedText(joined) : joined, Dialect());
     sql_.Clear();
     sqlSplit_ = false;
     Params.Reset(parsed_.names);

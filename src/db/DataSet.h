@@ -29,6 +29,9 @@ public:
     // The statement text. Changing it closes and unprepares the dataset and rebuilds Params.
     QString SQLText() const { return parsed_.text; } // the lines joined once, when the text was set
     void SetSQLText(const QString& text);
+    // The same for a text in the form SQLText keeps (every line ended by CR LF, as TStrings::Text and
+    // TScriptLines give them): taken as it is, its line ends not looked for again.
+    void SetJoinedSQLText(const QString& joined);
     const TStrings& SQL() const; // the text's lines, split when they are first asked for
 
     TParams Params;

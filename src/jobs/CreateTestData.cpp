@@ -138,7 +138,7 @@ void CreateTestDataJob(TJob& job, const TTest& test)
             ++linesDone;
             if (IsMissingTableDrop(engine, script.Line(index)))
                 continue;
-            statements.Load(script.Statement(index));
+            statements.LoadJoined(script.Statement(index));
             engine.CurrentEngine->BeforeTableScriptStatement();
             statements.Execute(false);
         }
@@ -167,7 +167,7 @@ void CreateTestDataJob(TJob& job, const TTest& test)
                 inTransaction = true;
                 for (int i = 0; i < batch; ++i) {
                     job.CheckStop();
-                    statements.Load(script.Statement(index));
+                    statements.LoadJoined(script.Statement(index));
                     statements.Execute(false); // the job counts the INSERT lines
                     if (IsRecordLine(script.Line(index)))
                         ++records;

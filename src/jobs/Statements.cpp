@@ -87,7 +87,11 @@ QString FormatElapsed(uint32_t ms)
     return QStringLiteral("%1 min").arg(FormatFloat(QStringLiteral("0"), ms / 60000.0));
 }
 
-void TStatements::Load(const QString& text)
+void TStatements::Load(const QString& text) { load(text, false); }
+
+void TStatements::LoadJoined(const QString& text) { load(text, true); }
+
+void TStatements::load(const QString& text, bool joined)
 {
     TStatementState& s = State;
     if (s.SQLPrepared)
@@ -131,7 +135,10 @@ void TStatements::Load(const QString& text)
     bool ranged = false;
     TEngineBackEnd* engine = Engine.CurrentEngine;
     TDataSet* query = engine->MainDataSet();
-    query->SetSQLText(text);
+    if (joined)
+        query->SetJoinedSQLText(text);
+    else
+        query->SetSQLText(text);
     s.StatementText = query->SQLText();
     if (scriptMode && engine->RunsScripts())
         engine->SetScriptText(s.StatementText);
