@@ -253,6 +253,28 @@ TEST_P(EngineBehaviour, EmptyStatementExecutesAsNothing)
     }
 }
 
+// A script runs one unprepared statement after another on the same dataset: each runs its own text and
+// shows its own columns, whatever ran (or failed) before it.
+TEST_P(EngineBehaviour, UnpreparedStatementsInTurnEachRunTheirOwnText)
+{
+    EXPECT_EQ(exec(QStringLiteral("INSERT INTO ATable (SField1, SField2) VALUES ('a', 'b')")), 1);
+    q().SetSQLText(QStringLiteral("SELECT SField1, SField2 FROM ATable"));
+    q().Open();
+    ASSERT_EQ(q().FieldCount(), 2);
+    EXPECT_EQ(q().Fields(1)->AsString(), QStringLiteral("b"));
+    q().Close();
+    EXPECT_THROW(exec(QStringLiteral("INSERT INTO NoSuchTable (X) VALUES (1)")), EDatabaseError);
+    EXPECT_EQ(exec(QStringLiteral("UPDATE ATable SET SField2 = 'c'")), 1);
+    q().SetSQLText(QStringLiteral("SELECT SField2, SField1, ID FROM ATable"));
+    q().Open();
+    ASSERT_EQ(q().FieldCount(), 3);
+    EXPECT_EQ(q().Fields(0)->AsString(), QStringLiteral("c"));
+    EXPECT_EQ(q().Fields(1)->AsString(), QStringLiteral("a"));
+    q().Close();
+    EXPECT_EQ(exec(QStringLiteral("DELETE FROM ATable")), 1);
+    EXPECT_EQ(count(), 0);
+}
+
 TEST_P(EngineBehaviour, TableChecksOnMissingAndEmptyTables)
 {
     EXPECT_FALSE(ops.TableExists(QStringLiteral("NoSuchTable")));
@@ -261,6 +283,10 @@ TEST_P(EngineBehaviour, TableChecksOnMissingAndEmptyTables)
     EXPECT_EQ(ops.TableRecordCount(QStringLiteral("ATable")), 0);
     insertRows(4);
     EXPECT_EQ(ops.TableRecordCount(QStringLiteral("atable")), 4); // unquoted names in any letter case
+    // A filled table is there as well (its rows are not read for the answer), and the check leaves the
+    // lookup query free for the count after it.
+    EXPECT_TRUE(ops.TableExists(QStringLiteral("ATable")));
+    EXPECT_EQ(ops.TableRecordCount(QStringLiteral("ATable")), 4);
 }
 
 // A count reads every record of the result, with the parameters bound, and keeps none of them.

@@ -80,6 +80,22 @@ INSTANTIATE_TEST_SUITE_P(
         DialectCase{Pg, "select 'a\\' || :p", {"p"}, "select 'a\\' || ?1"},
         DialectCase{Pg, "select /* outer /* inner */ :no */ :p", {"p"}, "select /* outer /* inner */ :no */ ?1"},
         DialectCase{Pg, "select $1, a$b, :p::int", {"p"}, "select $1, a$b, ?1::int"},
+        // An e that a cast, a name or a word took is no prefix: its quote opens a plain text.
+        DialectCase{Pg, "select x::e'\\', :p", {"p"}, "select x::e'\\', ?1"},
+        DialectCase{Pg, "select :pe'\\', :q", {"pe", "q"}, "select ?1'\\', ?2"},
+        DialectCase{Pg, "select type'\\', :p", {"p"}, "select type'\\', ?1"},
+        // Texts and names that run over many units each: the places found past them are where they stand.
+        DialectCase{Pg,
+                    "insert into t values ('2023-01-02 12:27:54', 'aaaaaaaaaaaaaaaaaaaaaaa', "
+                    "E'bbbbbbbbbbbbbbbbbbbbbbbb\\'cc:no', \"dd:ddddddddddddddddddd\", :p)",
+                    {"p"},
+                    "insert into t values ('2023-01-02 12:27:54', 'aaaaaaaaaaaaaaaaaaaaaaa', "
+                    "E'bbbbbbbbbbbbbbbbbbbbbbbb\\'cc:no', \"dd:ddddddddddddddddddd\", ?1)"},
+        DialectCase{
+            Lite,
+            "insert into t values ('\xc3\xa9t\xc3\xa9 12:27:54 \xe2\x82\xac', [x:yyyyyyyyyyyyyyyyyyy], :p, :q)",
+            {"p", "q"},
+            "insert into t values ('\xc3\xa9t\xc3\xa9 12:27:54 \xe2\x82\xac', [x:yyyyyyyyyyyyyyyyyyy], ?1, ?2)"},
         // Firebird: the bodies of blocks, procedures and triggers keep their own variables.
         DialectCase{Fb,
                     "EXECUTE BLOCK (X INTEGER = :x) RETURNS (Y INTEGER) AS DECLARE Z INTEGER; "
@@ -106,6 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         DialectCase{
             Fb, "select q'{it's :no}', :p from rdb$database", {"p"}, "select q'{it's :no}', ?1 from rdb$database"},
         DialectCase{Fb, "update T set A = :a where B = :b", {"a", "b"}, "update T set A = ?1 where B = ?2"},
+        DialectCase{Fb, "select xq'}:a', :b", {"b"}, "select xq'}:a', ?1"}, // q inside a word: no prefix
+        DialectCase{Fb, "select q'", {}, "select q'"},
         // SQLite: bracketed names.
         DialectCase{Lite, "select [a:b], `c:d`, :p from t", {"p"}, "select [a:b], `c:d`, ?1 from t"}));
 

@@ -47,17 +47,32 @@ TDataSet::~TDataSet()
     insertStatements_.clear();
     lastInsert_ = nullptr;
     statement_.reset();
+    spare_.reset();
     if (boundTo_)
         boundTo_->detach(this);
 }
 
-void TDataSet::SetSQLText(const QString& text)
+void TDataSet::SetSQLText(const QString& text) { SetJoinedSQLText(TStrings::JoinedText(text)); }
+
+void TDataSet::SetJoinedSQLText(const QString& joined)
 {
     Close();
     UnPrepare();
-    sql_.SetText(text);
-    parsed_ = db::parseSql(sql_.Text(), Dialect());
+    // A statement is set once per line of a script: its lines are split again only when asked for. An
+    // empty text is the empty text joining no lines gives.
+    parsed_ = db::parseSql(joined.isEmpty() ? TStrings::JoinedText(joined) : joined, Dialect());
+    sql_.Clear();
+    sqlSplit_ = false;
     Params.Reset(parsed_.names);
+}
+
+const TStrings& TDataSet::SQL() const
+{
+    if (!sqlSplit_) {
+        sql_.SetText(parsed_.text);
+        sqlSplit_ = true;
+    }
+    return sql_;
 }
 
 // ---- statements ----
@@ -71,16 +86,22 @@ void TDataSet::ensureStatement()
         return;
     statement_.reset();
     if (boundTo_ != &database) {
+        spare_.reset();
         if (boundTo_)
             boundTo_->detach(this);
         boundTo_ = &database;
         database.attach(this);
     }
-    statement_ = conn.prepare(parsed_);
+    if (spare_ && spare_->retext(parsed_)) {
+        statement_ = std::move(spare_);
+    } else {
+        spare_.reset();
+        statement_ = conn.prepare(parsed_);
+    }
     liveResolved_ = false;
 }
 
-void TDataSet::releaseStatement()
+void TDataSet::releaseStatement(bool keepSpare)
 {
     if (affectedPending_ && statement_) {
         try {
@@ -93,6 +114,10 @@ void TDataSet::releaseStatement()
     fieldsFor_ = nullptr;
     insertStatements_.clear();
     lastInsert_ = nullptr;
+    if (!keepSpare)
+        spare_.reset();
+    if (keepSpare && statement_ && statement_->recycle())
+        spare_ = std::move(statement_);
     statement_.reset();
     prepared_ = false;
     liveResolved_ = false;
@@ -116,7 +141,7 @@ void TDataSet::Prepare()
 void TDataSet::UnPrepare()
 {
     Close();
-    releaseStatement();
+    releaseStatement(true);
     rows_.clear();
 }
 
@@ -142,11 +167,11 @@ int64_t TDataSet::runOnce(RunCount count)
     } catch (...) {
         st.reset();
         if (!prepared_)
-            releaseStatement();
+            releaseStatement(true);
         throw;
     }
     if (!prepared_)
-        releaseStatement();
+        releaseStatement(true);
     return affected;
 }
 

@@ -29,7 +29,10 @@ public:
     // The statement text. Changing it closes and unprepares the dataset and rebuilds Params.
     QString SQLText() const { return parsed_.text; } // the lines joined once, when the text was set
     void SetSQLText(const QString& text);
-    const TStrings& SQL() const { return sql_; }
+    // The same for a text in the form SQLText keeps (every line ended by CR LF, as TStrings::Text and
+    // TScriptLines give them): taken as it is, its line ends not looked for again.
+    void SetJoinedSQLText(const QString& joined);
+    const TStrings& SQL() const; // the text's lines, split when they are first asked for
 
     TParams Params;
     bool RequestLive = false;
@@ -138,7 +141,9 @@ private:
     // prepared statement; an unprepared one counts at once), or never.
     enum class RunCount { Now, WhenRead, Never };
     int64_t runOnce(RunCount count = RunCount::Now);
-    void releaseStatement(); // also called by the database before it drops its connection
+    // Also called by the database before it drops its connection (and the spare with it). With keepSpare,
+    // a statement the driver can recycle is kept as the spare for the next text.
+    void releaseStatement(bool keepSpare = false);
     void buildFields();
     void resolveLive(db::Connection& conn);
     void checkLive() const;
@@ -151,9 +156,13 @@ private:
     bool drawKey(db::Connection& conn, int64_t& key);
     void forgetSpareKeys();
 
-    TStrings sql_;
+    mutable TStrings sql_;
+    mutable bool sqlSplit_ = true; // sql_ holds the lines of parsed_.text
     db::ParsedSql parsed_;
     std::unique_ptr<db::Statement> statement_;
+    // The object of a statement given back after a single run, holding nothing on the engine, to take the
+    // next text on the same database without being made again.
+    std::unique_ptr<db::Statement> spare_;
     TCustomDatabase* boundTo_ = nullptr;
     bool prepared_ = false; // prepared by Prepare (not just for one open or execute)
     mutable int64_t rowsAffected_ = 0;

@@ -80,6 +80,17 @@ public:
     virtual int64_t rowsAffected() const = 0;
     // Ends the current execution: releases the cursor and any lock it holds. The statement stays prepared.
     virtual void reset() = 0;
+    // A statement run once and given back may be kept to take the next text instead of being made again
+    // (a script runs a statement per line). recycle lets go of everything the statement holds on the
+    // engine and answers whether the object can be kept; retext then takes another text in its place,
+    // as if the statement had been prepared for it, and answers false (the caller prepares anew) when it
+    // cannot. Drivers whose statements are the engine's own prepared ones keep none.
+    virtual bool recycle() { return false; }
+    virtual bool retext(const ParsedSql& sql)
+    {
+        (void)sql;
+        return false;
+    }
 };
 
 // A connection may go while statements it prepared still live: they then let go of the engine at once and

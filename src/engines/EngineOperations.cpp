@@ -28,8 +28,9 @@ bool TEngineOperations::TableExists(const QString& tableName)
         return false;
     TDataSet* lookup = CurrentEngine->LookupDataSet();
     try {
-        lookup->SetSQLText(QStringLiteral("select * from %1").arg(tableName));
-        // Whether it opens is all that counts: its rows are not read.
+        // Whether it opens is all that counts. The condition that holds for no row keeps the engine from
+        // producing any: a server would otherwise send the whole table, to be read off the wire and dropped.
+        lookup->SetSQLText(QStringLiteral("select * from %1 where 1 = 0").arg(tableName));
         lookup->OpenWithoutRows();
         // Release the statement at once so that the table can be dropped right after the check.
         lookup->UnPrepare();

@@ -13,7 +13,8 @@ public:
 
     // The record count of the table on the current engine; 0 when the engine name matches none.
     int TableRecordCount(const QString& tableName);
-    // True when "select * from <table>" opens on the lookup query; any error means false.
+    // True when "select * from <table>" opens on the lookup query (asked for no rows, so that none are read
+    // whatever the table holds); any error means false.
     bool TableExists(const QString& tableName);
     // True when the test tables hold records, so that Create Test Data would drop them: ATable and Table1 to
     // Table6 are counted in turn (lastCount follows each count) and the last decides; a table that cannot be

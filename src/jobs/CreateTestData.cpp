@@ -25,12 +25,53 @@ namespace {
 const int kBatchSize = 250;
 const int kDataScripts = 6;
 
-// The whole script as its lines; a script that cannot be read ends the job with a file error.
-void LoadScript(const QString& fileName, TStrings& lines) { lines.SetText(QString::fromUtf8(ReadWholeFile(fileName))); }
+// The table script (0) and the six data scripts, each read once: its bytes are counted for the progress
+// when the job starts and kept until its turn comes. One that could not be read then is read again at its
+// turn, which reports the error.
+class TScriptFiles {
+public:
+    TScriptFiles(const QString& scriptsFolder, const QString& engineFolder)
+    {
+        for (int j = 0; j <= kDataScripts; ++j) {
+            names_[j] = j == 0 ? QStringLiteral("%1%2/Tables.SQL").arg(scriptsFolder, engineFolder)
+                               : QStringLiteral("%1Table%2.SQL").arg(scriptsFolder).arg(j);
+            try {
+                bytes_[j] = ReadWholeFile(names_[j]);
+                read_[j] = true;
+            } catch (const Exception&) {
+            }
+        }
+    }
+
+    // The lines of the scripts that could be read: the steps of the job's progress.
+    int LineCount() const
+    {
+        int total = 0;
+        for (int j = 0; j <= kDataScripts; ++j)
+            if (read_[j])
+                total += TStrings::CountLines(bytes_[j]);
+        return total;
+    }
+
+    // The script's lines; a script that cannot be read ends the job with a file error.
+    void Load(int j, TScriptLines& lines)
+    {
+        lines.Clear();
+        const QByteArray bytes = read_[j] ? std::move(bytes_[j]) : ReadWholeFile(names_[j]);
+        bytes_[j] = QByteArray();
+        read_[j] = false;
+        lines.SetUtf8(bytes);
+    }
+
+private:
+    QString names_[kDataScripts + 1];
+    QByteArray bytes_[kDataScripts + 1];
+    bool read_[kDataScripts + 1] = {};
+};
 
 // True when the line holds the upper-case word in any letter case. Runs once per line of a script, so it
 // compares in place instead of upper-casing a copy of the line.
-bool Contains(const QString& line, const char* word)
+bool Contains(QStringView line, const char* word)
 {
     const int length = int(qstrlen(word));
     const char16_t* text = reinterpret_cast<const char16_t*>(line.constData());
@@ -53,11 +94,11 @@ bool Contains(const QString& line, const char* word)
 
 // A line of the table script that holds DROP in any letter case. Its table is the text from the 12th
 // character to the one before the last ("DROP TABLE Table3;" names Table3); a shorter line names none.
-bool IsDropLine(const QString& line) { return Contains(line, "DROP"); }
-QString DropLineTable(const QString& line) { return line.mid(11, line.size() - 12); }
+bool IsDropLine(QStringView line) { return Contains(line, "DROP"); }
+QString DropLineTable(QStringView line) { return line.toString().mid(11, line.size() - 12); }
 
 // A drop line whose table cannot be opened is skipped: there is nothing to drop.
-bool IsMissingTableDrop(TEngineOperations& engine, const QString& line)
+bool IsMissingTableDrop(TEngineOperations& engine, QStringView line)
 {
     if (!IsDropLine(line))
         return false;
@@ -65,24 +106,8 @@ bool IsMissingTableDrop(TEngineOperations& engine, const QString& line)
     return table.isEmpty() || !engine.TableExists(table);
 }
 
-// The lines of the table script and the six data scripts: the steps of the job's progress. A script that
-// cannot be read counts none here; the job reports it when it comes to it.
-int ScriptLineCount(const QString& scriptsFolder, const QString& engineFolder)
-{
-    int total = 0;
-    for (int j = 0; j <= kDataScripts; ++j) {
-        try {
-            total += TStrings::CountLines(
-                ReadWholeFile(j == 0 ? QStringLiteral("%1%2/Tables.SQL").arg(scriptsFolder, engineFolder)
-                                     : QStringLiteral("%1Table%2.SQL").arg(scriptsFolder).arg(j)));
-        } catch (const Exception&) {
-        }
-    }
-    return total;
-}
-
 // A line of a data script that counts as one record of its table once executed.
-bool IsRecordLine(const QString& line) { return Contains(line, "INSERT"); }
+bool IsRecordLine(QStringView line) { return Contains(line, "INSERT"); }
 
 } // namespace
 
@@ -96,25 +121,24 @@ void CreateTestDataJob(TJob& job, const TTest& test)
     job.BeginRecord(QLatin1String(test.Title), {{QStringLiteral("tables"), kDataScripts}});
     QString testLine;
 
-    TStrings script;
+    TScriptLines script;
     int index = 0;
     bool inTransaction = false;
     bool failed = false;
     int linesDone = 0; // lines of all scripts run so far, for the progress
-    host.ProgressStart(ScriptLineCount(job.Params.ScriptsFolder, job.Params.EngineFolderName));
+    TScriptFiles files(job.Params.ScriptsFolder, job.Params.EngineFolderName);
+    host.ProgressStart(files.LineCount());
     job.CommittedRecords = 0;
     const uint32_t start = TickCount();
     const std::chrono::microseconds startUs = MicroCount();
     try {
-        LoadScript(QStringLiteral("%1%2/Tables.SQL").arg(job.Params.ScriptsFolder, job.Params.EngineFolderName),
-                   script);
+        files.Load(0, script);
         for (index = 0; index < script.Count(); ++index) {
             job.CheckStop();
-            const QString& line = script.Lines()[index];
             ++linesDone;
-            if (IsMissingTableDrop(engine, line))
+            if (IsMissingTableDrop(engine, script.Line(index)))
                 continue;
-            statements.Load(line);
+            statements.LoadJoined(script.Statement(index));
             engine.CurrentEngine->BeforeTableScriptStatement();
             statements.Execute(false);
         }
@@ -130,8 +154,7 @@ void CreateTestDataJob(TJob& job, const TTest& test)
 
         int total = 0;
         for (int j = 1; j <= kDataScripts; ++j) {
-            LoadScript(QStringLiteral("%1Table%2.SQL").arg(job.Params.ScriptsFolder).arg(j), script);
-            const QStringList& lines = script.Lines();
+            files.Load(j, script);
             const int count = script.Count();
             index = 0;
             int records = 0;
@@ -144,9 +167,9 @@ void CreateTestDataJob(TJob& job, const TTest& test)
                 inTransaction = true;
                 for (int i = 0; i < batch; ++i) {
                     job.CheckStop();
-                    statements.Load(lines[index]);
+                    statements.LoadJoined(script.Statement(index));
                     statements.Execute(false); // the job counts the INSERT lines
-                    if (IsRecordLine(lines[index]))
+                    if (IsRecordLine(script.Line(index)))
                         ++records;
                     ++index;
                 }
@@ -197,7 +220,7 @@ void CreateTestDataJob(TJob& job, const TTest& test)
                 // Whatever ended the work (the interrupted call, or the check between lines) is the stop.
                 logLine = QStringLiteral("%1: %2").arg(DateTimeToStr(QDateTime::currentDateTime()), job.StopLine());
             } else if (dynamic_cast<const EDatabaseError*>(&e)) {
-                const QString line = index < script.Count() ? script.Lines()[index].trimmed() : QString();
+                const QString line = index < script.Count() ? script.Line(index).trimmed().toString() : QString();
                 testLine = QStringLiteral("Error line %1: %2").arg(index + 1).arg(line);
                 host.AddTestLine(testLine);
                 host.ShowTestPage();

@@ -26,15 +26,16 @@ QStringView trimmedControls(QStringView s)
     return s.mid(a, b - a);
 }
 
-// True when the text, without the blanks and control characters around it, is the word in any letter case
-// (only the letters a to z count as lower case).
-bool isWord(QStringView s, QLatin1String word)
+// True when the head of a statement (its first characters, beginning with no blank) is the word in any
+// letter case (only the letters a to z count as lower case), followed by its end or by a blank or
+// control character.
+bool headIsWord(QStringView head, QLatin1String word)
 {
-    const QStringView t = trimmedControls(s);
-    if (t.size() != word.size())
+    const qsizetype n = word.size();
+    if (head.size() < n || (head.size() > n && !isBlankOrControl(head[n])))
         return false;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        const char16_t c = t[i].unicode();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = head[i].unicode();
         const char16_t upper = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
         if (upper != char16_t(word[i].unicode()))
             return false;
@@ -86,7 +87,11 @@ QString FormatElapsed(uint32_t ms)
     return QStringLiteral("%1 min").arg(FormatFloat(QStringLiteral("0"), ms / 60000.0));
 }
 
-void TStatements::Load(const QString& text)
+void TStatements::Load(const QString& text) { load(text, false); }
+
+void TStatements::LoadJoined(const QString& text) { load(text, true); }
+
+void TStatements::load(const QString& text, bool joined)
 {
     TStatementState& s = State;
     if (s.SQLPrepared)
@@ -94,21 +99,22 @@ void TStatements::Load(const QString& text)
     const QStringView head = trimmedControls(text).left(7);
     s.StatementText.clear();
     QString kind;
-    const bool select = isWord(head, QLatin1String("SELECT"));
+    // The head begins with no blank: a word of it ends at its end or at a blank or control character.
+    const bool select = headIsWord(head, QLatin1String("SELECT"));
     bool unknown = false;
     if (select)
         kind = QStringLiteral("Select");
-    else if (isWord(head, QLatin1String("INSERT")))
+    else if (headIsWord(head, QLatin1String("INSERT")))
         kind = QStringLiteral("Insert");
-    else if (isWord(head, QLatin1String("UPDATE")))
+    else if (headIsWord(head, QLatin1String("UPDATE")))
         kind = QStringLiteral("Update");
-    else if (isWord(head, QLatin1String("DELETE")))
+    else if (headIsWord(head, QLatin1String("DELETE")))
         kind = QStringLiteral("Delete");
-    else if (isWord(head.left(6), QLatin1String("ALTER")))
+    else if (headIsWord(head, QLatin1String("ALTER")))
         kind = QStringLiteral("Alter");
-    else if (isWord(head, QLatin1String("CREATE")))
+    else if (headIsWord(head, QLatin1String("CREATE")))
         kind = QStringLiteral("Create");
-    else if (isWord(head.left(5), QLatin1String("DROP")))
+    else if (headIsWord(head, QLatin1String("DROP")))
         kind = QStringLiteral("Drop");
     else {
         kind = QStringLiteral("Unknown");
@@ -129,7 +135,10 @@ void TStatements::Load(const QString& text)
     bool ranged = false;
     TEngineBackEnd* engine = Engine.CurrentEngine;
     TDataSet* query = engine->MainDataSet();
-    query->SetSQLText(text);
+    if (joined)
+        query->SetJoinedSQLText(text);
+    else
+        query->SetSQLText(text);
     s.StatementText = query->SQLText();
     if (scriptMode && engine->RunsScripts())
         engine->SetScriptText(s.StatementText);

@@ -20,6 +20,9 @@ public:
     TStatementHost& Host;
 
     void Load(const QString& text);
+    // Load of a text whose lines are joined already, each ended by CR LF (a line of a script as
+    // TScriptLines keeps it): its line ends are not looked for again.
+    void LoadJoined(const QString& text);
     void FillRangeParams();
     void Prepare();
     void Unprepare();
@@ -28,6 +31,9 @@ public:
     // count and text). A job that counts its records itself runs thousands of statements without it: on
     // Firebird the count is a round of its own, prepared statement or not.
     void Execute(bool countRecords = true);
+
+private:
+    void load(const QString& text, bool joined);
 };
 
 // The text of an elapsed time: "<n> ms" below 10 seconds, "<n> sec" below 10,000 seconds, else "<n> min".

@@ -92,11 +92,15 @@ bool readBounded(const QString& fileName, qint64 limit, QByteArray& bytes, QStri
     if (fd.get() < 0)
         return false;
     stage = TReadStage::Read;
-    QByteArray data;
-    data.reserve(qsizetype(std::clamp<qint64>(st.st_size, 0, limit) + 1));
-    char chunk[65536];
+    // Read straight into the array: room for the size the file has and one byte more, so that the read
+    // that finds its end needs no more room. Never more than the limit and one byte in memory, whatever
+    // the file goes on to hold.
+    QByteArray data(qsizetype(std::clamp<qint64>(st.st_size, 0, limit) + 1), Qt::Uninitialized);
+    qint64 used = 0;
     for (;;) {
-        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        if (used == data.size())
+            data.resize(qsizetype(std::min<qint64>(limit + 1, std::max<qint64>(2 * used, 65536))));
+        const ssize_t got = ::read(fd.get(), data.data() + used, size_t(data.size() - used));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -105,13 +109,13 @@ bool readBounded(const QString& fileName, qint64 limit, QByteArray& bytes, QStri
         }
         if (got == 0)
             break;
-        // Never more than the limit and one byte in memory, whatever the file goes on to hold.
-        data.append(chunk, qsizetype(std::min<qint64>(got, limit + 1 - data.size())));
-        if (data.size() > limit) {
+        used += got;
+        if (used > limit) {
             error = QStringLiteral("larger than %1").arg(sizeText(limit));
             return false;
         }
     }
+    data.truncate(qsizetype(used));
     bytes = std::move(data);
     return true;
 }

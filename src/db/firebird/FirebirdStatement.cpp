@@ -25,6 +25,9 @@ FirebirdStatement::~FirebirdStatement()
 {
     if (conn_)
         conn_->statements_.remove(this);
+    // No one can ask for the count of the last execution any more: the engine is not asked for it (a round
+    // of its own, as dear as a small statement, for every line of a script).
+    affectedPending_ = false;
     orphan();
 }
 

@@ -40,10 +40,11 @@ void appendUtf8(QByteArray& to, QStringView text)
     }
 }
 
-// The statement as the server takes it: UTF-8, each parameter's places as $1, $2 and so on.
-QByteArray serverText(const ParsedSql& sql)
+} // namespace
+
+void PgServerText(const ParsedSql& sql, QByteArray& out)
 {
-    QByteArray out;
+    out.resize(0); // the room it had is kept for the new text
     out.reserve(sql.text.size() + 8 * qsizetype(sql.occurrences.size()));
     qsizetype pos = 0;
     for (const ParamOccurrence& o : sql.occurrences) {
@@ -53,10 +54,7 @@ QByteArray serverText(const ParsedSql& sql)
         pos = o.start + o.length;
     }
     appendUtf8(out, QStringView(sql.text).mid(pos));
-    return out;
 }
-
-} // namespace
 
 PgKeywordArrays::PgKeywordArrays(const PgConnectionParams& params)
 {
@@ -193,7 +191,9 @@ void PostgresConnection::exec(const char* sql)
 
 std::unique_ptr<Statement> PostgresConnection::prepare(const ParsedSql& sql)
 {
-    return std::make_unique<PostgresStatement>(*this, serverText(sql), int(sql.names.size()));
+    QByteArray text;
+    PgServerText(sql, text);
+    return std::make_unique<PostgresStatement>(*this, std::move(text), int(sql.names.size()));
 }
 
 bool PostgresConnection::inTransaction() const

@@ -24,6 +24,10 @@ struct PgKeywordArrays {
     std::vector<const char*> keys, values;
 };
 
+// The statement as the server takes it, written into out: UTF-8, each parameter's places as $1, $2 and
+// so on.
+void PgServerText(const ParsedSql& sql, QByteArray& out);
+
 class PostgresConnection final : public Connection {
 public:
     // Connects; raises EDatabaseError with libpq's reason (never holding a password).

@@ -289,6 +289,36 @@ void PostgresStatement::describeBases()
     basesDescribed_ = true;
 }
 
+bool PostgresStatement::recycle()
+{
+    if (!conn_ || !name_.isEmpty() || !values_.empty())
+        return false;
+    reset();
+    done_.reset();
+    return !onWire_ && buffered_.empty();
+}
+
+bool PostgresStatement::retext(const ParsedSql& sql)
+{
+    if (!conn_ || !name_.isEmpty() || !values_.empty() || !sql.names.isEmpty() || onWire_ || pending_
+        || !buffered_.empty())
+        return false;
+    PgServerText(sql, text_);
+    // Everything the runs of the old text learnt goes with it.
+    executions_ = 0;
+    columns_.clear();
+    bases_.clear();
+    basesDescribed_ = false;
+    kinds_.clear();
+    dateTimes_.clear();
+    pendingRow_ = 0;
+    noRows_ = false;
+    copyRefused_ = false;
+    affected_ = 0;
+    done_.reset();
+    return true;
+}
+
 void PostgresStatement::reset()
 {
     pending_.reset();

@@ -27,6 +27,9 @@ public:
     // The result names a column's table and column by numbers; their names are in the catalogue.
     void describeBases() override;
     void reset() override;
+    // A statement without parameters that never ran twice has nothing on the server: it is kept.
+    bool recycle() override;
+    bool retext(const ParsedSql& sql) override;
 
     // Reads what is left of the current result off the connection, so that another command can run.
     void takeRestOffTheWire();
@@ -56,6 +59,8 @@ private:
     [[noreturn]] void fail(pg::ResultHandle res);
     void putRow(const pg_result* res, int row, RowSink& sink);
 
+    // What the runs of a text learn is forgotten by retext, which makes the statement anew for another
+    // text: a member added below may have to be forgotten there too.
     PostgresConnection* conn_;
     QByteArray text_;
     QByteArray name_; // the prepared statement on the server, once there is one
