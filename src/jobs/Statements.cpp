@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -51,15 +52,18 @@ std::mt19937& generator()
 }
 
 // The status texts of the last statement run. A test runs its statement once per record, mostly with the
-// same count and one of a few short times, so the count's text is made again only when the count changed
-// and the texts of the shortest times are kept once made.
+// same count and one of a few times (its prepare time and a millisecond or two more), so the count's text is
+// made again only when the count changed and the text of each time under ten seconds is kept once made:
+// whatever the prepare took, the records after the first make no text.
 QString executionTimeText(uint32_t ms)
 {
-    constexpr uint32_t kKept = 64;
-    if (ms >= kKept) // seconds and minutes follow the locale
+    constexpr uint32_t kKept = 10000; // the times FormatElapsed gives in milliseconds
+    if (ms >= kKept)                  // seconds and minutes follow the locale
         return QStringLiteral("Execution time: %1").arg(FormatElapsed(ms));
-    thread_local QString shortTimes[kKept];
-    QString& text = shortTimes[ms];
+    thread_local std::vector<QString> kept;
+    if (ms >= kept.size())
+        kept.resize(size_t(ms) + 1);
+    QString& text = kept[ms];
     if (text.isNull())
         text = QStringLiteral("Execution time: %1").arg(FormatElapsed(ms));
     return text;
