@@ -26,12 +26,16 @@ TEngineSettings TBDE::EngineSettings()
     TEngineSettings s;
     s.slot = Name;
     s.engine = QStringLiteral("Firebird");
-    s.version = QueryValue(QStringLiteral("SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM rdb$database"));
+    const db::FirebirdConnection::DatabaseInfo info =
+        static_cast<db::FirebirdConnection&>(Database->Connection()).databaseInfo();
+    // The engine tells its version without a query; one that does not is asked.
+    s.version =
+        !info.version.isEmpty()
+            ? info.version
+            : QueryValue(QStringLiteral("SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM rdb$database"));
     s.connection = EmbeddedConnection();
     s.folder = Database->Path();
     s.database = QStringLiteral("%1/%2").arg(s.folder, db::FirebirdConnection::fileName());
-    const db::FirebirdConnection::DatabaseInfo info =
-        static_cast<db::FirebirdConnection&>(Database->Connection()).databaseInfo();
     s.settings.emplace_back(QStringLiteral("page_size"), QString::number(info.pageSize));
     s.settings.emplace_back(QStringLiteral("forced_writes"),
                             info.forcedWrites ? QStringLiteral("on") : QStringLiteral("off"));

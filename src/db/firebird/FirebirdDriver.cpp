@@ -280,8 +280,9 @@ QString FirebirdConnection::engineDescription()
 
 FirebirdConnection::DatabaseInfo FirebirdConnection::databaseInfo()
 {
-    const unsigned char items[] = {isc_info_page_size, isc_info_forced_writes, isc_info_num_buffers, isc_info_end};
-    unsigned char buffer[64] = {};
+    const unsigned char items[] = {isc_info_page_size, isc_info_forced_writes, isc_info_num_buffers,
+                                   isc_info_firebird_version, isc_info_end};
+    unsigned char buffer[256] = {};
     att_->getInfo(status_->get(), sizeof items, items, sizeof buffer, buffer);
     if (fb::failed(**status_))
         fb::raise(status_->get());
@@ -292,6 +293,22 @@ FirebirdConnection::DatabaseInfo FirebirdConnection::databaseInfo()
         const size_t length = size_t(buffer[at + 1]) | size_t(buffer[at + 2]) << 8;
         if (item == isc_info_truncated || at + 3 + length > sizeof buffer)
             break;
+        if (item == isc_info_firebird_version) {
+            // A count of texts, each a length and its characters; the first is the implementation's, e.g.
+            // "LI-V3.0.11.33703": the version is its first three numbers after the V.
+            const unsigned char* p = buffer + at + 3;
+            if (length >= 2 && p[1] + 2u <= length) {
+                const QString text = QString::fromLatin1(reinterpret_cast<const char*>(p + 2), p[1]);
+                const qsizetype v = text.indexOf(QLatin1String("-V"));
+                if (v >= 0) {
+                    const QStringList parts = text.mid(v + 2).section(u' ', 0, 0).split(u'.');
+                    if (parts.size() >= 3)
+                        info.version = parts.mid(0, 3).join(u'.');
+                }
+            }
+            at += 3 + length;
+            continue;
+        }
         int value = 0;
         for (size_t i = 0; i < length && i < sizeof value; ++i)
             value |= int(buffer[at + 3 + i]) << (8 * i);

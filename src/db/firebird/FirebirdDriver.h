@@ -37,12 +37,14 @@ public:
     QString keyGenerator(const QString& table, const QString& column) override;
     std::vector<int64_t> takeKeys(const QString& generator, int count) override;
     QString engineDescription() override;
-    // What the attachment tells of its database without a query (the monitoring tables make a snapshot of
-    // every attachment for it): the page size in bytes, whether writes are forced, the pages of its cache.
+    // What the attachment tells of its database and engine without a query (the monitoring tables make a
+    // snapshot of every attachment for it, and a query is prepared first): the page size in bytes, whether
+    // writes are forced, the pages of its cache, the engine's version.
     struct DatabaseInfo {
         int pageSize = 0;
         bool forcedWrites = false;
         int pageBuffers = 0;
+        QString version; // the engine's version, e.g. "3.0.11"; empty when the engine does not say
     };
     DatabaseInfo databaseInfo();
     void interrupt() override;
