@@ -125,8 +125,7 @@ void TDataSet::releaseStatement(bool keepSpare)
 
 void TDataSet::bindParams(db::Statement& st)
 {
-    const int n = Params.Count(); // read once: the binds are calls the loop cannot see through
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < Params.Count(); ++i)
         st.bind(i, Params.Items(i).value());
 }
 
@@ -631,7 +630,7 @@ void TDataSet::Post()
             }
             insert.reset();
         } catch (...) {
-            st->reset();
+            insert.reset();
             if (keyDrawn) { // the drawn key stays for the next try
                 editAssigned_[size_t(drawnFor)] = 0;
                 editValues_[size_t(drawnFor)].setNull();

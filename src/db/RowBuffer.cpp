@@ -186,9 +186,10 @@ void RowBuffer::putSized(Tag tag, const char* data, size_t size)
         std::memcpy(p + 5, data, size);
 }
 
-void RowBuffer::putText(const char* utf8, size_t size)
+// Read for most values of most results and written for new records' texts: the short form without a call.
+inline void RowBuffer::putUtf8(const char* utf8, size_t size)
 {
-    if (size < kTinyTextSize) { // read for most values of most results: the short form without a call
+    if (size < kTinyTextSize) {
         char* p = extend(1 + size);
         p[0] = char(TinyText | size);
         if (size)
@@ -197,6 +198,8 @@ void RowBuffer::putText(const char* utf8, size_t size)
     }
     putSized(Text, utf8, size);
 }
+
+void RowBuffer::putText(const char* utf8, size_t size) { putUtf8(utf8, size); }
 
 void RowBuffer::putBlob(const char* data, size_t size) { putSized(Blob, data, size); }
 
@@ -401,14 +404,7 @@ void RowBuffer::append(const std::vector<Value>& values)
         }
         case ValueKind::Text: { // the UTF-8 the statement bound, or made once for a text set again
             const QByteArray& utf8 = v.utf8();
-            const size_t size = size_t(utf8.size());
-            if (size < kTinyTextSize) { // the usual short text, without the calls of the general case
-                char* p = extend(1 + size);
-                p[0] = char(TinyText | size);
-                std::memcpy(p + 1, utf8.constData(), size);
-            } else {
-                putText(utf8.constData(), size);
-            }
+            putUtf8(utf8.constData(), size_t(utf8.size()));
             break;
         }
         case ValueKind::Time:

@@ -81,6 +81,7 @@ private:
     void append(const std::vector<Value>& values);
     void putString(const QString& s);
     void putSized(Tag tag, const char* data, size_t size);
+    void putUtf8(const char* utf8, size_t size); // a text, in the short form where it fits
     void putBytes(Tag tag, const char* data, size_t size);
     // n more bytes at the end of the row being written. The row moves to a new block as a whole when the
     // current one is full, so the pointer is valid until the next call.

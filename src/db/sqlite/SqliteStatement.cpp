@@ -126,16 +126,9 @@ void SqliteStatement::bindOther(int param, const Value& v)
         rc = sqlite3_bind_blob(st, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         break;
     }
-    case ValueKind::Text: {
-        // The statement holds on to the bytes until the next bind of the parameter, whatever becomes of the
-        // value; the value encodes the same text only once.
-        const QByteArray& utf8 = v.utf8();
-        QByteArray& b = texts_[size_t(param)];
-        if (b.constData() != utf8.constData())
-            b = utf8;
-        rc = sqlite3_bind_text(st, at, b.constData(), int(b.size()), SQLITE_STATIC);
-        break;
-    }
+    case ValueKind::Text:
+        bindText(param, v);
+        return;
     case ValueKind::Date:
         if (!v.variant().toDate().isValid()) {
             rc = sqlite3_bind_null(st, at);

@@ -29,13 +29,13 @@ TTestLogPage::TTestLogPage(const TCommands& commands, THandlerRunner run) : TPag
 
 QString TTestLogPage::Text() const
 {
-    showWaitingLines();
+    ShowWaitingLines();
     return LogMemo->toPlainText();
 }
 
 QStringList TTestLogPage::Lines() const
 {
-    showWaitingLines();
+    ShowWaitingLines();
     return PaneLines(LogMemo);
 }
 
@@ -61,9 +61,7 @@ void TTestLogPage::AppendLines(const QString& text)
     }
 }
 
-void TTestLogPage::ShowWaitingLines() { showWaitingLines(); }
-
-void TTestLogPage::showWaitingLines() const
+void TTestLogPage::ShowWaitingLines() const
 {
     if (waiting_.isEmpty())
         return;
@@ -88,13 +86,13 @@ bool TTestLogPage::PaneHasText() const
 
 QPlainTextEdit* TTestLogPage::Pane() const
 {
-    showWaitingLines();
+    ShowWaitingLines();
     return LogMemo;
 }
 
 void TTestLogPage::showEvent(QShowEvent* event)
 {
-    showWaitingLines();
+    ShowWaitingLines();
     TPage::showEvent(event);
 }
 

@@ -26,7 +26,7 @@ public:
     // when it is shown, when the log is read, saved or printed, or when the job ends (ShowWaitingLines):
     // laying out a line costs the window more than most of a job's steps.
     void AppendLines(const QString& text);
-    void ShowWaitingLines();
+    void ShowWaitingLines() const;
     bool PaneHasText() const override;
     // The clear button's handler.
     void tbtn_ClearLogMemoClick() { Clear(); }
@@ -44,7 +44,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void showWaitingLines() const;
     mutable QStringList waiting_; // lines not yet in the pane, each as one AppendLines call gave it
 
     QToolBar* LogBar;
